@@ -1,0 +1,36 @@
+# Shared helpers for the project's targets.
+include(GoogleTest)
+
+set(PELMORA_WARNINGS -Wall -Wextra)
+if(PELMORA_WERROR)
+  list(APPEND PELMORA_WARNINGS -Werror)
+endif()
+
+# pelmora_library(NAME SOURCES... [DEPS ...]): one static library per top folder.
+function(pelmora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${PELMORA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI]): one test program per folder of tests/,
+# every test case a CTest test of its own, run headless.
+function(pelmora_test name)
+  cmake_parse_arguments(ARG "GUI" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELMORA_WARNINGS})
+  if(ARG_GUI)
+    set(main pelmora_test_main_gui)
+  else()
+    set(main pelmora_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=ffmpeg;PELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               TIMEOUT 120)
+endfunction()

@@ -1,0 +1,18 @@
+// Test entry point: every test program runs with a Qt application object on the main thread,
+// headless unless the environment says otherwise.
+#include <gtest/gtest.h>
+
+#ifdef PELMORA_TEST_GUI
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  TestApp app(argc, argv);
+  return RUN_ALL_TESTS();
+}
