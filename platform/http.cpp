@@ -98,6 +98,7 @@ class HttpJob : public QObject {
     connect(reply, &QNetworkReply::finished, this, [this] { OnFinished(); });
     if (timeout.count() > 0) {
       timer_.setSingleShot(true);
+      timer_.setTimerType(Qt::PreciseTimer);
       connect(&timer_, &QTimer::timeout, this, [this, timeout] {
         Fail(HttpError::Timeout, QStringLiteral("no complete answer within %1 ms").arg(timeout.count()));
       });
