@@ -1,0 +1,3 @@
+#include "tools/devserver/dev_server.h"
+
+#include <gtest/gtest.h>
