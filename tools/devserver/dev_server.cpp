@@ -355,6 +355,7 @@ struct DevServer::Impl {
         {"common/popup/getPopupWindow", &Impl::Popup},
     };
     server.Post(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
       if (ApplyFault(req.path, res)) return;
       auto it = api.find(req.path.substr(1));
       if (it == api.end()) {
@@ -376,6 +377,7 @@ struct DevServer::Impl {
       res.set_content(Dump(reply), kJsonType);
     });
     server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
       if (ApplyFault(req.path, res)) return;
       ServeFile(req, res);
     });
@@ -728,7 +730,8 @@ struct DevServer::Impl {
     Json out = Json::object();
     for (const auto& [key, def] : kFields) {
       auto it = entry.find(key);
-      out[key] = (it != entry.end() && it->type() == def.type()) ? *it : def;
+      const bool fits = it != entry.end() && (def.is_string() ? it->is_string() : it->is_number_integer());
+      out[key] = fits ? *it : def;
     }
     const std::string res = out["resUrl"].get<std::string>();
     if (!res.empty() && res.rfind("http", 0) != 0) out["resUrl"] = base + res;
@@ -836,10 +839,6 @@ bool DevServer::Start(std::string* error) {
     d.Log("devserver: content folder " + d.options.contentDir + " does not exist yet; no files are served");
 
   d.server.set_payload_max_length(16 * 1024 * 1024);
-  d.server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response&) {
-    if (req.path.rfind(kControlPrefix, 0) != 0) d.Record(req);
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
   d.server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
     if (req.path.rfind(kControlPrefix, 0) != 0)
       d.Log("devserver: " + req.method + " " + req.path + " " + std::to_string(res.status));
