@@ -1,0 +1,32 @@
+#include "net/request_hooks.h"
+
+#include <utility>
+
+namespace net {
+
+namespace {
+
+struct Hooks {
+  RequestUi ui;
+  RequestAccount account;
+  ReviewQuery reviewQuery;
+};
+
+Hooks& H() {
+  static Hooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void RequestHooks::SetUi(RequestUi ui) { H().ui = std::move(ui); }
+void RequestHooks::SetAccount(RequestAccount account) { H().account = std::move(account); }
+void RequestHooks::SetReviewQuery(ReviewQuery query) { H().reviewQuery = std::move(query); }
+
+const RequestUi& RequestHooks::Ui() { return H().ui; }
+const RequestAccount& RequestHooks::Account() { return H().account; }
+const ReviewQuery& RequestHooks::ReviewStatusQuery() { return H().reviewQuery; }
+
+engine::Component* RequestHooks::Host() { return H().ui.host ? H().ui.host() : nullptr; }
+
+}  // namespace net
