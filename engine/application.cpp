@@ -1,0 +1,74 @@
+#include "engine/application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+namespace {
+struct State {
+  QString assets, persistent, cache, streaming;
+  QString identifier = QStringLiteral("com.qov.shizi");
+  QString version = QStringLiteral(PELMORA_VERSION);
+  QString platform = QStringLiteral("Linux");
+  QString deviceId;
+  int fps = 60;
+  int sleep = Application::kSystemSetting;
+};
+State& S() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+QString Application::assetsPath() {
+  if (S().assets.isEmpty()) S().assets = QStringLiteral(PELMORA_SOURCE_DIR "/assets");
+  return S().assets;
+}
+QString Application::persistentDataPath() {
+  if (S().persistent.isEmpty())
+    S().persistent = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return S().persistent;
+}
+QString Application::temporaryCachePath() {
+  if (S().cache.isEmpty()) S().cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  return S().cache;
+}
+QString Application::streamingAssetsPath() {
+  if (S().streaming.isEmpty()) S().streaming = assetsPath() + QStringLiteral("/StreamingAssets");
+  return S().streaming;
+}
+QString Application::identifier() { return S().identifier; }
+QString Application::version() { return S().version; }
+QString Application::platform() { return S().platform; }
+QString Application::deviceUniqueIdentifier() {
+  if (S().deviceId.isEmpty()) S().deviceId = QString::fromLatin1(QSysInfo::machineUniqueId());
+  return S().deviceId;
+}
+bool Application::isMobilePlatform() { return S().platform == QLatin1String("Android"); }
+int Application::targetFrameRate() { return S().fps; }
+void Application::setTargetFrameRate(int fps) {
+  S().fps = fps;
+  if (Engine* e = Engine::Instance()) e->setTargetFrameRate(fps);
+}
+int Application::sleepTimeout() { return S().sleep; }
+void Application::setSleepTimeout(int value) { S().sleep = value; }
+void Application::Quit() {
+  if (Engine* e = Engine::Instance()) e->Quit();
+  else QCoreApplication::quit();
+}
+
+void Application::setAssetsPath(const QString& p) { S().assets = p; }
+void Application::setPersistentDataPath(const QString& p) { S().persistent = p; }
+void Application::setTemporaryCachePath(const QString& p) { S().cache = p; }
+void Application::setStreamingAssetsPath(const QString& p) { S().streaming = p; }
+void Application::setIdentifier(const QString& id) { S().identifier = id; }
+void Application::setVersion(const QString& v) { S().version = v; }
+void Application::setPlatform(const QString& p) { S().platform = p; }
+void Application::setDeviceUniqueIdentifier(const QString& id) { S().deviceId = id; }
+
+}  // namespace engine

@@ -1,0 +1,201 @@
+#include <QJsonArray>
+#include <QStringList>
+
+#include "engine/scene_document.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace engine::test {
+
+class Widget : public Component {
+  Q_OBJECT
+  Q_PROPERTY(float speed MEMBER speed)
+  Q_PROPERTY(int count MEMBER count)
+  Q_PROPERTY(QString label MEMBER label)
+  Q_PROPERTY(engine::Vec2 offset MEMBER offset)
+  Q_PROPERTY(engine::Color tint MEMBER tint)
+  Q_PROPERTY(Mode mode MEMBER mode)
+  Q_PROPERTY(QStringList names MEMBER names)
+  Q_PROPERTY(engine::Node* target MEMBER target)
+  Q_PROPERTY(engine::test::Widget* peer MEMBER peer)
+
+ public:
+  enum Mode { Fast, Slow };
+  Q_ENUM(Mode)
+  float speed = 1;
+  int count = 0;
+  QString label;
+  Vec2 offset;
+  Color tint;
+  Mode mode = Fast;
+  QStringList names;
+  Node* target = nullptr;
+  Widget* peer = nullptr;
+  static inline QStringList woke;
+
+ protected:
+  void Awake() override { woke << node()->name(); }
+};
+
+namespace {
+
+const QByteArray kHome = R"({"nodes": [
+  {"name": "Canvas", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [10, 20],
+   "components": [{"type": "Widget", "speed": 2.5, "label": "你好", "offset": [3, 4],
+                   "tint": "#FF000080", "mode": "Slow", "names": ["a", "b"],
+                   "target": {"ref": "Canvas/Panel"}, "peer": {"ref": "Canvas/Panel"}}],
+   "children": [
+     {"name": "Panel", "active": false, "position": [5, 6], "rotation": 30, "scale": [2, 2, 1],
+      "components": [{"type": "Widget", "count": 7, "enabled": false}]}
+   ]},
+  {"name": "Second"}
+]})";
+
+class SceneTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ComponentRegistry::Register<Widget>();
+    Widget::woke.clear();
+  }
+};
+
+TEST_F(SceneTest, LoadSceneBuildsAtOnceAndSwitchesAtTheNextFrame) {
+  WriteScene("Home", kHome);
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Test");
+  EXPECT_TRUE(Widget::woke.isEmpty());
+  Frames(1);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Home");
+  EXPECT_EQ(Widget::woke, QStringList{"Canvas"});  // the inactive panel has not woken
+
+  Node* canvas = engine_->scenes().Find("Canvas");
+  ASSERT_TRUE(canvas);
+  auto* w = canvas->GetComponent<Widget>();
+  EXPECT_FLOAT_EQ(w->speed, 2.5f);
+  EXPECT_EQ(w->label, "你好");
+  EXPECT_EQ(w->offset, Vec2(3, 4));
+  EXPECT_NEAR(w->tint.a, 128 / 255.f, 1e-6);
+  EXPECT_EQ(w->mode, Widget::Slow);
+  EXPECT_EQ(w->names, (QStringList{"a", "b"}));
+  Node* panel = canvas->Find(u"Panel");
+  EXPECT_EQ(w->target, panel);
+  EXPECT_EQ(w->peer, panel->GetComponent<Widget>());
+  EXPECT_FALSE(panel->GetComponent<Widget>()->enabled());
+  EXPECT_EQ(panel->localRotation(), 30);
+}
+
+TEST_F(SceneTest, DocumentRoundTrip) {
+  QJsonObject doc = QJsonDocument::fromJson(kHome).object();
+  std::vector<Node*> roots;
+  SceneError err;
+  ASSERT_TRUE(SceneDocument::Build(doc, "Home", roots, err)) << err.text().toStdString();
+  const QJsonObject saved = SceneDocument::Save(roots);
+  std::vector<Node*> again;
+  ASSERT_TRUE(SceneDocument::Build(saved, "saved", again, err)) << err.text().toStdString();
+  EXPECT_EQ(SceneDocument::Save(again), saved);
+  // Only what differs from a new component is written.
+  const QJsonObject panelWidget =
+      saved["nodes"][0]["children"][0]["components"][0].toObject();
+  EXPECT_EQ(panelWidget.keys(), (QStringList{"count", "enabled", "type"}));
+  EXPECT_EQ(saved["nodes"][0]["components"][0]["target"].toObject()["ref"].toString(), "Canvas/Panel");
+  for (Node* r : roots) delete r;
+  for (Node* r : again) delete r;
+}
+
+TEST_F(SceneTest, FaultyDocumentsNameTheDocumentAndNodeAndChangeNothing) {
+  struct Case {
+    const char* name;
+    QByteArray json;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"Malformed", R"({"nodes": [ {"name": "A",, } ]})", "scenes/Malformed.json: malformed JSON at byte"},
+      {"NoNodes", R"({"roots": []})", "scenes/NoNodes.json: a document is an object with a \"nodes\" array"},
+      {"UnknownType", R"({"nodes":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})",
+       "scenes/UnknownType.json: A/B: unknown component type \"Nope\""},
+      {"BadValue", R"({"nodes":[{"name":"A","components":[{"type":"Widget","speed":"fast"}]}]})",
+       "scenes/BadValue.json: A: Widget.speed:"},
+      {"Fraction", R"({"nodes":[{"name":"A","components":[{"type":"Widget","count":1.5}]}]})",
+       "scenes/Fraction.json: A: Widget.count: expected a whole number"},
+      {"BadEnum", R"({"nodes":[{"name":"A","components":[{"type":"Widget","mode":"Medium"}]}]})",
+       "scenes/BadEnum.json: A: Widget.mode: \"Medium\" is not a value of Mode"},
+      {"UnknownProperty", R"({"nodes":[{"name":"A","components":[{"type":"Widget","sped":1}]}]})",
+       "scenes/UnknownProperty.json: A: Widget has no property \"sped\""},
+      {"BadRef", R"({"nodes":[{"name":"A","components":[{"type":"Widget","target":{"ref":"A/Gone"}}]}]})",
+       "scenes/BadRef.json: A: reference to \"A/Gone\": no such node in the document"},
+      {"BadTransform", R"({"nodes":[{"name":"A","children":[{"name":"B","size":[1]}]}]})",
+       "scenes/BadTransform.json: A/B: \"size\": expected 2 numbers"},
+      {"TypoKey", R"({"nodes":[{"name":"A","chidren":[]}]})", "scenes/TypoKey.json: A: unknown key \"chidren\""},
+  };
+  Node* marker = engine_->CreateNode("StillHere");
+  for (const Case& c : cases) {
+    WriteScene(c.name, c.json);
+    const QString error = engine_->scenes().LoadScene(c.name);
+    EXPECT_TRUE(error.startsWith(c.expected)) << c.name << ": " << error.toStdString();
+    auto op = engine_->scenes().LoadSceneAsync(c.name);
+    EXPECT_TRUE(FramesUntil([&] { return op->isDone(); }));
+    EXPECT_TRUE(op->error().startsWith(c.expected)) << c.name << " (async): " << op->error().toStdString();
+  }
+  EXPECT_TRUE(engine_->scenes().LoadScene("Missing").startsWith("scenes/Missing.json: no such document"));
+  EXPECT_FALSE(engine_->scenes().LoadScene("../etc").isEmpty());
+  Frames(1);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Test");
+  EXPECT_EQ(engine_->scenes().Find("StillHere"), marker);
+}
+
+TEST_F(SceneTest, HeldActivationWaitsAtNinetyPercent) {
+  WriteScene("Home", kHome);
+  auto op = engine_->scenes().LoadSceneAsync("Home");
+  op->setAllowSceneActivation(false);
+  ASSERT_TRUE(FramesUntil([&] { return op->progress() >= 0.9f; }));
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  Frames(10);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Test");
+  EXPECT_TRUE(Widget::woke.isEmpty());
+  op->setAllowSceneActivation(true);
+  Frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 1.f);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Home");
+  EXPECT_EQ(Widget::woke, QStringList{"Canvas"});
+}
+
+TEST_F(SceneTest, AdditiveScenesLoadAndUnload) {
+  WriteScene("Overlay", R"({"nodes":[{"name":"Layer","components":[{"type":"Widget"}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Overlay", LoadSceneMode::Additive), "");
+  Frames(1);
+  EXPECT_EQ(engine_->scenes().sceneCount(), 2);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Test");
+  QPointer<Node> layer = engine_->scenes().Find("Layer");
+  EXPECT_TRUE(layer);
+  auto op = engine_->scenes().UnloadSceneAsync("Overlay");
+  Frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FALSE(layer);
+  EXPECT_EQ(engine_->scenes().sceneCount(), 1);
+}
+
+TEST_F(SceneTest, PrefabsBuildInPlaceWithOverrides) {
+  WriteDocument("Prefabs/Item.json", R"({"nodes":[{"name":"Item","size":[50,50],
+      "components":[{"type":"Widget","target":{"ref":"Item/Icon"}}],"children":[{"name":"Icon"}]}]})");
+  WriteScene("List", R"({"nodes":[{"name":"List","children":[
+      {"prefab":"Prefabs/Item","name":"First","position":[0,10]},
+      {"prefab":"Prefabs/Item","name":"Second","position":[0,-10]}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("List"), "");
+  Frames(1);
+  Node* second = engine_->scenes().Find("List/Second");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->anchoredPosition(), Vec2(0, -10));
+  EXPECT_EQ(second->sizeDelta(), Vec2(50, 50));
+  EXPECT_EQ(second->GetComponent<Widget>()->target, second->Find(u"Icon"));
+  Node* third = SceneDocument::InstantiatePrefab("Prefabs/Item", second->parent());
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->parent()->childCount(), 3);
+  EXPECT_TRUE(third->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace engine::test
+
+#include "scene_test.moc"
