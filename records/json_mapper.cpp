@@ -24,7 +24,7 @@ const Json* Find(const Json& object, std::string_view key) {
 Json Parse(std::string_view text) {
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw JsonError(std::string("malformed JSON: ") + e.what());
   }
 }
