@@ -7,11 +7,16 @@ using MessageReceiverTest = LessonBusTest;
 
 TEST_F(MessageReceiverTest, ASecondReceiverDestroysItselfAndLeavesTheDatabaseOpen) {
   MessageReceiver* live = MessageReceiver::Instance();
-  engine::Node* copy = engine_->CreateNode("MessageReceiver");
-  copy->AddComponent<MessageReceiver>();
-  engine_->CreateNode("SingSound")->AddComponent<SingSound>();
+  // A later scene holding the objects again, built inside a frame as scene loads are.
+  bool built = false;
+  const auto hook = engine_->AddPhaseHook(engine::Phase::Input, [&] {
+    if (std::exchange(built, true)) return;
+    engine_->CreateNode("MessageReceiver")->AddComponent<MessageReceiver>();
+    engine_->CreateNode("SingSound")->AddComponent<SingSound>();
+  });
   engine_->Tick(1.f / 60);
   engine_->Tick(1.f / 60);
+  engine_->RemovePhaseHook(hook);
 
   EXPECT_EQ(MessageReceiver::Instance(), live);
   EXPECT_NE(DBUtil::Instance(), nullptr);
