@@ -27,8 +27,6 @@ void CommandTable::UnRegisterHandler(std::string_view cmd) {
   if (auto it = _handlers.find(cmd); it != _handlers.end()) _handlers.erase(it);
 }
 
-bool CommandTable::HasHandler(std::string_view cmd) const { return _handlers.find(cmd) != _handlers.end(); }
-
 VexilReply CommandTable::onVexilMessage(std::optional<std::string_view> msg) const noexcept {
   if (!msg) return {};
   const std::size_t split = msg->find(kSeparator);

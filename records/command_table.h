@@ -56,7 +56,6 @@ class CommandTable {
                     Handler([handler = std::move(handler)](Argument a) -> Reply { return handler(ParseRecord<T>(a)); }));
   }
   void UnRegisterHandler(std::string_view cmd);
-  bool HasHandler(std::string_view cmd) const;
   std::size_t Count() const { return _handlers.size(); }
 
   // Splits `msg` at the first "::" and runs the command's handler with the rest. An absent

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include <QtGlobal>
+#include <QString>
+
+#include "platform/log.h"
 
 namespace com::vantrel::pelmora::DataBase {
 
@@ -60,8 +62,6 @@ bool DataReader::Read() {
   db_->Fail("reading a row failed", db_->_liveSql);
 }
 
-int DataReader::FieldCount() const { return sqlite3_column_count(Statement()); }
-
 int DataReader::GetOrdinal(Column column) const {
   sqlite3_stmt* stmt = Statement();
   const int n = sqlite3_column_count(stmt);
@@ -69,11 +69,6 @@ int DataReader::GetOrdinal(Column column) const {
     if (column.Name() == sqlite3_column_name(stmt, i)) return i;
   }
   throw DbError("no column " + std::string(column.Name()) + " in the result of: " + db_->_liveSql);
-}
-
-bool DataReader::IsDBNull(int ordinal) const {
-  RequireRow();
-  return sqlite3_column_type(db_->_dbCommand, ordinal) == SQLITE_NULL;
 }
 
 std::string DataReader::GetString(int ordinal) const {
@@ -106,7 +101,7 @@ Transaction::~Transaction() {
   try {
     Rollback();
   } catch (const std::exception& e) {
-    qWarning("rolling back a transaction failed: %s", e.what());
+    platform::Log::Warning(QString("rolling back a transaction failed: ") + e.what());
   }
 }
 
@@ -140,6 +135,9 @@ void Transaction::Rollback() {
 // ---- DBHelper ---------------------------------------------------------------------------------
 
 DBHelper::DBHelper(const std::string& path) {
+  // The library is only initialised (a no-op when it is already), never shut down first: the
+  // preference store keeps its own SQLite connection open, and shutting the library down under an
+  // open connection is undefined.
   int rc = sqlite3_initialize();
   if (rc != SQLITE_OK) throw DbError(std::string("initialising SQLite failed: ") + sqlite3_errstr(rc));
   sqlite3* db = nullptr;
@@ -344,15 +342,13 @@ Transaction DBHelper::BeginTransaction() {
   return Transaction(this);
 }
 
-int DBHelper::Changes() const { return _dbConnection != nullptr ? sqlite3_changes(_dbConnection) : 0; }
-
 void DBHelper::CloseConnection() {
   ReleaseReader();
   for (auto& [sql, stmt] : _statements) sqlite3_finalize(stmt);
   _statements.clear();
   if (_dbConnection != nullptr) {
     if (sqlite3_close(_dbConnection) != SQLITE_OK) {
-      qWarning("closing the study database failed: %s", sqlite3_errmsg(_dbConnection));
+      platform::Log::Warning(QString("closing the study database failed: ") + sqlite3_errmsg(_dbConnection));
       sqlite3_close_v2(_dbConnection);
     }
     _dbConnection = nullptr;

@@ -42,9 +42,7 @@ class DataReader {
  public:
   // Moves to the next row; false after the last one. Call it once before reading the first row.
   bool Read();
-  int FieldCount() const;
   int GetOrdinal(Column column) const;
-  bool IsDBNull(int ordinal) const;
   // NULL reads as the empty text or 0, so rows written before a column was filled read cleanly.
   std::string GetString(int ordinal) const;
   std::int64_t GetInt64(int ordinal) const;
@@ -103,10 +101,6 @@ class DBHelper {
   DataReader CreateTable(Table table, std::span<const Column> columns, std::span<const ColumnType> types);
   Transaction BeginTransaction();
   void CloseConnection();
-
-  // The number of rows the last INSERT, UPDATE or DELETE changed.
-  int Changes() const;
-  bool IsOpen() const { return _dbConnection != nullptr; }
 
  private:
   friend class DataReader;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include <QDebug>
 #include <QFile>
 
+#include "platform/log.h"
 #include "records/numeric.h"
 #include "records/user_action.h"
 
@@ -223,8 +223,9 @@ bool MoveDatabase(const fs::path& from, const fs::path& to) {
   }
   if (!ec) fs::rename(from, to, ec);
   if (!ec) return true;
-  qWarning().noquote() << "could not move" << QString::fromStdString(from.string()) << "to"
-                       << QString::fromStdString(to.string()) << ":" << QString::fromStdString(ec.message());
+  platform::Log::Warning(QString("could not move %1 to %2: %3")
+                             .arg(QString::fromStdString(from.string()), QString::fromStdString(to.string()),
+                                  QString::fromStdString(ec.message())));
   for (const auto& [src, dst] : moved) {
     std::error_code back;
     fs::rename(dst, src, back);
@@ -252,7 +253,7 @@ void RenameLegacyFiles(const QString& folder) {
     const fs::path to = dir / target;
     if (fs::exists(to, ec)) continue;
     if (MoveDatabase(dir / name, to)) {
-      qInfo().noquote() << "moved study database" << QString::fromStdString(name) << "to" << target;
+      platform::Log::Info(QString("moved study database %1 to %2").arg(QString::fromStdString(name), target));
     }
   }
 }
@@ -289,7 +290,7 @@ void DBUtil::Init(const QString& folder, int mode) {
   try {
     facade.reset(new DBUtil(folder, path));
   } catch (const std::exception& e) {
-    qCritical().noquote() << kOpenFailed << e.what();
+    platform::Log::Error(QString(kOpenFailed) + " " + QString::fromUtf8(e.what()));
     throw DbError(std::string(kOpenFailed) + ": " + e.what());
   }
   facade->CreateTables();

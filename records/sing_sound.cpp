@@ -1,8 +1,7 @@
 #include "records/sing_sound.h"
 
-#include <QtGlobal>
-
 #include "engine/persistent_instance.h"
+#include "platform/log.h"
 #include "records/message_receiver.h"
 
 namespace com::vantrel::pelmora::DataBase {
@@ -20,7 +19,7 @@ void SingSound::Start() {
   if (!live_) return;
   MessageReceiver* receiver = MessageReceiver::Instance();
   if (receiver == nullptr) {
-    qWarning("SingSound started before the MessageReceiver woke; its commands are not registered");
+    platform::Log::Warning("SingSound started before the MessageReceiver woke; its commands are not registered");
     return;
   }
   for (const char* cmd : kCommands) receiver->RegisterHandler(cmd, [](Argument) -> Reply { return "1"; });
