@@ -1,12 +1,14 @@
 #include "engine/media_loaders.h"
 
 #include "engine/audio_clip.h"
+#include "engine/skeleton_data.h"
 
 namespace engine {
 
 void RegisterMediaLoaders() {
   static const bool done = [] {
     AudioClip::RegisterLoader();
+    SkeletonData::RegisterLoader();
     return true;
   }();
   (void)done;
