@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// The key-value preference store. Values live in memory, so every read is a hash lookup; changes
+// are written to an SQLite file (write-ahead log, one transaction per save), so that a crash or a
+// kill at any moment leaves either the old or the new contents on disk.
+//
+// Every setter schedules one save at the end of the current event-loop turn, so that several
+// setters in one frame cost one write; `Save` writes at once. The file is private to the user
+// (0600 in a 0700 folder). A store that SQLite reports as damaged is moved aside with a logged
+// error and the app goes on with an empty one.
+//
+// Main thread only.
+class Prefs {
+ public:
+  explicit Prefs(const QString& filePath);
+  ~Prefs();
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  // The app's store, opened on first use at `InstanceFile()`. It saves when the application is
+  // suspended or hidden and when it quits.
+  static Prefs& Instance();
+  // Chooses the file of the app's store; an instance already open is saved and reopened there.
+  static void SetInstanceFile(const QString& filePath);
+  static QString InstanceFile();
+
+  // A key stored with another type reads as the default.
+  QString GetString(const QString& key, const QString& defaultValue = {}) const;
+  std::int32_t GetInt(const QString& key, std::int32_t defaultValue = 0) const;
+  float GetFloat(const QString& key, float defaultValue = 0.0f) const;
+
+  void SetString(const QString& key, const QString& value);
+  void SetInt(const QString& key, std::int32_t value);
+  void SetFloat(const QString& key, float value);
+
+  bool HasKey(const QString& key) const;
+  void DeleteKey(const QString& key);
+  void DeleteAll();
+
+  // Writes every change since the last save in one transaction. False, with `LastError`, when the
+  // disk refused it; the changes stay pending and the next save tries them again.
+  bool Save();
+  // One save at the end of the current event-loop turn, however often it is asked for.
+  void ScheduleSave();
+
+  QString FilePath() const { return path_; }
+  QString LastError() const { return lastError_; }
+  qsizetype Count() const { return values_.size(); }
+
+ private:
+  using Value = std::variant<QString, std::int32_t, float>;
+
+  void Open();
+  bool OpenFile(bool* damaged);
+  void MoveAside();
+  void Close();
+  bool Load(bool* damaged);
+  bool Exec(const char* sql);
+  void Fail(const QString& what);
+  void Changed(const QString& key);
+
+  QString path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+  QHash<QString, Value> values_;
+  QSet<QString> dirty_;
+  bool clearAll_ = false;
+  QString lastError_;
+  QTimer saveTimer_;
+};
+
+}  // namespace platform
