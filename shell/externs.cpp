@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/node.h"
+#include "engine/ui/graphic.h"
 
 namespace com::vantrel::pelmora {
 
@@ -40,6 +41,8 @@ void Externs::SetZ(engine::Node* t, float z) {
   p.z = z;
   t->setPosition(p);
 }
+
+void Externs::SetAlpha(engine::Graphic* graphic, float alpha) { graphic->setAlpha(alpha); }
 
 bool Externs::AnchorPoint(int align, Vec2* point) {
   static constexpr Vec2 kPoints[] = {{0.5f, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {0, 0.5f},

@@ -9,8 +9,9 @@
 #include "engine/math.h"
 
 namespace engine {
+class Graphic;
 class Node;
-}
+}  // namespace engine
 
 namespace com::vantrel::pelmora {
 
@@ -29,6 +30,8 @@ class Externs {
   static void SetX(engine::Node* t, float x);
   static void SetY(engine::Node* t, float y);
   static void SetZ(engine::Node* t, float z);
+  // Replaces the alpha of the graphic's colour.
+  static void SetAlpha(engine::Graphic* graphic, float alpha);
 
   // Anchors and pivot go to the alignment's anchor point, then the anchored position is set;
   // Custom sets only the position. Throws std::out_of_range naming "align" for a value outside

@@ -41,5 +41,6 @@ engine::Node* FunctionExpansion::DeepFindChild(const engine::Node* t, const QStr
 void FunctionExpansion::SetLocalX(engine::Node* t, float x) { Externs::SetLocalX(t, x); }
 void FunctionExpansion::SetLocalY(engine::Node* t, float y) { Externs::SetLocalY(t, y); }
 void FunctionExpansion::SetLocalZ(engine::Node* t, float z) { Externs::SetLocalZ(t, z); }
+void FunctionExpansion::SetAlpha(engine::Graphic* graphic, float alpha) { Externs::SetAlpha(graphic, alpha); }
 
 }  // namespace Tool

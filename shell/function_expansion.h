@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/node.h"
+#include "engine/ui/graphic.h"
 
 namespace Tool {
 
@@ -22,6 +23,7 @@ class FunctionExpansion {
   static void SetLocalX(engine::Node* t, float x);
   static void SetLocalY(engine::Node* t, float y);
   static void SetLocalZ(engine::Node* t, float z);
+  static void SetAlpha(engine::Graphic* graphic, float alpha);
 
   // The component T on the child found by name or path; none when there is no such child.
   template <class T>

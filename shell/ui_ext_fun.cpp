@@ -23,6 +23,18 @@ Frame Measure(const engine::Node* rect, const engine::Node* parent) {
 }
 }  // namespace
 
+void UIExtFun::AddCall(engine::EventTrigger* trigger, std::function<void()> action,
+                       engine::EventTrigger::EventTriggerType type) {
+  trigger->Add(type, [action = std::move(action)](engine::PointerEventData&) {
+    if (action) action();
+  });
+}
+
+void UIExtFun::AddCall(engine::EventTrigger* trigger, std::function<void(engine::PointerEventData&)> action,
+                       engine::EventTrigger::EventTriggerType type) {
+  trigger->Add(type, std::move(action));
+}
+
 engine::Node* UIExtFun::ParentRect(const engine::Node* rect) { return Externs::ParentRect(rect); }
 
 Vec2 UIExtFun::ScreenToLocal(const engine::Node* rect, Vec2 screenPoint) {

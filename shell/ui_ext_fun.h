@@ -1,15 +1,19 @@
 #pragma once
 // Rectangle helpers for the edu runtime's hot-loaded code, which calls them by these names.
-#include "engine/math.h"
+#include <functional>
 
-namespace engine {
-class Node;
-}
+#include "engine/math.h"
+#include "engine/ui/event_trigger.h"
 
 namespace Tool {
 
 class UIExtFun {
  public:
+  // Appends a trigger entry for `type` whose callback runs `action`.
+  static void AddCall(engine::EventTrigger* trigger, std::function<void()> action,
+                      engine::EventTrigger::EventTriggerType type);
+  static void AddCall(engine::EventTrigger* trigger, std::function<void(engine::PointerEventData&)> action,
+                      engine::EventTrigger::EventTriggerType type);
   static engine::Node* ParentRect(const engine::Node* rect);
   // The local point of Externs::ScreenToLocal, multiplied component-wise by the rectangle's
   // local scale (x, y).
