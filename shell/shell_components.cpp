@@ -2,11 +2,13 @@
 
 #include "engine/component_registry.h"
 #include "shell/handler.h"
+#include "shell/shell_ui_components.h"
 
 namespace com::vantrel::pelmora {
 
 void RegisterShellComponents() {
   engine::ComponentRegistry::Ensure<utils::Handler>();
+  RegisterShellUiComponents();
 }
 
 }  // namespace com::vantrel::pelmora

@@ -1,0 +1,46 @@
+#include "shell/function_expansion.h"
+
+#include "shell/externs.h"
+
+namespace Tool {
+
+using com::vantrel::pelmora::Externs;
+
+void FunctionExpansion::ResetTrans(engine::Node* t) {
+  t->setLocalPosition({0, 0, 0});
+  t->setLocalRotation(0);
+  t->setLocalScale({1, 1, 1});
+}
+
+void FunctionExpansion::ResetRectTrans(engine::Node* rect) {
+  ResetTrans(rect);
+  rect->setOffsetMin({0, 0});
+  rect->setOffsetMax({0, 0});
+}
+
+void FunctionExpansion::SetParentAndResetTrans(engine::Node* t, engine::Node* parent) {
+  t->SetParent(parent);
+  ResetTrans(t);
+}
+
+void FunctionExpansion::SetParentAndResetRectTrans(engine::Node* rect, engine::Node* parent) {
+  rect->SetParent(parent);
+  ResetRectTrans(rect);
+}
+
+engine::Node* FunctionExpansion::DeepFindChild(const engine::Node* t, const QString& name) {
+  if (!t) return nullptr;
+  if (engine::Node* direct = t->Find(name)) return direct;
+  for (engine::Node* c : t->children()) {
+    if (c->destroyed()) continue;
+    if (engine::Node* found = DeepFindChild(c, name)) return found;
+  }
+  return nullptr;
+}
+
+void FunctionExpansion::SetLocalX(engine::Node* t, float x) { Externs::SetLocalX(t, x); }
+void FunctionExpansion::SetLocalY(engine::Node* t, float y) { Externs::SetLocalY(t, y); }
+void FunctionExpansion::SetLocalZ(engine::Node* t, float z) { Externs::SetLocalZ(t, z); }
+void FunctionExpansion::SetAlpha(engine::Graphic* graphic, float alpha) { Externs::SetAlpha(graphic, alpha); }
+
+}  // namespace Tool

@@ -1,0 +1,36 @@
+#pragma once
+// Transform helpers for the edu runtime's hot-loaded code, which calls them by these names.
+#include <QString>
+
+#include "engine/node.h"
+#include "engine/ui/graphic.h"
+
+namespace Tool {
+
+class FunctionExpansion {
+ public:
+  // Local position 0, rotation identity, scale 1.
+  static void ResetTrans(engine::Node* t);
+  // The rectangle form of ResetTrans (the scripts' overload on rectangles): ResetTrans, then both
+  // offsets 0, so the rectangle fills its anchors.
+  static void ResetRectTrans(engine::Node* rect);
+  static void SetParentAndResetTrans(engine::Node* t, engine::Node* parent);
+  static void SetParentAndResetRectTrans(engine::Node* rect, engine::Node* parent);
+
+  // The name as a direct child or path first; then each child in order, searched by the same rule.
+  static engine::Node* DeepFindChild(const engine::Node* t, const QString& name);
+
+  static void SetLocalX(engine::Node* t, float x);
+  static void SetLocalY(engine::Node* t, float y);
+  static void SetLocalZ(engine::Node* t, float z);
+  static void SetAlpha(engine::Graphic* graphic, float alpha);
+
+  // The component T on the child found by name or path; none when there is no such child.
+  template <class T>
+  static T* FindTarget(const engine::Node* t, const QString& name) {
+    engine::Node* n = t ? t->Find(name) : nullptr;
+    return n ? n->GetComponent<T>() : nullptr;
+  }
+};
+
+}  // namespace Tool

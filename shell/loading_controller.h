@@ -1,0 +1,52 @@
+#pragma once
+// Scene switches through the transition scene "Loading": the current scene is left at once, and
+// "Loading" loads the target in the background behind a count from 0 to 100 that rises by at most
+// one a frame, so a switch always lasts at least 0.2 s plus 100 frames.
+#include <QString>
+#include <memory>
+
+#include "engine/async_operation.h"
+#include "engine/component.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+
+namespace com::vantrel::pelmora {
+
+class LoadingController : public engine::Component {
+  Q_OBJECT
+  Q_PROPERTY(engine::Slider* slider MEMBER slider)
+  Q_PROPERTY(engine::Text* progressText MEMBER progressText)
+
+ public:
+  static constexpr const char* kSceneName = "Loading";
+  static constexpr float kStartDelay = 0.2f;
+  static constexpr float kMusicFade = 0.5f;
+
+  // Stops the music (fading out) and the effects, then replaces the current scene by "Loading",
+  // which goes on to `scene`.
+  static void LoadAsync(const QString& scene);
+  static QString asyncLoadSceneName() { return asyncLoadSceneName_; }
+
+  // Counts up to the progress of a held scene load, one step a frame: the whole percentage as a
+  // bare number while the load is below 0.9, then on to 100 with "%". At 100 the load may
+  // activate. A load that fails is logged and stays on this screen.
+  engine::Routine Follow(std::shared_ptr<engine::AsyncOperation> load);
+  int count() const { return count_; }
+
+  // Set in the scene.
+  engine::Slider* slider = nullptr;
+  engine::Text* progressText = nullptr;
+
+ protected:
+  void Start() override;
+
+ private:
+  engine::Routine Run();
+  void ShowCount(bool percent);
+
+  static inline QString asyncLoadSceneName_;
+  std::shared_ptr<engine::AsyncOperation> load_;
+  int count_ = 0;
+};
+
+}  // namespace com::vantrel::pelmora

@@ -1,0 +1,38 @@
+#include "shell/progress_bar.h"
+
+#include "engine/node.h"
+#include "engine/time.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
+
+QString ProgressBar::Label(const QString& text, float value) {
+  return QStringLiteral("%1%2%").arg(text).arg(int(value * 100.f));
+}
+
+void ProgressBar::Start() {
+  if (auto* image = GetComponent<engine::Image>()) image->setColor(BackgroundColor);
+  if (engine::Node* bar = node()->Find(u"Progress"))
+    if (auto* image = bar->GetComponent<engine::Image>()) image->setColor(ProgressColor);
+  ShowValue();
+}
+
+void ProgressBar::ShowValue() {
+  if (!ProgressTransform) return;
+  ProgressTransform->setAnchorMax({value, ProgressTransform->anchorMax().y});
+  ProgressTransform->setOffsetMin({0, 0});
+  ProgressTransform->setOffsetMax({0, 0});
+}
+
+void ProgressBar::UpdateValue(float newValue, const QString& text) {
+  value = newValue;
+  ShowValue();
+  if (Text) Text->setText(Label(text, newValue));
+}
+
+void ProgressBar::Update() {
+  if (!IsProgressIng) return;
+  value += engine::Time::deltaTime();
+  if (value > 1) value = 0;
+  ShowValue();
+  if (Text) Text->setText(ProgressIngText);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A progress bar that covers a fraction of its parent's width by its right anchor, with a label
+// "text + whole percent + %"; while indeterminate it runs from empty to full once a second.
+#include <QPointer>
+#include <QString>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+class Text;
+}
+
+class ProgressBar : public engine::Component {
+  Q_OBJECT
+  Q_PROPERTY(engine::Color BackgroundColor MEMBER BackgroundColor)
+  Q_PROPERTY(engine::Color ProgressColor MEMBER ProgressColor)
+  Q_PROPERTY(engine::Node* ProgressTransform MEMBER ProgressTransform)
+  Q_PROPERTY(engine::Text* Text MEMBER Text)
+  Q_PROPERTY(float value MEMBER value)
+  Q_PROPERTY(bool IsProgressIng MEMBER IsProgressIng)
+  Q_PROPERTY(QString ProgressIngText MEMBER ProgressIngText)
+
+ public:
+  // "{0}{1}%": the text, then value × 100 cut to a whole number.
+  static QString Label(const QString& text, float value);
+
+  void UpdateValue(float newValue, const QString& text);
+
+  engine::Color BackgroundColor;
+  engine::Color ProgressColor;
+  engine::Node* ProgressTransform = nullptr;
+  engine::Text* Text = nullptr;
+  float value = 0;
+  bool IsProgressIng = false;
+  QString ProgressIngText;
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void ShowValue();
+};

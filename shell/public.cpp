@@ -1,0 +1,397 @@
+#include "shell/public.h"
+
+#include <QFuture>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "engine/scene_manager.h"
+#include "engine/time.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "platform/analytics.h"
+#include "platform/http.h"
+#include "platform/log.h"
+#include "shell/base_dialog.h"
+#include "shell/handler.h"
+#include "shell/loading_controller.h"
+#include "shell/user_prefs.h"
+
+namespace com::vantrel::pelmora {
+
+using engine::Node;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kDialogDim = 0.65f;
+constexpr float kCoverDim = 0.6f;
+constexpr float kCoverFade = 0.35f;
+constexpr float kPopScale = 0.4f;
+constexpr float kToastMaxTextWidth = 300;
+constexpr float kToastPadding = 80;
+constexpr float kWaitSpinSeconds = 1;
+
+template <class T>
+T* Child(Node* root, const char* path) {
+  Node* n = root ? root->Find(QString::fromUtf8(path)) : nullptr;
+  return n ? n->GetComponent<T>() : nullptr;
+}
+
+void KillTweens(QObject* target) {
+  if (target) engine::DOTween::Kill(target);
+}
+
+bool QuitsOnSecondPress(const QString& scene) {
+  static const QStringList kScenes{"Home", "LoginPy", "Login2", "LoginSs", "LoginSw", "LoginYy"};
+  return kScenes.contains(scene);
+}
+
+}  // namespace
+
+// ---- Waking --------------------------------------------------------------------------------------
+
+void Public::Awake() {
+  IsAndroidCopyFinish = true;
+  if (!Persistent::Claim(this)) return;
+  FindOverlays();
+  RunWakeHooks();
+}
+
+void Public::OnDestroy() { Persistent::Release(this); }
+
+void Public::FindOverlays() {
+  Node* root = node();
+  cover_ = Child<engine::RawImage>(root, "Cover");
+  clickMask_ = Child<engine::RawImage>(root, "ClickMask");
+  for (engine::RawImage* mask : {cover_.data(), clickMask_.data()})
+    if (mask) mask->setColor(engine::Color::Clear());
+  if (cover_) cover_->node()->SetActive(false);
+  SetMask(false);
+
+  dialogBackground_ = Child<engine::Image>(root, "DialogBackground");
+  if (dialogBackground_) dialogBackground_->node()->SetActive(false);
+  dialog_ = Child<BaseDialog>(root, "Dialog");
+
+  popWindow_ = Child<engine::RawImage>(root, "PopWindow");
+  QPointer<Public> self(this);
+  if (auto* button = Child<engine::Button>(root, "PopWindow"))
+    button->onClick.AddListener([self] { if (self) self->PopWindowTapped(); });
+  if (auto* close = Child<engine::Button>(root, "PopWindow/BtnClose"))
+    close->onClick.AddListener([self] { if (self) self->PopWindowCloseTapped(); });
+  if (popWindow_) popWindow_->node()->SetActive(false);
+
+  loadingDialog_ = root->Find(u"LoadingDialog");
+  loadingAnimation_ = root->Find(u"LoadingDialog/Content/Loading");
+  loadingMessage_ = Child<engine::Text>(root, "LoadingDialog/Content/Message");
+  if (loadingDialog_) loadingDialog_->SetActive(false);
+
+  toast_ = root->Find(u"Toast");
+  if (toast_) {
+    toastImage_ = toast_->GetComponent<engine::Image>();
+    toastText_ = toast_->GetComponentInChildren<engine::Text>(true);
+    toast_->SetActive(false);
+  }
+  if (!cover_ || !clickMask_ || !dialogBackground_ || !dialog_ || !popWindow_ || !loadingDialog_ || !toast_)
+    platform::Log::Warning(QStringLiteral("Public: an overlay of the shell is missing"));
+}
+
+void Public::RunWakeHooks() {
+  if (engine::Application::platform() == QStringLiteral("Android") && OnWakeHostInit) {
+    try {
+      signInManager_ = OnWakeHostInit(*this);
+    } catch (const std::exception& e) {
+      platform::Log::Error(QStringLiteral("host layer initialisation failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      platform::Log::Error(QStringLiteral("host layer initialisation failed"));
+    }
+  }
+  if (OnWakeHostCallbacks) OnWakeHostCallbacks(*this);
+  if (OnWakePresetPass) OnWakePresetPass(*this);
+  if (OnWakeSubjectList && !UserPrefs::UserId().isEmpty()) OnWakeSubjectList(*this);
+  if (OnWakeContacts) OnWakeContacts(*this);
+}
+
+Public* Public::Live(const char* what) {
+  Public* p = Instance();
+  if (!p) platform::Log::Warning(QStringLiteral("Public.%1: the shell is not running").arg(QString::fromUtf8(what)));
+  return p;
+}
+
+void Public::PostTask(Action action) { utils::Handler::SendAction(std::move(action)); }
+
+// ---- Application events -------------------------------------------------------------------------
+
+void Public::OnApplicationPause(bool paused) {
+  if (paused) platform::Analytics::Session().Pause();
+  else platform::Analytics::Session().Resume();
+}
+
+void Public::OnApplicationQuit() { platform::Analytics::Session().Quit(); }
+
+// ---- The back key -------------------------------------------------------------------------------
+
+void Public::Update() {
+  engine::Engine* e = engine::Engine::Instance();
+  if (e->input().BackPressed()) HandleBackKey();
+  else if (backCountdown_ > 0) backCountdown_ -= engine::Time::deltaTime();
+}
+
+void Public::HandleBackKey() {
+  const QString scene = engine::Engine::Instance()->scenes().activeSceneName();
+  if (QuitsOnSecondPress(scene)) {
+    if (backCountdown_ > 0) {
+      engine::Application::Quit();
+      return;
+    }
+    Toast(QString::fromUtf8(kBackAgainText));
+    backCountdown_ = kBackWindow;
+  } else if (scene == QStringLiteral("Lesson") || scene == QStringLiteral("LessonRz")) {
+    LoadingController::LoadAsync(QStringLiteral("Home"));
+  } else if (scene == QStringLiteral("Parent")) {
+    LoadingController::LoadAsync(LauncherSettingsSceneName.isEmpty() ? QStringLiteral("Home")
+                                                                     : LauncherSettingsSceneName);
+  }
+}
+
+// ---- Input blocker ------------------------------------------------------------------------------
+
+bool Public::Clickable() {
+  Public* p = Instance();
+  return !p || !p->clickMask_ || !p->clickMask_->node()->activeSelf();
+}
+
+void Public::SetClickable(bool clickable) {
+  if (Public* p = Live("Clickable")) p->SetMask(!clickable);
+}
+
+void Public::SetMask(bool blocking) {
+  if (clickMask_) clickMask_->node()->SetActive(blocking);
+}
+
+// ---- Toast --------------------------------------------------------------------------------------
+
+Vec2 Public::ToastSize(int characters, int fontSize) {
+  return {std::min(float(characters) * float(fontSize), kToastMaxTextWidth) + kToastPadding, kToastHeight};
+}
+
+void Public::ShowToast(const QString& text) {
+  if (Public* p = Live("ShowToast")) p->Toast(text);
+}
+
+void Public::Toast(const QString& text) {
+  if (!toast_ || !toastText_) return;
+  const Vec2 size = ToastSize(int(text.size()), toastText_->fontSize());
+  toast_->SetSizeWithCurrentAnchors(0, size.x);
+  toast_->SetSizeWithCurrentAnchors(1, size.y);
+  toastText_->setText(text);
+
+  if (toastSequence_) toastSequence_->Kill();
+  toast_->SetActive(true);
+  std::vector<engine::Graphic*> faded{toastText_.data()};
+  if (toastImage_) faded.push_back(toastImage_.data());
+  auto seq = engine::DOTween::Sequence()->SetTarget(toast_.data());
+  for (engine::Graphic* g : faded) {
+    g->setAlpha(0);
+    seq->Insert(0, engine::DOFade(g, kToastAlpha, kToastFade));
+    seq->Insert(kToastHold, engine::DOFade(g, 0, kToastFade));
+  }
+  QPointer<Node> toast(toast_.data());
+  seq->OnComplete([toast] { if (toast) toast->SetActive(false); });
+  toastSequence_ = seq;
+}
+
+// ---- Wait box -----------------------------------------------------------------------------------
+
+void Public::ShowWait(const QString& text) {
+  if (Public* p = Live("ShowWait")) p->Wait(text);
+}
+
+void Public::HideWait() {
+  Public* p = Live("HideWait");
+  if (!p || !p->loadingDialog_) return;
+  if (p->waitSpin_) p->waitSpin_->Kill();
+  p->waitSpin_.reset();
+  p->loadingDialog_->SetActive(false);
+}
+
+void Public::Wait(const QString& text) {
+  if (!loadingDialog_) return;
+  if (loadingMessage_) loadingMessage_->setText(text);
+  loadingDialog_->SetActive(true);
+  if (loadingAnimation_ && !(waitSpin_ && waitSpin_->IsActive())) {
+    QPointer<Node> spinner(loadingAnimation_.data());
+    spinner->setLocalRotation(0);
+    waitSpin_ = engine::DOTween::To([spinner] { return spinner ? spinner->localRotation() : 0.f; },
+                                    [spinner](float r) { if (spinner) spinner->setLocalRotation(r); }, -360.f,
+                                    kWaitSpinSeconds)
+                    ->SetEase(QEasingCurve::Linear)
+                    ->SetLoops(-1)
+                    ->SetTarget(spinner.data());
+  }
+}
+
+// ---- Confirm dialog -----------------------------------------------------------------------------
+
+void Public::ShowWindow(const QString& /*title*/, const QString& info, ResultAction callback, Action /*close*/,
+                        const QString& detailInfo, const QString& /*confirmSprite*/) {
+  if (Public* p = Live("ShowWindow")) p->Window(info, detailInfo, std::move(callback));
+}
+
+void Public::Window(const QString& info, const QString& detailInfo, ResultAction callback) {
+  if (!dialog_) return;
+  const int show = ++windowShow_;
+  if (dialogBackground_) {
+    KillTweens(dialogBackground_);
+    dialogBackground_->setAlpha(0);
+    dialogBackground_->node()->SetActive(true);
+    engine::DOFade(dialogBackground_, kDialogDim, BaseDialog::kDuration);
+  }
+  QPointer<Public> self(this);
+  dialog_->Show({}, detailInfo.isEmpty() ? info : detailInfo, [self, show, callback](bool confirm) {
+    if (callback) callback(confirm);
+    // A dialog opened meanwhile (also from inside the callback) keeps its background.
+    if (!self || show != self->windowShow_ || !self->dialogBackground_) return;
+    KillTweens(self->dialogBackground_);
+    self->dialogBackground_->node()->SetActive(false);
+  });
+}
+
+// ---- Image pop-up -------------------------------------------------------------------------------
+
+Vec2 Public::PopWindowSize(Vec2 image) {
+  if (!(image.y > kPopWindowBox.y || image.x > kPopWindowBox.x)) return image;
+  const float byHeight = image.y >= kPopWindowBox.y ? kPopWindowBox.y / image.y : 1.f;
+  const float byWidth = image.x >= kPopWindowBox.x ? kPopWindowBox.x / image.x : 1.f;
+  const float factor = std::min(byHeight, byWidth);
+  return image * factor;
+}
+
+void Public::ShowPopWindow(const QString& imgUrl, const QString& url, Action onClick, Action onClose) {
+  if (Public* p = Live("ShowPopWindow")) p->PopWindow(imgUrl, url, std::move(onClick), std::move(onClose));
+}
+
+void Public::ShowPopWindow(std::shared_ptr<engine::Texture> texture, const QString& url, Action onClick,
+                           Action onClose) {
+  if (Public* p = Live("ShowPopWindow"))
+    p->PopWindow(std::move(texture), url, std::move(onClick), std::move(onClose));
+}
+
+void Public::PopWindow(const QString& imgUrl, const QString& url, Action onClick, Action onClose) {
+  targetUrl_ = url;
+  onWindowClick_ = std::move(onClick);
+  onCloseClick_ = std::move(onClose);
+  StopRoutine(popRoutine_);
+  popRoutine_ = StartRoutine(DownloadPopWindow(imgUrl));
+}
+
+void Public::PopWindow(std::shared_ptr<engine::Texture> texture, const QString& url, Action onClick,
+                       Action onClose) {
+  targetUrl_ = url;
+  onWindowClick_ = std::move(onClick);
+  onCloseClick_ = std::move(onClose);
+  StopRoutine(popRoutine_);
+  if (!popWindow_ || !texture) return;
+  popWindow_->setTexture(std::move(texture));
+  popWindow_->SetNativeSize();
+  popRoutine_ = StartRoutine(OpenPopWindow());
+}
+
+engine::Routine Public::DownloadPopWindow(QString imgUrl) {
+  SetMask(true);
+  struct Download {
+    bool done = false;
+    platform::HttpReply reply;
+  };
+  auto download = std::make_shared<Download>();
+  platform::GetOptions options;
+  options.timeout = std::chrono::milliseconds(kPopWindowTimeoutMs);
+  platform::HttpRequest request = platform::Http::Instance().Get(
+      this, QUrl(imgUrl),
+      [download](const platform::HttpReply& reply) {
+        download->reply = reply;
+        download->done = true;
+      },
+      options);
+  co_await engine::Until([download] { return download->done; });
+  if (!download->reply.Ok() || download->reply.body.isEmpty()) {
+    platform::Log::Debug(QStringLiteral("pop-up image not shown: ") + download->reply.errorText);
+    SetMask(false);
+    co_return;
+  }
+  // Decoding a large picture would stall a frame; the worker only turns bytes into pixels.
+  QFuture<QImage> decoded = QtConcurrent::run([body = download->reply.body] { return QImage::fromData(body); });
+  co_await engine::Until([decoded] { return decoded.isFinished(); });
+  const QImage image = decoded.result();
+  if (image.isNull() || !popWindow_) {
+    platform::Log::Debug(QStringLiteral("pop-up image not shown: the body is not an image"));
+    SetMask(false);
+    co_return;
+  }
+  popWindow_->setTexture(std::make_shared<engine::Texture>(image));
+  const Vec2 size = PopWindowSize({float(image.width()), float(image.height())});
+  popWindow_->node()->SetSizeWithCurrentAnchors(0, size.x);
+  popWindow_->node()->SetSizeWithCurrentAnchors(1, size.y);
+  co_await OpenPopWindow();
+}
+
+engine::Routine Public::OpenPopWindow() {
+  while (popWindowBusy_) co_await engine::NextFrame{};
+  if (!popWindow_) co_return;
+  SetMask(true);
+  if (cover_) {
+    KillTweens(cover_);
+    cover_->node()->SetActive(true);
+    engine::DOFade(cover_, kCoverDim, kCoverFade);
+  }
+  Node* pop = popWindow_->node();
+  KillTweens(pop);
+  pop->SetActive(true);
+  pop->setLocalScale({0, 0, 1});
+  QPointer<Public> self(this);
+  engine::DOScale(pop, 1.f, kPopScale)->SetEase(QEasingCurve::OutBack)->OnComplete([self] {
+    if (self) self->SetMask(false);
+  });
+}
+
+void Public::PopWindowTapped() {
+  ClosePopWindow();
+  if (onWindowClick_) onWindowClick_();
+  else if (OpenWebPage) OpenWebPage(targetUrl_);
+}
+
+void Public::PopWindowCloseTapped() {
+  if (onCloseClick_) onCloseClick_();
+  ClosePopWindow();
+}
+
+void Public::ClosePopWindow() {
+  if (!popWindow_) return;
+  popWindowBusy_ = true;
+  SetMask(true);
+  if (cover_) {
+    KillTweens(cover_);
+    engine::DOFade(cover_, 0, kCoverFade);
+  }
+  Node* pop = popWindow_->node();
+  KillTweens(pop);
+  QPointer<Public> self(this);
+  engine::DOScale(pop, 0.f, kPopScale)->SetEase(QEasingCurve::InBack)->OnComplete([self] {
+    if (!self) return;
+    if (self->cover_) self->cover_->node()->SetActive(false);
+    if (self->popWindow_) {
+      self->popWindow_->node()->SetActive(false);
+      self->popWindow_->setTexture(nullptr);
+    }
+    self->SetMask(false);
+    self->popWindowBusy_ = false;
+  });
+}
+
+}  // namespace com::vantrel::pelmora

@@ -1,0 +1,207 @@
+#include <QStringList>
+#include <stdexcept>
+
+#include "engine/scene.h"
+#include "engine/scene_manager.h"
+#include "shell/loading_controller.h"
+#include "shell/user_prefs.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace com::vantrel::pelmora::test {
+namespace {
+
+using engine::Vec2;
+
+TEST_F(ShellTest, WakingBuildsTheOverlaysHiddenAndRunsTheHooksInOrder) {
+  QStringList calls;
+  Public::OnWakeHostInit = [&](Public&) -> std::shared_ptr<platform::HostObject> {
+    calls << "host";
+    throw std::runtime_error("no host layer");
+  };
+  Public::OnWakeHostCallbacks = [&](Public&) { calls << "callbacks"; };
+  Public::OnWakePresetPass = [&](Public& p) {
+    EXPECT_EQ(&p, Public::Instance());
+    calls << "preset";
+  };
+  Public::OnWakeSubjectList = [&](Public&) { calls << "subjects"; };
+  Public::OnWakeContacts = [&](Public&) { calls << "contacts"; };
+
+  Public::IsAndroidCopyFinish = false;
+  Public* shell = Boot();
+  ASSERT_TRUE(shell);
+  EXPECT_TRUE(Public::IsAndroidCopyFinish);
+  // Not on Android, and no user id stored: neither the host layer nor the subject list.
+  EXPECT_EQ(calls, (QStringList{"callbacks", "preset", "contacts"}));
+  for (const char* overlay : {"Cover", "ClickMask", "DialogBackground", "Dialog", "PopWindow", "LoadingDialog", "Toast"})
+    EXPECT_FALSE(Shown(overlay)) << overlay;
+  EXPECT_EQ(OverlayComponent<engine::RawImage>("Cover")->color(), engine::Color::Clear());
+  EXPECT_TRUE(Public::Clickable());
+  EXPECT_EQ(shell->node()->scene(), engine_->scenes().persistentScene());
+
+  // A second copy (the first scene loaded again) removes itself before anything else happens.
+  calls.clear();
+  engine_->scenes().CreateScene("Again");
+  engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr);
+  Frames(1);
+  EXPECT_EQ(Public::Instance(), shell);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_TRUE(engine_->scenes().GetSceneByName("Again")->roots().empty());
+}
+
+TEST_F(ShellTest, OnAndroidTheHostLayerFailureIsLoggedAndASignedInUserGetsTheSubjectList) {
+  engine::Application::setPlatform(QStringLiteral("Android"));
+  UserPrefs::SetUserId(QStringLiteral("1001"));
+  QStringList calls;
+  Public::OnWakeHostInit = [&](Public&) -> std::shared_ptr<platform::HostObject> {
+    calls << "host";
+    throw std::runtime_error("no host layer");
+  };
+  Public::OnWakePresetPass = [&](Public&) { calls << "preset"; };
+  Public::OnWakeSubjectList = [&](Public&) { calls << "subjects"; };
+  Public::OnWakeContacts = [&](Public&) { calls << "contacts"; };
+  Public* shell = Boot();
+  ASSERT_TRUE(shell);
+  EXPECT_EQ(calls, (QStringList{"host", "preset", "subjects", "contacts"}));
+  EXPECT_EQ(shell->signInManager(), nullptr);
+}
+
+TEST_F(ShellTest, ToastSizeFollowsTheCharacterCount) {
+  struct Case {
+    int characters, fontSize;
+    Vec2 size;
+  } cases[] = {{3, 30, {170, 60}}, {10, 30, {380, 60}}, {25, 30, {380, 60}}, {0, 30, {80, 60}}, {4, 40, {240, 60}}};
+  for (const Case& c : cases) EXPECT_EQ(Public::ToastSize(c.characters, c.fontSize), c.size) << c.characters;
+
+  ASSERT_TRUE(Boot());
+  ASSERT_EQ(OverlayComponent<engine::Text>("Toast/Text")->fontSize(), 30);
+  Public::ShowToast(QString::fromUtf8("下载中"));
+  EXPECT_EQ(Overlay("Toast")->size(), Vec2(170, 60));
+  Public::ShowToast(QString::fromUtf8("网络连接失败，请检查网络"));
+  EXPECT_EQ(Overlay("Toast")->size(), Vec2(380, 60));
+}
+
+TEST_F(ShellTest, ToastFadesInHoldsAndASecondToastRestartsTheFade) {
+  ASSERT_TRUE(Boot());
+  auto* text = OverlayComponent<engine::Text>("Toast/Text");
+  auto* background = OverlayComponent<engine::Image>("Toast");
+  Public::ShowToast("first");
+  EXPECT_TRUE(Shown("Toast"));
+  EXPECT_EQ(text->alpha(), 0);
+  Seconds(0.3f);
+  EXPECT_NEAR(text->alpha(), 200 / 255.f, 1e-4);
+  EXPECT_NEAR(background->alpha(), 200 / 255.f, 1e-4);
+
+  Seconds(1.7f);  // 2 s into the first toast
+  Public::ShowToast("second");
+  EXPECT_EQ(text->text(), "second");
+  EXPECT_EQ(text->alpha(), 0);
+  EXPECT_EQ(background->alpha(), 0);
+  Seconds(1.5f);  // past the first toast's own end
+  EXPECT_TRUE(Shown("Toast"));
+  EXPECT_NEAR(text->alpha(), 200 / 255.f, 1e-4);
+  Seconds(1.6f);  // 3.1 s: fading out
+  EXPECT_TRUE(Shown("Toast"));
+  EXPECT_LT(text->alpha(), 200 / 255.f);
+  Seconds(0.25f);
+  EXPECT_FALSE(Shown("Toast"));
+}
+
+TEST_F(ShellTest, BackKeyByScene) {
+  WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
+  struct Case {
+    const char* scene;
+    const char* launcher;
+    bool toast;
+    const char* loads;  // through "Loading"; empty: no scene change
+  } cases[] = {
+      {"Home", "", true, ""},      {"LoginPy", "", true, ""},     {"Login2", "", true, ""},
+      {"LoginSs", "", true, ""},   {"LoginSw", "", true, ""},     {"LoginYy", "", true, ""},
+      {"Lesson", "", false, "Home"}, {"LessonRz", "", false, "Home"}, {"Parent", "t01", false, "t01"},
+      {"Parent", "", false, "Home"}, {"Starter", "", false, ""},    {"t01", "", false, ""},
+      {"Loading", "", false, ""},
+  };
+  ASSERT_TRUE(Boot());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Public::LauncherSettingsSceneName = QString::fromUtf8(c.launcher);
+    engine_->scenes().CreateScene(QString::fromUtf8(c.scene));
+    Frames(1);
+    Public::HideWait();
+    Overlay("Toast")->SetActive(false);
+    PressBack();
+    Frames(1);  // a scene switch takes effect at the start of the next frame
+    EXPECT_EQ(Shown("Toast"), c.toast);
+    if (c.toast) {
+      EXPECT_EQ(OverlayComponent<engine::Text>("Toast/Text")->text(), QString::fromUtf8("再按一次返回键退出"));
+      EXPECT_NEAR(Public::Instance()->backCountdown(), 3 - 1.f / 60, 1e-4);
+    }
+    const QString expected = *c.loads ? QStringLiteral("Loading") : QString::fromUtf8(c.scene);
+    EXPECT_EQ(engine_->scenes().activeSceneName(), expected);
+    if (*c.loads) {
+      EXPECT_EQ(LoadingController::asyncLoadSceneName(), QString::fromUtf8(c.loads));
+    }
+    EXPECT_EQ(quits_, 0);
+    Seconds(3.5f);  // let the countdown run out before the next case
+  }
+}
+
+TEST_F(ShellTest, SecondBackPressInHomeQuitsOnlyWithinThreeSeconds) {
+  ASSERT_TRUE(Boot());
+  engine_->scenes().CreateScene("Home");
+  struct Case {
+    float gap;
+    bool quits;
+  } cases[] = {{2.9f, true}, {3.1f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    quits_ = 0;
+    PressBack();
+    EXPECT_TRUE(Shown("Toast"));
+    Seconds(c.gap, 0.1f);
+    Overlay("Toast")->SetActive(false);
+    PressBack();
+    EXPECT_EQ(quits_, c.quits ? 1 : 0);
+    EXPECT_EQ(Shown("Toast"), !c.quits);
+    Seconds(3.5f);
+  }
+}
+
+TEST_F(ShellTest, PauseResumeAndQuitReachTheFirstAnalyticsClient) {
+  ASSERT_TRUE(Boot());
+  engine_->Pause(true);
+  engine_->Pause(false);
+  engine_->Quit();
+  std::vector<QString> names;
+  for (const auto& r : analytics_.Records()) {
+    EXPECT_EQ(r.client, platform::AnalyticsRecorder::Record::Client::Session);
+    names.push_back(r.name);
+  }
+  EXPECT_EQ(names, (std::vector<QString>{"pause", "resume", "quit"}));
+}
+
+TEST_F(ShellTest, ClickableReadsWhatWasLastSet) {
+  ASSERT_TRUE(Boot());
+  Public::SetClickable(false);
+  EXPECT_FALSE(Public::Clickable());
+  EXPECT_TRUE(Shown("ClickMask"));
+  Frames(3);
+  EXPECT_FALSE(Public::Clickable());
+  Public::SetClickable(true);
+  EXPECT_TRUE(Public::Clickable());
+  EXPECT_FALSE(Shown("ClickMask"));
+}
+
+TEST_F(ShellTest, WaitBoxHasNoCounting) {
+  ASSERT_TRUE(Boot());
+  Public::ShowWait("one");
+  Public::ShowWait("two");
+  EXPECT_TRUE(Shown("LoadingDialog"));
+  EXPECT_EQ(OverlayComponent<engine::Text>("LoadingDialog/Content/Message")->text(), "two");
+  Seconds(0.25f);
+  EXPECT_NE(Overlay("LoadingDialog/Content/Loading")->localRotation(), 0);
+  Public::HideWait();
+  EXPECT_FALSE(Shown("LoadingDialog"));
+}
+
+}  // namespace
+}  // namespace com::vantrel::pelmora::test
