@@ -8,6 +8,7 @@
 #include "engine/persistent_instance.h"
 #include "platform/log.h"
 #include "platform/masker.h"
+#include "shell/public.h"
 
 namespace com::vantrel::pelmora {
 
@@ -67,6 +68,16 @@ QString HostCallbacks::MaskForLog(QStringView text) {
     i = end;
   }
   return out;
+}
+
+void HostCallbacks::Install() {
+  Public::OnWakeHostInit = [](Public&) {
+    InitAndroidHost();
+    return authSDKManager_;
+  };
+  Public::OnWakeHostCallbacks = [](Public& shell) {
+    if (!shell.GetComponent<HostCallbackReceiver>()) shell.node()->AddComponent<HostCallbackReceiver>();
+  };
 }
 
 // ---- Calls into the host ----------------------------------------------------------------------------
@@ -178,11 +189,12 @@ void HostCallbacks::OnLoginNumber2(const QString& text) { OnLoginNumber2Action.I
 void HostCallbacks::OnIOSWxStandByCallback(const QString& text) { OnIOSWxStandByCallbackAction.Invoke(text); }
 
 void HostCallbacks::OnAndroidPresetCopyFinish(const QString& /*text*/) {
-  if (!PresetPass) {
-    Log::Warning(QStringLiteral("OnAndroidPresetCopyFinish: no preset pass is installed"));
+  Public* shell = Public::Instance();
+  if (!shell || !Public::OnWakePresetPass) {
+    Log::Warning(QStringLiteral("OnAndroidPresetCopyFinish: no preset pass to run"));
     return;
   }
-  PresetPass();
+  Public::OnWakePresetPass(*shell);
 }
 
 void HostCallbacks::OnAndroidPresetCopyFinish() { IsAndroidCopyFinish = true; }
@@ -220,7 +232,6 @@ const QStringList& HostCallbackReceiver::Methods() {
 void HostCallbackReceiver::Awake() {
   if (!engine::PersistentInstance<HostCallbackReceiver>::Claim(this)) return;
   RegisterHostCallbacks(node()->name(), Methods(), this);
-  HostCallbacks::InitAndroidHost();
 }
 
 void HostCallbackReceiver::OnDestroy() { engine::PersistentInstance<HostCallbackReceiver>::Release(this); }

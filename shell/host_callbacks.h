@@ -95,9 +95,9 @@ class HostCallbacks {
   static inline HostListener<QString> OnIOSWxStandByCallbackAction;
   static inline HostListener<qint64> onDatePicked;
 
-  // The preset-package pass, which the package store installs; the copy-finished callback runs it
-  // again. Until it is installed the callback only logs.
-  static inline std::function<void()> PresetPass;
+  // Wires the host layer into the shell's waking: on Android the host is started and its sign-in
+  // manager kept, and on every platform the shell object gets the callback receiver.
+  static void Install();
 
   // ---- Calls into the host ----------------------------------------------------------------------
 
@@ -105,6 +105,7 @@ class HostCallbacks {
   // start-up goes on without the manager.
   static void InitAndroidHost();
   static bool HasAuthSDKManager();
+  static std::shared_ptr<platform::HostObject> AuthSDKManager() { return authSDKManager_; }
   // Forgets the sign-in manager (the app's shutdown and tests).
   static void ResetAuthSDKManager();
 
@@ -134,7 +135,7 @@ class HostCallbacks {
   static void OnLoginToken(const QString& text);
   static void OnLoginNumber2(const QString& text);
   static void OnIOSWxStandByCallback(const QString& text);
-  // With a text: the shipped zips are copied; run the preset pass again.
+  // With a text: the shipped zips are copied; run the shell's preset pass again.
   static void OnAndroidPresetCopyFinish(const QString& text);
   // Without an argument: only record that the copy finished.
   static void OnAndroidPresetCopyFinish();
@@ -155,7 +156,7 @@ class HostCallbacks {
 
 // The component on the shell object that the host's callbacks reach. The first one to wake claims
 // the callbacks on its object's name and survives scene switches; a copy in a later scene is
-// destroyed with its object. On Android its waking also starts the host layer.
+// destroyed with its object.
 class HostCallbackReceiver : public engine::Component {
   Q_OBJECT
 

@@ -8,12 +8,14 @@
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
 #include "platform/host_bridge.h"
+#include "shell/public.h"
 #include "shell/xiaomi_tt.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/platform/log_capture.h"
 
 using com::vantrel::pelmora::HostCallbackReceiver;
 using com::vantrel::pelmora::HostCallbacks;
+using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::XiaomiTT;
 using platform::HostBridge;
 using platform::ScriptedHost;
@@ -37,7 +39,9 @@ void ClearListeners() {
   HostCallbacks::OnAndroidCheckAuthCallbackAction.Clear();
   HostCallbacks::PreLoginCallbackAction.Clear();
   HostCallbacks::onDatePicked.Clear();
-  HostCallbacks::PresetPass = {};
+  Public::OnWakeHostInit = nullptr;
+  Public::OnWakeHostCallbacks = nullptr;
+  Public::OnWakePresetPass = nullptr;
   HostCallbacks::GetewayResult = 0;
   HostCallbacks::IsAndroidCopyFinish = false;
   HostCallbacks::ResetAuthSDKManager();
@@ -49,6 +53,7 @@ class HostCallbacksTest : public engine::test::EngineTest {
     EngineTest::SetUp();
     HostBridge::SetCurrent(&host_);
     ClearListeners();
+    HostCallbacks::Install();
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -57,9 +62,11 @@ class HostCallbacksTest : public engine::test::EngineTest {
     engine::Application::setPlatform(QStringLiteral("Linux"));
   }
 
-  HostCallbackReceiver* AddShell() {
-    engine::Node* shell = engine_->CreateNode(QLatin1String(HostCallbacks::kShellObject));
-    return shell->AddComponent<HostCallbackReceiver>();
+  // A shell object as a scene holds it; a copy destroys itself while waking.
+  QPointer<engine::Node> AddShell() {
+    QPointer<engine::Node> shell = engine_->CreateNode(QLatin1String(HostCallbacks::kShellObject));
+    shell->AddComponent<Public>();
+    return shell;
   }
   // The host answers on the main thread through the event loop.
   void HostSends(const QString& object, const QString& method, const QString& payload) {
@@ -146,7 +153,10 @@ TEST_F(HostCallbacksTest, OnlyAllowedCallbacksOfALiveShellArrive) {
   ShellGets(QStringLiteral("OnLoginNumber"), QStringLiteral("before"));
   EXPECT_TRUE(heard.isEmpty());
 
-  HostCallbackReceiver* shell = AddShell();
+  AddShell();
+  HostCallbackReceiver* receiver = HostCallbackReceiver::Instance();
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_EQ(receiver->node()->name(), QStringLiteral("Public"));
   ShellGets(QStringLiteral("OnLoginNumber"), QStringLiteral("now"));
   ShellGets(QStringLiteral("Quit"), QStringLiteral("x"));
   HostSends(QStringLiteral("Other"), QStringLiteral("OnLoginNumber"), QStringLiteral("elsewhere"));
@@ -155,11 +165,10 @@ TEST_F(HostCallbacksTest, OnlyAllowedCallbacksOfALiveShellArrive) {
 
   // A second shell in a later scene neither steals the callbacks nor ends them when it goes.
   engine_->scenes().CreateScene(QStringLiteral("Later"));
-  QPointer<engine::Node> copy = engine_->CreateNode(QLatin1String(HostCallbacks::kShellObject));
-  copy->AddComponent<HostCallbackReceiver>();
+  QPointer<engine::Node> copy = AddShell();
   Frames(1);
   EXPECT_TRUE(copy.isNull());
-  EXPECT_EQ(HostCallbackReceiver::Instance(), shell);
+  EXPECT_EQ(HostCallbackReceiver::Instance(), receiver);
   ShellGets(QStringLiteral("OnLoginNumber"), QStringLiteral("still"));
   EXPECT_EQ(heard.last(), QStringLiteral("still"));
 }
@@ -167,7 +176,7 @@ TEST_F(HostCallbacksTest, OnlyAllowedCallbacksOfALiveShellArrive) {
 TEST_F(HostCallbacksTest, CopyFinishedRecordsOrRunsThePresetPass) {
   AddShell();
   int passes = 0;
-  HostCallbacks::PresetPass = [&] { ++passes; };
+  Public::OnWakePresetPass = [&](Public&) { ++passes; };
   ShellGets(QStringLiteral("OnAndroidPresetCopyFinish"), QString());
   EXPECT_TRUE(HostCallbacks::IsAndroidCopyFinish);
   EXPECT_EQ(passes, 0);

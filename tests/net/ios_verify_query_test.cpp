@@ -1,4 +1,4 @@
-#include "shell/ios_verify_query.h"
+#include "net/ios_verify_query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,9 +11,9 @@
 #include "net/http_utils.h"
 #include "platform/prefs.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/net/dev_server_fixture.h"
+#include "dev_server_fixture.h"
 
-using com::vantrel::pelmora::IosVerifyQuery;
+using net::IosVerifyQuery;
 using net::Json;
 
 // Stands in for the shell object that owns the query.
@@ -21,7 +21,7 @@ class QueryHost : public engine::Component {
   Q_OBJECT
 
  public:
-  IosVerifyQuery query{this};
+  IosVerifyQuery query;
 };
 
 namespace {
@@ -82,7 +82,7 @@ class IosVerifyQueryTest : public DevServerFixture {
     return false;
   }
   void Check() {
-    host_->query.Check([this] { ++answers_; });
+    host_->query.Check(host_, [this] { ++answers_; });
   }
   void Fail() { Control("POST", "faults", R"({"path":"common/anon/puxApp/getApplePayStatus","mode":"http503"})"); }
 
