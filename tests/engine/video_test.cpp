@@ -1,4 +1,8 @@
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageWriter>
 #include <QStringList>
+#include <QtEndian>
 
 #include "engine/ui/graphic.h"
 #include "engine/video_player.h"
@@ -6,6 +10,46 @@
 
 namespace engine::test {
 namespace {
+
+QByteArray U32(quint32 v) {
+  QByteArray b(4, 0);
+  qToLittleEndian(v, b.data());
+  return b;
+}
+QByteArray U16(quint16 v) {
+  QByteArray b(2, 0);
+  qToLittleEndian(v, b.data());
+  return b;
+}
+QByteArray Chunk(const QByteArray& id, const QByteArray& body) {
+  QByteArray c = id + U32(body.size()) + body;
+  if (body.size() & 1) c += '\0';
+  return c;
+}
+
+// A Motion-JPEG AVI of `frames` coloured frames: a real file for the decoder, made without tools.
+QByteArray MjpegAvi(int frames, int fps, QSize size) {
+  QByteArray movi = "movi", index;
+  for (int i = 0; i < frames; ++i) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(i * 30 % 360, 200, 200));
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter(&buf, "jpeg").write(img);
+    index += "00dc" + U32(0x10) + U32(movi.size()) + U32(jpeg.size());
+    movi += Chunk("00dc", jpeg);
+  }
+  const quint32 w = size.width(), h = size.height();
+  QByteArray avih = U32(1000000 / fps) + U32(0) + U32(0) + U32(0x10) + U32(frames) + U32(0) + U32(1) +
+                    U32(0) + U32(w) + U32(h) + QByteArray(16, 0);
+  QByteArray strh = "vidsMJPG" + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(fps) + U32(0) + U32(frames) +
+                    U32(0) + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(w) + U16(h);
+  QByteArray strf = U32(40) + U32(w) + U32(h) + U16(1) + U16(24) + "MJPG" + U32(w * h * 3) + QByteArray(16, 0);
+  QByteArray hdrl = "hdrl" + Chunk("avih", avih) + Chunk("LIST", "strl" + Chunk("strh", strh) + Chunk("strf", strf));
+  QByteArray body = "AVI " + Chunk("LIST", hdrl) + Chunk("LIST", movi) + Chunk("idx1", index);
+  return "RIFF" + U32(body.size()) + body;
+}
 
 class VideoTest : public EngineTest {
  protected:
@@ -74,6 +118,26 @@ TEST_F(VideoTest, AnotherUrlUnprepares) {
   player->setUrl("");
   player->Play();  // nothing to play: logged, no change
   EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(VideoTest, QtMultimediaDecodesARealFile) {
+  VideoPlayer::setBackendFactory({});
+  WriteDocument("startup.avi", MjpegAvi(10, 10, {64, 48}));
+  player->setUrl(assets_.path() + "/startup.avi");
+  player->prepareCompleted.AddListener([](VideoPlayer* p) { p->Play(); });
+  QStringList errors;
+  player->errorReceived.AddListener([&](VideoPlayer*, const QString& e) { errors << e; });
+  player->Prepare();
+  // The decoder reports through Qt's event loop.
+  ASSERT_TRUE(FramesUntil([&] {
+    QCoreApplication::processEvents();
+    return log.size() == 2 || !errors.isEmpty();
+  }, 10000)) << log.join("; ").toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  EXPECT_NEAR(player->length(), 1.0, 0.05);
+  EXPECT_GT(lastFrame, 0);
+  ASSERT_TRUE(image->texture());
+  EXPECT_EQ(image->texture()->size(), QSize(64, 48));
 }
 
 }  // namespace
