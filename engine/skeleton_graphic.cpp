@@ -65,11 +65,6 @@ void SkeletonGraphic::setSkeletonData(SkeletonDataPtr data) {
   Initialize(true);
 }
 
-void SkeletonGraphic::setColor(Color c) {
-  color_ = c;
-  RebuildDrawList();
-}
-
 void SkeletonGraphic::Awake() {
   if (!data_ && !dataPath_.isEmpty()) {
     data_ = Resources::Load<SkeletonData>(dataPath_);
@@ -119,11 +114,9 @@ void SkeletonGraphic::RebuildDrawList() {
   for (int i = 0; i < int(slotList.size()); ++i) {
     const AttachmentData* a = skeleton_->Attachment(i);
     if (!a) continue;
-    const Color& c = slotList[size_t(i)].color;
-    draw_.push_back({a->image, toNode * skeleton_->AttachmentTransform(i, *a),
-                     {c.r * color_.r, c.g * color_.g, c.b * color_.b, c.a * color_.a}});
+    draw_.push_back({a->image, toNode * skeleton_->AttachmentTransform(i, *a), slotList[size_t(i)].color});
   }
-  ++drawVersion_;
+  MarkVisualDirty();
 }
 
 // ---- BoneFollower ------------------------------------------------------------------------------

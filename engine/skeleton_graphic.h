@@ -8,15 +8,16 @@
 //
 // Drawing is left to the renderer: drawList() holds, back to front, each picture with its image
 // (a resource path for Resources::Load<Texture>), the transform from the picture's unit square
-// (-0.5..0.5 on both axes) into the node's local space, and its colour (slot colour times the
-// graphic's colour). drawVersion() changes whenever the list is rebuilt.
+// (-0.5..0.5 on both axes) into the node's local space, and its slot's colour, which the renderer
+// multiplies with the graphic's drawColor(). visualVersion() changes whenever the list is rebuilt.
+// As a graphic it takes pointer hits on its rectangle while raycastTarget holds.
 #include <QString>
 #include <memory>
 #include <vector>
 
-#include "engine/component.h"
 #include "engine/math.h"
 #include "engine/skeleton.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ struct SkeletonDrawItem {
   Color color;
 };
 
-class SkeletonGraphic : public Component {
+class SkeletonGraphic : public Graphic {
   Q_OBJECT
   Q_PROPERTY(QString skeletonDataAsset READ skeletonDataAsset WRITE setSkeletonDataAsset)
   Q_PROPERTY(QString initialSkinName READ initialSkinName WRITE setInitialSkinName)
@@ -34,7 +35,6 @@ class SkeletonGraphic : public Component {
   Q_PROPERTY(bool startingLoop READ startingLoop WRITE setStartingLoop)
   Q_PROPERTY(float timeScale READ timeScale WRITE setTimeScale)
   Q_PROPERTY(bool freeze READ freeze WRITE setFreeze)
-  Q_PROPERTY(engine::Color color READ color WRITE setColor)
 
  public:
   static constexpr float kUnitsPerSkeletonUnit = 100;
@@ -56,8 +56,6 @@ class SkeletonGraphic : public Component {
   void setTimeScale(float s) { timeScale_ = s; }
   bool freeze() const { return freeze_; }
   void setFreeze(bool f) { freeze_ = f; }
-  Color color() const { return color_; }
-  void setColor(Color c);
 
   // Builds the skeleton and animation state from the data: the initial skin, then the starting
   // animation. Without `overwrite` an existing skeleton is kept.
@@ -69,7 +67,6 @@ class SkeletonGraphic : public Component {
   // Poses the skeleton from the animation state now and rebuilds the draw list.
   void UpdatePose();
   const std::vector<SkeletonDrawItem>& drawList() const { return draw_; }
-  quint64 drawVersion() const { return drawVersion_; }
 
   // Runs after each pose, once the bones have their world transforms.
   ::engine::Event<SkeletonGraphic*> UpdateComplete;
@@ -91,11 +88,9 @@ class SkeletonGraphic : public Component {
   bool startingLoop_ = false;
   float timeScale_ = 1;
   bool freeze_ = false;
-  Color color_;
   std::unique_ptr<Skeleton> skeleton_;
   std::shared_ptr<AnimationState> state_;
   std::vector<SkeletonDrawItem> draw_;
-  quint64 drawVersion_ = 0;
 };
 
 // Keeps its node on a bone of a skeleton graphic (by default the nearest one among its node and
