@@ -21,7 +21,7 @@ constexpr std::array<std::pair<const char*, const char*>, 4> kLinks = {{
 }};
 
 engine::Button* ButtonOf(engine::Node* dialog, const char* name) {
-  engine::Node* node = dialog ? dialog->Find(QString::fromLatin1(name)) : nullptr;
+  engine::Node* node = dialog ? dialog->FindDeep(QString::fromLatin1(name)) : nullptr;
   return node ? node->GetComponent<engine::Button>() : nullptr;
 }
 

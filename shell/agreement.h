@@ -2,9 +2,9 @@
 // The consent gate of the first scene. With consent stored it goes on to "Splash" at once;
 // otherwise it shows the consent dialog, whose refusal shows a second dialog, whose refusal quits.
 //
-// The scene holds the two dialogs as "Dialog1" and "Dialog2" below the gate's object, each with the
-// buttons "BtnAgree", "BtnCancel" and the four page links "BtnUserAgreement", "BtnPrivacy",
-// "BtnThirdParty" and "BtnChildrensPrivacy".
+// The scene holds the two dialogs as "Dialog1" and "Dialog2" below the gate's object; somewhere
+// below each are the buttons "BtnAgree" and "BtnCancel" and the four page links
+// "BtnUserAgreement", "BtnPrivacy", "BtnThirdParty" and "BtnChildrensPrivacy".
 #include <QString>
 
 #include "engine/component.h"

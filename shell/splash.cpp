@@ -7,6 +7,7 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
+#include "engine/ui/graphic.h"
 #include "engine/video_player.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
