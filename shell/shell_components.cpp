@@ -1,6 +1,8 @@
 #include "shell/shell_components.h"
 
 #include "engine/component_registry.h"
+#include "engine/ui/graphic.h"
+#include "engine/video_player.h"
 #include "shell/agreement.h"
 #include "shell/app_entry.h"
 #include "shell/handler.h"
@@ -17,6 +19,8 @@ void RegisterShellComponents() {
   engine::ComponentRegistry::Ensure<utils::Handler>();
   RegisterShellUiComponents();
   engine::ComponentRegistry::Ensure<SoundManager>();
+  // The start-up scenes play their videos with it.
+  engine::ComponentRegistry::Ensure<engine::VideoPlayer>();
   engine::ComponentRegistry::Ensure<::Agreement>();
   engine::ComponentRegistry::Ensure<Splash>();
   engine::ComponentRegistry::Ensure<AppEntry>();
