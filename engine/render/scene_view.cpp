@@ -28,6 +28,9 @@ namespace engine {
 namespace {
 
 constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long is freed
+// Tinted and radially filled copies change with every step of a colour or fill animation; they
+// are freed as soon as they are not drawn, so an animation does not pile them up.
+constexpr int kDerivedIdleFrames = 2;
 
 QColor ToQColor(Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 
@@ -109,6 +112,7 @@ struct RenderState {
   struct Upload {
     QSGTexture* texture = nullptr;
     quint64 lastUsed = 0;
+    bool derived = false;
   };
 
   QQuickWindow* window = nullptr;
@@ -130,7 +134,7 @@ struct RenderState {
   void SetChain(Mirror& m, bool group, bool clip);
   void UpdateContent(Mirror& m, Graphic* g);
   void SetKind(Mirror& m, Mirror::Kind kind);
-  QSGTexture* Cached(const QString& key, const std::function<QImage()>& make);
+  QSGTexture* Cached(const QString& key, bool derived, const std::function<QImage()>& make);
   void Sweep();
 };
 
@@ -185,8 +189,9 @@ void RenderState::SetKind(Mirror& m, Mirror::Kind kind) {
   m.attached.clear();  // a new node may sit where the old one was
 }
 
-QSGTexture* RenderState::Cached(const QString& key, const std::function<QImage()>& make) {
+QSGTexture* RenderState::Cached(const QString& key, bool derived, const std::function<QImage()>& make) {
   Upload& u = uploads[key];
+  u.derived = derived;
   if (!u.texture) {
     const QImage img = make();
     if (img.isNull()) {
@@ -319,7 +324,7 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
     if (radial)
       key += QStringLiteral("|r%1,%2,%3").arg(int(std::lround(image->fillAmount() * 720))).arg(image->fillOrigin()).arg(image->fillClockwise());
-    QSGTexture* tex = Cached(key, [&] {
+    QSGTexture* tex = Cached(key, tinted || radial, [&] {
       QImage img = *src;
       if (tinted) img = Tinted(img, color);
       if (radial) img = RadialFilled(img, image->fillAmount(), image->fillOrigin(), image->fillClockwise());
@@ -473,22 +478,16 @@ void RenderState::Sweep() {
       ++it;
     }
   }
-  if (generation % 60 == 0)
-    for (auto it = uploads.begin(); it != uploads.end();) {
-      if (it->lastUsed + kTextureIdleFrames < generation) {
-        // A detached mirror may still point at it; it looks the texture up again before drawing.
-        for (Mirror* m : mirrors)
-          if (m->kind == Mirror::Picture && static_cast<QSGImageNode*>(m->content)->texture() == it->texture) {
-            static_cast<QSGImageNode*>(m->content)->setTexture(nullptr);
-            m->textureKey = 0;
-            m->drawnVersion = 0;
-          }
-        delete it->texture;
-        it = uploads.erase(it);
-      } else {
-        ++it;
-      }
+  // A detached mirror may still point at a freed upload; every picture is looked up again
+  // before it is drawn, so it never shows a freed one.
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) {
+      delete it->texture;
+      it = uploads.erase(it);
+    } else {
+      ++it;
     }
+  }
 }
 
 // ---- SceneView ------------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 #include <map>
 
 #include "engine/time.h"
+#include "engine/ui/text.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
 #include "view_fixture.h"
 
 namespace engine::test {
@@ -49,7 +52,21 @@ const char* kScene = R"({ "nodes": [ { "name": "Canvas", "components": [ { "type
                       "movementType": "Clamped" } ],
     "children": [ { "name": "Content", "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "size": [4000, 0],
       "children": [ { "name": "Cell", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "position": [400, 0], "size": [200, 200],
-                      "components": [ { "type": "Image" }, { "type": "Button" } ] } ] } ] }
+                      "components": [ { "type": "Image" }, { "type": "Button" } ] } ] } ] },
+  { "name": "Colour", "position": [-700, 0], "size": [300, 80],
+    "components": [ { "type": "Image" }, { "type": "Dropdown", "options": ["红", "黄", "蓝"],
+                      "captionText": { "ref": "Canvas/Colour/Label" }, "template": { "ref": "Canvas/Colour/Template" } } ],
+    "children": [
+      { "name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [ { "type": "Text", "raycastTarget": false } ] },
+      { "name": "Template", "position": [0, -190], "size": [300, 240],
+        "components": [ { "type": "Image" }, { "type": "VerticalLayoutGroup", "childForceExpandHeight": false } ],
+        "children": [ { "name": "Item", "size": [300, 80], "components": [ { "type": "Image" }, { "type": "Toggle" } ],
+                        "children": [ { "name": "Item Label", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                        "components": [ { "type": "Text", "raycastTarget": false } ] } ] } ] } ] },
+  { "name": "Volume", "position": [600, -450], "size": [400, 40],
+    "components": [ { "type": "Image" }, { "type": "Slider", "handleRect": { "ref": "Canvas/Volume/Area/Handle" } } ],
+    "children": [ { "name": "Area", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                    "children": [ { "name": "Handle", "size": [20, 40], "components": [ { "type": "Image" } ] } ] } ] }
 ] } ] })";
 
 struct Step {
@@ -104,6 +121,25 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
          auto* m = s->Find("Canvas/Hold")->GetComponent<PressMeter>();
          EXPECT_EQ(m->longPresses, 1);
          EXPECT_EQ(m->taps, 0);
+       }},
+      {"a dropdown opens its list on a click and a click on an item picks it",
+       {{Step::Press, -700, 0}, {Step::Release, -700, 0}, {Step::Wait, 0.016f},
+        {Step::Press, -700, -190}, {Step::Release, -700, -190}},
+       {},
+       [](Scene* s) {
+         auto* d = s->Find("Canvas/Colour")->GetComponent<Dropdown>();
+         EXPECT_EQ(d->value(), 1);
+         EXPECT_FALSE(d->expanded());
+         EXPECT_FALSE(s->Find("Canvas/Colour/Template")->activeSelf());
+         EXPECT_EQ(s->Find("Canvas/Colour/Label")->GetComponent<Text>()->text(), "黄");
+       }},
+      {"a press on a slider moves it to that point",
+       {{Step::Press, 700, -450}, {Step::Release, 700, -450}},
+       {},
+       [](Scene* s) {
+         auto* slider = s->Find("Canvas/Volume")->GetComponent<Slider>();
+         EXPECT_NEAR(slider->value(), 0.75f, 0.01f);
+         EXPECT_NEAR(s->Find("Canvas/Volume/Area/Handle")->anchorMin().x, 0.75f, 0.01f);
        }},
       {"a short press through the same trigger is a tap",
        {{Step::Press, 600, 300}, {Step::Wait, 0.2f}, {Step::Release, 600, 300}},
