@@ -1,6 +1,7 @@
 // One frame of 1,000 textured nodes and 200 text nodes, drawn offscreen by the software scene
 // graph: our SceneView mirroring the node tree, side by side with a plain Qt Quick scene of the
-// same Image and Text items. Each iteration ticks the engine (ours) and renders the window.
+// same Image and Text items. Each iteration ticks the engine (ours) and renders the window; with
+// the argument 1 the layer holding all items moves by a pixel every frame, as a scrolled map does.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -55,9 +56,11 @@ void BM_SceneView(benchmark::State& state) {
   view->setSize(QSizeF(kWidth, kHeight));
   window.show();
 
-  engine::Node* canvas = engine.CreateNode("Canvas");
-  auto* c = canvas->AddComponent<engine::Canvas>();
+  engine::Node* root = engine.CreateNode("Canvas");
+  auto* c = root->AddComponent<engine::Canvas>();
   c->setReferenceResolution({kWidth, kHeight});  // one unit per pixel, like the plain scene
+  engine::Node* canvas = engine.CreateNode("Layer", root);
+  canvas->setAnchors({0, 0}, {1, 1});
   auto place = [&](engine::Node* n, QPointF at, float w, float h) {
     n->setAnchors({0, 1}, {0, 1});
     n->setPivot({0, 1});
@@ -78,7 +81,10 @@ void BM_SceneView(benchmark::State& state) {
   }
   engine.Tick(1.f / 60);
   window.grabWindow();
+  const bool moving = state.range(0) != 0;
+  int frame = 0;
   for (auto _ : state) {
+    if (moving) canvas->setAnchoredPosition({float(++frame % 16), 0});
     engine.Tick(1.f / 60);
     benchmark::DoNotOptimize(window.grabWindow());
   }
@@ -117,11 +123,16 @@ void BM_PlainQtQuick(benchmark::State& state) {
   root->setParentItem(window.contentItem());
   window.show();
   window.grabWindow();
-  for (auto _ : state) benchmark::DoNotOptimize(window.grabWindow());
+  const bool moving = state.range(0) != 0;
+  int frame = 0;
+  for (auto _ : state) {
+    if (moving) root->setX(++frame % 16);
+    benchmark::DoNotOptimize(window.grabWindow());
+  }
 }
 
-BENCHMARK(BM_SceneView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainQtQuick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQtQuick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
