@@ -262,3 +262,61 @@ TEST_F(WidgetTest, TheRendererSkipsWhatCannotBeSeen) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(WidgetTest, TheRendererDrawsRotationScaleOpacityTintAndFill) {
+  QImage white(16, 16, QImage::Format_ARGB32);
+  white.fill(Qt::white);
+  QDir().mkpath(assets_.path() + "/Pics");
+  ASSERT_TRUE(white.save(assets_.path() + "/Pics/white.png"));
+  Node* bg = Make("Bg");
+  bg->setAnchors({0, 0}, {1, 1});
+  bg->AddComponent<Image>();
+  auto image = [&](const char* name, Vec2 at, Vec2 size, Color color) {
+    Node* n = Make(name);
+    n->setAnchoredPosition(at);
+    n->setSizeDelta(size);
+    n->AddComponent<Image>()->setColor(color);
+    return n;
+  };
+  Node* bar = image("Bar", {0, 0}, {200, 20}, {1, 0, 0, 1});
+  bar->setPivot({0, 0.5f});
+  bar->setLocalRotation(90);  // counter-clockwise: the bar now points up
+  image("Wide", {-500, 0}, {50, 50}, {0, 0, 1, 1})->setLocalScale({2, 1, 1});
+  Node* group = Make("Group");
+  group->setAnchoredPosition({500, 0});
+  group->setSizeDelta({100, 100});
+  group->AddComponent<CanvasGroup>()->setAlpha(0.5f);
+  Node* inGroup = Make("Black", group);
+  inGroup->setAnchors({0, 0}, {1, 1});
+  inGroup->AddComponent<Image>()->setColor({0, 0, 0, 1});
+  Node* faded = image("Faded", {500, 300}, {100, 100}, {0, 0, 0, 0.5f});
+  faded->GetComponent<Image>()->setSprite("Pics/white");
+  Node* tinted = image("Tinted", {-500, 300}, {100, 100}, {0, 1, 0, 1});
+  tinted->GetComponent<Image>()->setSprite("Pics/white");
+  auto* half = image("Half", {0, -300}, {200, 100}, {0, 0, 0, 1})->GetComponent<Image>();
+  half->setSprite("Pics/white");
+  half->setColor({0, 0, 0, 1});
+  half->setType(Image::Filled);
+  half->setFillAmount(0.5f);
+  Frames(1);
+  const QImage img = Grab();
+  auto px = [&](float x, float y) { return QColor(img.pixel(int(kWidth / 2 + x / 2), int(kHeight / 2 - y / 2))); };
+  auto grey = [&](float x, float y) { return qGray(px(x, y).rgb()); };
+
+  EXPECT_EQ(px(0, 150), QColor(Qt::red));
+  EXPECT_EQ(px(0, -150), QColor(Qt::white));
+  EXPECT_EQ(px(150, 0), QColor(Qt::white));
+  EXPECT_EQ(px(-500 + 40, 0), QColor(Qt::blue));  // twice as wide
+  EXPECT_EQ(px(-500, 40), QColor(Qt::white));     // but not taller
+  EXPECT_NEAR(grey(500, 0), 128, 4);               // the group's alpha
+  EXPECT_NEAR(grey(500, 300), 128, 4);             // the graphic's own alpha
+  EXPECT_EQ(px(-500, 300), QColor(Qt::green));     // a white picture tinted
+  EXPECT_EQ(px(-50, -300), QColor(Qt::black));     // filled from the left, half way
+  EXPECT_EQ(px(50, -300), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace engine::test
