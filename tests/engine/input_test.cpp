@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/time.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/scroll_rect.h"
@@ -177,6 +178,38 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
     }
     if (c.check) c.check(s);
   }
+}
+
+TEST_F(ViewTest, AnOverlayViewTakesPressesOnItsWidgetsAndPassesTheRestOn) {
+  auto* overlay = new SceneView(window_->contentItem());  // above the first view
+  overlay->setSize(QSizeF(kWidth, kHeight));
+  overlay->setDisplay(1);
+  overlay->setPassesEmptyPresses(true);
+  auto button = [this](int display, Vec2 at) {
+    Node* canvas = engine_->CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->setTargetDisplay(display);
+    Node* n = engine_->CreateNode("Button", canvas);
+    n->setAnchoredPosition(at);
+    n->setSizeDelta({200, 100});
+    n->AddComponent<Image>();
+    return n->AddComponent<Button>();
+  };
+  Button* below = button(0, {0, 0});
+  Button* above = button(1, {0, 0});
+  Button* onlyBelow = button(0, {400, 0});
+  int b = 0, a = 0, o = 0;
+  below->onClick.AddListener([&] { ++b; });
+  above->onClick.AddListener([&] { ++a; });
+  onlyBelow->onClick.AddListener([&] { ++o; });
+  Frames(1);
+  for (Vec2 at : {Vec2(0, 0), Vec2(400, 0)}) {
+    Press(at.x, at.y);
+    Release(at.x, at.y);
+    Frames(1);
+  }
+  EXPECT_EQ(a, 1);  // the overlay's button covers the one below it
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(o, 1);  // nothing of the overlay there: the press went through
 }
 
 TEST_F(ViewTest, TheBackKeyIsReportedOncePerPress) {
