@@ -28,6 +28,9 @@ namespace engine {
 namespace {
 
 constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long is freed
+// Tinted and radially filled copies change with every step of a colour or fill animation; they
+// are freed as soon as they are not drawn, so an animation does not pile them up.
+constexpr int kDerivedIdleFrames = 2;
 
 QColor ToQColor(Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 
@@ -109,6 +112,7 @@ struct RenderState {
   struct Upload {
     QSGTexture* texture = nullptr;
     quint64 lastUsed = 0;
+    bool derived = false;
   };
 
   QQuickWindow* window = nullptr;
@@ -124,13 +128,14 @@ struct RenderState {
     for (auto& u : uploads) delete u.texture;
   }
 
+  int display = 0;
   void Sync(float viewHeight);
   bool Visit(Node* n, const Box& clip);
   Mirror* MirrorFor(Node* n);
   void SetChain(Mirror& m, bool group, bool clip);
   void UpdateContent(Mirror& m, Graphic* g);
   void SetKind(Mirror& m, Mirror::Kind kind);
-  QSGTexture* Cached(const QString& key, const std::function<QImage()>& make);
+  QSGTexture* Cached(const QString& key, bool derived, const std::function<QImage()>& make);
   void Sweep();
 };
 
@@ -185,8 +190,9 @@ void RenderState::SetKind(Mirror& m, Mirror::Kind kind) {
   m.attached.clear();  // a new node may sit where the old one was
 }
 
-QSGTexture* RenderState::Cached(const QString& key, const std::function<QImage()>& make) {
+QSGTexture* RenderState::Cached(const QString& key, bool derived, const std::function<QImage()>& make) {
   Upload& u = uploads[key];
+  u.derived = derived;
   if (!u.texture) {
     const QImage img = make();
     if (img.isNull()) {
@@ -319,7 +325,7 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
     if (radial)
       key += QStringLiteral("|r%1,%2,%3").arg(int(std::lround(image->fillAmount() * 720))).arg(image->fillOrigin()).arg(image->fillClockwise());
-    QSGTexture* tex = Cached(key, [&] {
+    QSGTexture* tex = Cached(key, tinted || radial, [&] {
       QImage img = *src;
       if (tinted) img = Tinted(img, color);
       if (radial) img = RadialFilled(img, image->fillAmount(), image->fillOrigin(), image->fillClockwise());
@@ -447,7 +453,7 @@ void RenderState::Sync(float viewHeight) {
   const Vec2 screen = Screen::size();
   const Box view{0, 0, screen.x, screen.y};
   std::vector<QSGNode*> want;
-  for (Canvas* c : Canvas::RootsInDrawOrder()) {
+  for (Canvas* c : Canvas::RootsInDrawOrder(display)) {
     Node* n = c->node();
     if (n->activeInHierarchy() && Visit(n, view)) want.push_back(mirrors.value(n)->xform);
   }
@@ -473,22 +479,16 @@ void RenderState::Sweep() {
       ++it;
     }
   }
-  if (generation % 60 == 0)
-    for (auto it = uploads.begin(); it != uploads.end();) {
-      if (it->lastUsed + kTextureIdleFrames < generation) {
-        // A detached mirror may still point at it; it looks the texture up again before drawing.
-        for (Mirror* m : mirrors)
-          if (m->kind == Mirror::Picture && static_cast<QSGImageNode*>(m->content)->texture() == it->texture) {
-            static_cast<QSGImageNode*>(m->content)->setTexture(nullptr);
-            m->textureKey = 0;
-            m->drawnVersion = 0;
-          }
-        delete it->texture;
-        it = uploads.erase(it);
-      } else {
-        ++it;
-      }
+  // A detached mirror may still point at a freed upload; every picture is looked up again
+  // before it is drawn, so it never shows a freed one.
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) {
+      delete it->texture;
+      it = uploads.erase(it);
+    } else {
+      ++it;
     }
+  }
 }
 
 // ---- SceneView ------------------------------------------------------------------------------------
@@ -548,6 +548,11 @@ void SceneView::geometryChange(const QRectF& g, const QRectF& old) {
   update();
 }
 
+void SceneView::setDisplay(int d) {
+  display_ = d;
+  update();
+}
+
 Vec2 SceneView::ToScreen(QPointF p) const { return {float(p.x()), float(height() - p.y())}; }
 QPointF SceneView::FromScreen(Vec2 p) const { return {p.x, height() - p.y}; }
 
@@ -566,6 +571,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     state_->root->removeAllChildNodes();
   }
   state_->dpr = float(window()->effectiveDevicePixelRatio());
+  state_->display = display_;
   state_->Sync(float(height()));
   return state_->root;
 }
@@ -581,19 +587,24 @@ int SceneView::attachedGraphicCount() const { return state_ ? state_->attachedGr
 // ---- Input ----------------------------------------------------------------------------------------
 
 void SceneView::mousePressEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerDown(0, ToScreen(e->position()));
+  EventSystem* es = EventSystem::current();
+  if (passEmpty_ && (!es || !es->Raycast(ToScreen(e->position()), display_))) {
+    e->ignore();
+    return;
+  }
+  if (es) es->PointerDown(0, ToScreen(e->position()), display_);
   mousePressed_ = true;
   if (!editing_) forceActiveFocus(Qt::MouseFocusReason);
   e->accept();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
   e->accept();
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerUp(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerUp(0, ToScreen(e->position()), display_);
   mousePressed_ = false;
   e->accept();
 }
@@ -601,23 +612,31 @@ void SceneView::mouseReleaseEvent(QMouseEvent* e) {
 void SceneView::mouseUngrabEvent() {
   if (!mousePressed_) return;
   mousePressed_ = false;
-  if (EventSystem* es = EventSystem::current()) es->PointerCancel(0);
+  if (EventSystem* es = EventSystem::current()) es->PointerCancel(0, display_);
 }
 
 void SceneView::hoverMoveEvent(QHoverEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
 }
 
 void SceneView::touchEvent(QTouchEvent* e) {
   EventSystem* es = EventSystem::current();
   if (!es) return;
+  if (passEmpty_ && e->type() == QEvent::TouchBegin) {
+    bool hits = false;
+    for (const QEventPoint& p : e->points()) hits = hits || es->Raycast(ToScreen(p.position()), display_);
+    if (!hits) {
+      e->ignore();
+      return;
+    }
+  }
   for (const QEventPoint& p : e->points()) {
     const int id = p.id() + 1;
     const Vec2 at = ToScreen(p.position());
     switch (p.state()) {
-      case QEventPoint::Pressed: es->PointerDown(id, at); break;
-      case QEventPoint::Updated: es->PointerMove(id, at); break;
-      case QEventPoint::Released: es->PointerUp(id, at); break;
+      case QEventPoint::Pressed: es->PointerDown(id, at, display_); break;
+      case QEventPoint::Updated: es->PointerMove(id, at, display_); break;
+      case QEventPoint::Released: es->PointerUp(id, at, display_); break;
       default: break;
     }
   }
@@ -626,13 +645,13 @@ void SceneView::touchEvent(QTouchEvent* e) {
 
 void SceneView::touchUngrabEvent() {
   if (EventSystem* es = EventSystem::current())
-    for (int id = 1; id <= 10; ++id) es->PointerCancel(id);
+    for (int id = 1; id <= 10; ++id) es->PointerCancel(id, display_);
 }
 
 void SceneView::wheelEvent(QWheelEvent* e) {
   if (EventSystem* es = EventSystem::current()) {
     const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() / 8 * 2 : e->pixelDelta();
-    es->Scroll(ToScreen(e->position()), {float(d.x()), float(d.y())});
+    es->Scroll(ToScreen(e->position()), {float(d.x()), float(d.y())}, display_);
   }
   e->accept();
 }
@@ -664,7 +683,11 @@ QQuickItem* SceneView::textEditor() const { return editing_ ? editor_.data() : n
 
 void SceneView::OnFocusChanged(InputField* field) {
   // Only the view that shows the field edits it.
-  if (field && !field->node()) return;
+  if (field) {
+    Canvas* canvas = Canvas::RootOf(field->node());
+    if (!canvas || canvas->targetDisplay() != display_) field = nullptr;
+  }
+  if (!field && !editing_) return;
   editing_ = field;
   if (!field) {
     if (editor_) {
