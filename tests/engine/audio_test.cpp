@@ -5,6 +5,7 @@
 #include "engine/audio_backend.h"
 #include "engine/audio_source.h"
 #include "engine/resources.h"
+#include "engine/tween.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {
@@ -182,6 +183,15 @@ TEST_F(AudioTest, LoopingPlaysUntilStoppedAndANewClipStopsTheOld) {
   source->setClip(Clip("Audio/bgm/szbgm.wav", Wav(0.2f)));
   EXPECT_FALSE(source->isPlaying());
   EXPECT_EQ(log->lines, (QStringList{"bgm start looping at 0.00", "bgm stop at 2.00"}));
+}
+
+TEST_F(AudioTest, VolumeFadesAsATween) {
+  source->setVolume(0);
+  DOFade(source, 0.6f, 2.f)->SetEase(QEasingCurve::Linear);
+  Frames(4, 0.25f);
+  EXPECT_FLOAT_EQ(source->volume(), 0.3f);
+  Frames(8, 0.25f);
+  EXPECT_FLOAT_EQ(source->volume(), 0.6f);
 }
 
 TEST_F(AudioTest, DisablingTheSourceStopsIt) {
