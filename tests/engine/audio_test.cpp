@@ -80,6 +80,7 @@ class RecordingBackend final : public AudioBackend {
     }
     void Stop() override { log_->lines << QString("%1 stop at %2").arg(name_).arg(Time::time(), 0, 'f', 2); }
     void setVolume(float) override {}
+    void setLoop(bool loop) override { log_->lines << QString("%1 loop %2").arg(name_).arg(loop); }
     bool audible() const override { return false; }
 
    private:
@@ -180,9 +181,18 @@ TEST_F(AudioTest, LoopingPlaysUntilStoppedAndANewClipStopsTheOld) {
   Frames(20, 0.1f);
   EXPECT_TRUE(source->isPlaying());
   EXPECT_LT(source->time(), 0.2f);
+  Frames(1, 0.05f);
+  source->setLoop(false);  // the pass that plays ends, 0.15 s later
+  Frames(1, 0.1f);
+  EXPECT_TRUE(source->isPlaying());
+  Frames(1, 0.1f);
+  EXPECT_FALSE(source->isPlaying());
+  source->setLoop(true);
+  source->Play();
   source->setClip(Clip("Audio/bgm/szbgm.wav", Wav(0.2f)));
   EXPECT_FALSE(source->isPlaying());
-  EXPECT_EQ(log->lines, (QStringList{"bgm start looping at 0.00", "bgm stop at 2.00"}));
+  EXPECT_EQ(log->lines, (QStringList{"bgm start looping at 0.00", "bgm loop 0", "bgm stop at 2.25",
+                                     "bgm start looping at 2.25", "bgm stop at 2.25"}));
 }
 
 TEST_F(AudioTest, VolumeFadesAsATween) {
