@@ -60,6 +60,8 @@ void Canvas::OnEnable() {
 
 void Canvas::OnDisable() { std::erase(active_, this); }
 
+Canvas::~Canvas() { std::erase(active_, this); }
+
 namespace {
 template <class F>
 bool WalkGroups(const Node* node, F test) {

@@ -38,6 +38,7 @@ class Canvas : public Component {
   Q_PROPERTY(float matchWidthOrHeight READ matchWidthOrHeight WRITE setMatchWidthOrHeight)
 
  public:
+  ~Canvas() override;
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int v) { sortingOrder_ = v; }
   Vec2 referenceResolution() const { return reference_; }
