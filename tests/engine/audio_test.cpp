@@ -138,6 +138,17 @@ TEST_F(AudioTest, ClipLengthComesFromTheHeader) {
   EXPECT_TRUE(Resources::Load<AudioClip>("Audio/bgm/homebgm")->streamed());
 }
 
+TEST_F(AudioTest, MusicLoadsInTheBackground) {
+  WriteDocument("Audio/bgm/homebgm.ogg", Ogg(22050, 22050 * 30));
+  auto request = Resources::LoadAsync<AudioClip>("Audio/bgm/homebgm");
+  ASSERT_TRUE(FramesUntil([&] { return request->isDone(); }));
+  ASSERT_TRUE(request->asset());
+  EXPECT_FLOAT_EQ(request->asset()->length(), 30);
+  auto missing = Resources::LoadAsync<AudioClip>("Audio/bgm/none");
+  ASSERT_TRUE(FramesUntil([&] { return missing->isDone(); }));
+  EXPECT_FALSE(missing->asset());
+}
+
 TEST_F(AudioTest, BrokenFilesGiveNoClip) {
   const std::pair<const char*, QByteArray> cases[] = {
       {"Audio/text.wav", "hello, not a sound"},
