@@ -97,6 +97,7 @@ class SkeletonGraphic : public Graphic {
 // the node's ancestors): at the bone's position, and turned with it when followBoneRotation holds.
 class BoneFollower : public Component {
   Q_OBJECT
+  Q_PROPERTY(engine::SkeletonGraphic* skeletonGraphic READ skeletonGraphic WRITE setSkeletonGraphic)
   Q_PROPERTY(QString boneName READ boneName WRITE setBoneName)
   Q_PROPERTY(bool followBoneRotation READ followBoneRotation WRITE setFollowBoneRotation)
 

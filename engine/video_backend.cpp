@@ -82,6 +82,12 @@ void ClockVideoBackend::Open(const QString&) {
   position_ = 0;
 }
 
+void ClockVideoBackend::Play() {
+  if (position_ >= length_) position_ = 0;
+  playing_ = prepared_;
+  wantPlay_ = !prepared_;
+}
+
 void ClockVideoBackend::Advance(float dt) {
   if (opening_) {
     opening_ = false;

@@ -42,12 +42,12 @@ class VideoBackend {
 
 // Stands in for a decoder in tests: every source is `seconds` long, it is prepared on the first
 // frame after Open, and while playing it delivers one grey frame per engine frame and finishes
-// once `seconds` of frame time have passed.
+// once `seconds` of frame time have passed; playing again after the end starts over.
 class ClockVideoBackend final : public VideoBackend {
  public:
   ClockVideoBackend(double seconds, QSize frameSize) : length_(seconds), size_(frameSize) {}
   void Open(const QString& url) override;
-  void Play() override { playing_ = prepared_; wantPlay_ = !prepared_; }
+  void Play() override;
   void Pause() override { playing_ = wantPlay_ = false; }
   void Stop() override { playing_ = wantPlay_ = false; position_ = 0; }
   double position() const override { return position_; }

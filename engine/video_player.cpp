@@ -4,7 +4,6 @@
 
 #include "engine/node.h"
 #include "engine/time.h"
-#include "engine/ui/graphic.h"
 
 Q_LOGGING_CATEGORY(lcVideo, "pelmora.video")
 

@@ -19,17 +19,17 @@
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/resources.h"
+#include "engine/ui/graphic.h"
 #include "engine/video_backend.h"
 
 namespace engine {
-
-class RawImage;
 
 class VideoPlayer : public Component {
   Q_OBJECT
   Q_PROPERTY(QString url READ url WRITE setUrl)
   Q_PROPERTY(bool isLooping READ isLooping WRITE setLooping)
   Q_PROPERTY(bool playOnAwake READ playOnAwake WRITE setPlayOnAwake)
+  Q_PROPERTY(engine::RawImage* targetImage READ targetImage WRITE setTargetImage)
 
  public:
   VideoPlayer();

@@ -209,6 +209,26 @@ TEST_F(SkeletonTest, RoutinesWaitForCompleteAndEvents) {
   EXPECT_EQ(state->Event.listenerCount(), 1);  // the fixture's; the wait stopped listening
 }
 
+TEST_F(SkeletonTest, SceneDocumentsSetUpGraphicAndFollower) {
+  WriteScene("Map", R"({"nodes": [{"name": "Node", "components": [
+      {"type": "SkeletonGraphic", "skeletonDataAsset": "Anim/ball_SkeletonData", "initialSkinName": "hui3",
+       "startingAnimation": "animation", "startingLoop": true}],
+    "children": [{"name": "Bone", "components": [
+      {"type": "BoneFollower", "skeletonGraphic": {"ref": "Node"}, "boneName": "guadian"}]}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Map"), "");
+  Step(1);
+  Node* n = engine_->scenes().Find("Node");
+  ASSERT_TRUE(n);
+  auto* g = n->GetComponent<SkeletonGraphic>();
+  ASSERT_TRUE(g && g->IsValid());
+  EXPECT_EQ(g->skeleton()->skinName(), "hui3");
+  EXPECT_EQ(g->animationState()->GetCurrent(0)->animationName(), "animation");
+  EXPECT_TRUE(g->animationState()->GetCurrent(0)->loop());
+  Step(3);
+  const Vec2 bone = g->skeleton()->BonePosition(2) * SkeletonGraphic::kUnitsPerSkeletonUnit;
+  EXPECT_EQ(n->Find(u"Bone")->position().xy(), n->TransformPoint(bone));
+}
+
 TEST_F(SkeletonTest, FaultyDataIsRefusedWithItsReason) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"bones": []})", "at least one bone"},

@@ -94,6 +94,10 @@ TEST_F(VideoTest, PreparesThenPlaysToItsEndOnTheFrameClock) {
   EXPECT_EQ(image->texture()->size(), QSize(32, 18));
   Frames(4, 0.125f);
   EXPECT_EQ(log.size(), 2);
+
+  player->Play();  // from the start again
+  Frames(16, 0.125f);
+  EXPECT_EQ(log.last(), "end at 4.625");
 }
 
 TEST_F(VideoTest, PlayBeforePreparedAndLooping) {
