@@ -298,9 +298,8 @@ void Public::PopWindow(std::shared_ptr<engine::Texture> texture, const QString& 
   onCloseClick_ = std::move(onClose);
   StopRoutine(popRoutine_);
   if (!popWindow_ || !texture) return;
-  popWindow_->setTexture(std::move(texture));
-  popWindow_->SetNativeSize();
-  popRoutine_ = StartRoutine(OpenPopWindow());
+  const Vec2 native{float(texture->image().width()), float(texture->image().height())};
+  popRoutine_ = StartRoutine(OpenPopWindow(std::move(texture), native));
 }
 
 engine::Routine Public::DownloadPopWindow(QString imgUrl) {
@@ -319,7 +318,10 @@ engine::Routine Public::DownloadPopWindow(QString imgUrl) {
         download->done = true;
       },
       options);
-  co_await engine::Until([download] { return download->done; });
+  // Awaitables that hold a callable stay named: a temporary one in a co_await expression is
+  // destroyed twice by this compiler.
+  engine::Until arrived([download] { return download->done; });
+  co_await arrived;
   if (!download->reply.Ok() || download->reply.body.isEmpty()) {
     platform::Log::Debug(QStringLiteral("pop-up image not shown: ") + download->reply.errorText);
     SetMask(false);
@@ -327,23 +329,26 @@ engine::Routine Public::DownloadPopWindow(QString imgUrl) {
   }
   // Decoding a large picture would stall a frame; the worker only turns bytes into pixels.
   QFuture<QImage> decoded = QtConcurrent::run([body = download->reply.body] { return QImage::fromData(body); });
-  co_await engine::Until([decoded] { return decoded.isFinished(); });
+  engine::Until finished([decoded] { return decoded.isFinished(); });
+  co_await finished;
   const QImage image = decoded.result();
   if (image.isNull() || !popWindow_) {
     platform::Log::Debug(QStringLiteral("pop-up image not shown: the body is not an image"));
     SetMask(false);
     co_return;
   }
-  popWindow_->setTexture(std::make_shared<engine::Texture>(image));
-  const Vec2 size = PopWindowSize({float(image.width()), float(image.height())});
-  popWindow_->node()->SetSizeWithCurrentAnchors(0, size.x);
-  popWindow_->node()->SetSizeWithCurrentAnchors(1, size.y);
-  co_await OpenPopWindow();
+  engine::Routine open = OpenPopWindow(std::make_shared<engine::Texture>(image),
+                                       PopWindowSize({float(image.width()), float(image.height())}));
+  co_await open;
 }
 
-engine::Routine Public::OpenPopWindow() {
+engine::Routine Public::OpenPopWindow(std::shared_ptr<engine::Texture> texture, Vec2 size) {
+  // The pop-up that is closing still owns the picture until its close has ended.
   while (popWindowBusy_) co_await engine::NextFrame{};
   if (!popWindow_) co_return;
+  popWindow_->setTexture(std::move(texture));
+  popWindow_->node()->SetSizeWithCurrentAnchors(0, size.x);
+  popWindow_->node()->SetSizeWithCurrentAnchors(1, size.y);
   SetMask(true);
   if (cover_) {
     KillTweens(cover_);

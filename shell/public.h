@@ -116,7 +116,7 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   void PopWindow(const QString& imgUrl, const QString& url, Action onClick, Action onClose);
   void PopWindow(std::shared_ptr<engine::Texture> texture, const QString& url, Action onClick, Action onClose);
   engine::Routine DownloadPopWindow(QString imgUrl);
-  engine::Routine OpenPopWindow();
+  engine::Routine OpenPopWindow(std::shared_ptr<engine::Texture> texture, engine::Vec2 size);
   void PopWindowTapped();
   void PopWindowCloseTapped();
   void ClosePopWindow();
