@@ -66,7 +66,8 @@ int DataReader::GetOrdinal(Column column) const {
   sqlite3_stmt* stmt = Statement();
   const int n = sqlite3_column_count(stmt);
   for (int i = 0; i < n; ++i) {
-    if (column.Name() == sqlite3_column_name(stmt, i)) return i;
+    const char* name = sqlite3_column_name(stmt, i);
+    if (name != nullptr && column.Name() == name) return i;
   }
   throw DbError("no column " + std::string(column.Name()) + " in the result of: " + db_->_liveSql);
 }
@@ -114,9 +115,13 @@ void Transaction::Commit() {
     db->ReleaseReader();
   } catch (...) {
     // A commit that fails leaves the transaction open; end it so the connection stays usable.
-    if (sqlite3_get_autocommit(db->_dbConnection) == 0) {
-      db->ExecuteQuery("ROLLBACK", {});
-      db->ReleaseReader();
+    if (db->_dbConnection != nullptr && sqlite3_get_autocommit(db->_dbConnection) == 0) {
+      try {
+        db->ExecuteQuery("ROLLBACK", {});
+        db->ReleaseReader();
+      } catch (const std::exception& e) {
+        platform::Log::Warning(QString("rolling back a failed commit failed: ") + e.what());
+      }
     }
     throw;
   }
@@ -126,8 +131,9 @@ void Transaction::Rollback() {
   if (db_ == nullptr) throw DbError("the transaction has already ended");
   DBHelper* db = db_;
   db_ = nullptr;
-  // A failed statement can already have ended the transaction; then there is nothing to undo.
-  if (sqlite3_get_autocommit(db->_dbConnection) != 0) return;
+  // A failed statement can already have ended the transaction (or the connection was closed);
+  // then there is nothing to undo.
+  if (db->_dbConnection == nullptr || sqlite3_get_autocommit(db->_dbConnection) != 0) return;
   db->ExecuteQuery("ROLLBACK", {});
   db->ReleaseReader();
 }

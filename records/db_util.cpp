@@ -289,11 +289,11 @@ void DBUtil::Init(const QString& folder, int mode) {
   std::unique_ptr<DBUtil> facade;
   try {
     facade.reset(new DBUtil(folder, path));
+    facade->CreateTables();
   } catch (const std::exception& e) {
     platform::Log::Error(QString(kOpenFailed) + " " + QString::fromUtf8(e.what()));
     throw DbError(std::string(kOpenFailed) + ": " + e.what());
   }
-  facade->CreateTables();
   g_instance = std::move(facade);
 }
 
@@ -405,21 +405,20 @@ bool DBUtil::AllChapterComplete(std::string_view classId, std::string_view uid) 
 
 namespace {
 
-// The row id of the first row matching every condition, or 0 (SQLite never hands out row id 0
-// to an AUTOINCREMENT table).
-std::int64_t FirstRowId(DBHelper& db, Table table, std::span<const Condition> where) {
+// The row id of the first row matching every condition.
+std::optional<std::int64_t> FirstRowId(DBHelper& db, Table table, std::span<const Condition> where) {
   static constexpr Column cols[] = {BC::_ID};
   DataReader r = db.ReadTable(table, cols, where);
-  const std::int64_t id = r.Read() ? r.GetInt64(0) : 0;
+  std::optional<std::int64_t> id;
+  if (r.Read()) id = r.GetInt64(0);
   r.Close();
   return id;
 }
 
 void Upsert(DBHelper& db, Table table, std::span<const Condition> key, std::span<const Column> cols,
             std::span<const Value> values) {
-  const std::int64_t id = FirstRowId(db, table, key);
-  if (id != 0) {
-    db.UpdateValues(table, cols, values, Condition{BC::_ID, Op::Equal, id});
+  if (const std::optional<std::int64_t> id = FirstRowId(db, table, key)) {
+    db.UpdateValues(table, cols, values, Condition{BC::_ID, Op::Equal, *id});
   } else {
     db.InsertValues(table, cols, values);
   }

@@ -6,6 +6,7 @@
 // here: callers on the edge of the event loop or the script interpreter turn them into error texts.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

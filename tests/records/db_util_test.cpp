@@ -328,3 +328,59 @@ TEST_F(DBUtilValues, QuotesAndColumnNamesAreStoredAndComparedAsText) {
 
 }  // namespace
 }  // namespace com::vantrel::pelmora::DataBase::test
+
+namespace com::vantrel::pelmora::DataBase::test {
+namespace {
+
+using DBHelperTest = StudyDbTest;
+using SCh = UserAction::ScheduleChapterColumns;
+
+TEST_F(DBHelperTest, ATransactionLeftByAnErrorRollsBack) {
+  DBHelper& db = Db().Db();
+  static constexpr Column cols[] = {SCh::UID, SCh::U_CH_ID};
+  const Value first[] = {std::string_view("1"), std::string_view("ch1")};
+  try {
+    Transaction tx = db.BeginTransaction();
+    db.InsertValues(UserAction::SCHEDULE_CHAPTER, cols, first);
+    const Value tooFew[] = {std::string_view("1")};
+    db.InsertValues(UserAction::SCHEDULE_CHAPTER, cols, tooFew);
+    tx.Commit();
+    ADD_FAILURE() << "the mismatched insert ran";
+  } catch (const DbError& e) {
+    EXPECT_STREQ(e.what(), "colNames.Length!=colValues.Length");
+  }
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM update_ch"), "0");
+
+  Transaction tx = db.BeginTransaction();
+  db.InsertValues(UserAction::SCHEDULE_CHAPTER, cols, first);
+  EXPECT_THROW(db.BeginTransaction(), DbError) << "transactions do not nest";
+  tx.Commit();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM update_ch"), "1");
+  EXPECT_THROW(tx.Commit(), DbError);
+}
+
+TEST_F(DBHelperTest, AReaderEndsWhenTheNextStatementRuns) {
+  DBHelper& db = Db().Db();
+  static constexpr Column cols[] = {SCh::UID, SCh::U_CH_ID};
+  for (const char* ch : {"ch1", "ch2"}) {
+    const Value values[] = {std::string_view("1"), std::string_view(ch)};
+    db.InsertValues(UserAction::SCHEDULE_CHAPTER, cols, values);
+  }
+  static constexpr Column read[] = {SCh::U_CH_ID};
+  const Condition byUser[] = {{SCh::UID, Op::Equal, std::string_view("1")}};
+  DataReader first = db.ReadTable(UserAction::SCHEDULE_CHAPTER, read, byUser);
+  ASSERT_TRUE(first.Read());
+  EXPECT_EQ(first.GetString(SCh::U_CH_ID), "ch1");
+  DataReader second = db.ReadFullTable(UserAction::SCHEDULE_CHAPTER);
+  EXPECT_THROW(first.Read(), DbError);
+  EXPECT_THROW(first.GetString(0), DbError);
+  ASSERT_TRUE(second.Read());
+  EXPECT_EQ(second.GetString(SCh::U_CH_ID), "ch1");
+  ASSERT_TRUE(second.Read());
+  EXPECT_EQ(second.GetString(SCh::U_CH_ID), "ch2");
+  EXPECT_FALSE(second.Read());
+  EXPECT_THROW(second.GetString(0), DbError) << "no row after the last";
+}
+
+}  // namespace
+}  // namespace com::vantrel::pelmora::DataBase::test
