@@ -82,6 +82,9 @@ class HttpUtils {
   static QString Version();
   static QString Channel();
   static QString GetAndroidChannel();
+  // Asks the host layer to start the app with that identifier; the host's answer, "0" when the
+  // call fails. Never cached.
+  static QString LauncherOtherApp(const QString& pkgName = QStringLiteral("com.tencent.mm"));
 
   // A fresh list holding the seven common fields alone (the store-review status query).
   static FormFields AppendCommon();

@@ -95,8 +95,8 @@ class NetClientTest : public DevServerFixture {
     account.goldNumber = [this](const QString& uid) { return storedGold_[uid]; };
     account.saveGoldNumber = [this](const QString& uid, int total) { savedGold_.emplace_back(uid, total); };
     account.savePageInfo = [this](const QString& uid, const QString& text) { savedPages_.emplace_back(uid, text); };
-    account.notUploadedGold = [this](const QString& uid) { return notUploaded_[uid]; };
     net::RequestHooks::SetAccount(std::move(account));
+    net::RequestHooks::SetNotUploadedGold([this](const QString& uid) { return notUploaded_[uid]; });
 
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Test"));
@@ -109,6 +109,7 @@ class NetClientTest : public DevServerFixture {
     net::RequestHooks::SetUi({});
     net::RequestHooks::SetAccount({});
     net::RequestHooks::SetReviewQuery({});
+    net::RequestHooks::SetNotUploadedGold({});
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
     // Idle keep-alive connections would hold the server's shutdown until they time out.

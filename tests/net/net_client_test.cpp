@@ -1,6 +1,9 @@
 #include "net_client_fixture.h"
 
 #include "net/global_info.h"
+#include "net/net_hooks.h"
+#include "net/server_address.h"
+#include "shell/user_prefs.h"
 #include "../platform/log_capture.h"
 
 #include <stdexcept>
@@ -385,6 +388,71 @@ TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
   net::GlobalInfo::IsAppVerify(true);
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());  // only an iPhone is ever in review
   EXPECT_EQ(started.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
+  struct Case {
+    QStringList args;
+    bool ok;
+    QString head;  // expected API and page head afterwards
+  };
+  const QString before = HttpUtils::UrlHead();
+  const QString release = net::ServerAddress::ReleasePageHead();
+  const std::vector<Case> cases = {
+      {{"app"}, true, before},
+      {{"app", "--server", "ftp://127.0.0.1:1/"}, false, before},
+      {{"app", "--server=not an address"}, false, before},
+      {{"app", "--server", "http://127.0.0.1:8123"}, true, "http://127.0.0.1:8123/"},
+      {{"app", "--server=https://dev.local:7000/"}, true, "https://dev.local:7000/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QString error;
+    EXPECT_EQ(net::ServerAddress::ApplyArguments(c.args, &error), c.ok);
+    EXPECT_EQ(error.isEmpty(), c.ok);
+    for (int mode : {0, 1}) {
+      HttpUtils::Mode(mode);
+      EXPECT_EQ(HttpUtils::UrlHead(), c.head);
+      if (c.head != before) {
+        EXPECT_EQ(net::ServerAddress::PageHead(), c.head);
+      }
+    }
+    HttpUtils::Mode(0);
+  }
+  EXPECT_NE(release, net::ServerAddress::ReleasePageHead());
+}
+
+TEST_F(NetClientTest, StoringATokenPullsTheCoinTotalAndSubjectsIntoTheAccountStore) {
+  using com::vantrel::pelmora::UserPrefs;
+  SignInVisitor();
+  const QString uid = uid_, token = token_;
+  engine::Application::setIdentifier(QStringLiteral("com.qov.pinyin"));
+  net::RegisterHooks();
+  const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
+  net::HttpUtils::SetHeads(head, head);
+  const int uploadedBefore = int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size());
+
+  platform::Prefs::Instance().SetInt(QStringLiteral("allStarCount"), 33);
+  UserPrefs::SetUserId(uid);
+  UserPrefs::SetToken(token);
+  ASSERT_TRUE(Pump([&] { return UserPrefs::GetGoldNumber() == 33 && UserPrefs::GetPageInfo().has_value(); }));
+  EXPECT_EQ(*UserPrefs::GetPageInfo(), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
+  EXPECT_EQ(int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size()), uploadedBefore + 1);
+
+  // A forced sign-out clears the account store's user id and token.
+  SetFault(GetClassProgress, "signedOut");
+  int answered = 0;
+  HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
+                                                 HttpUtils::GetClassProgressRequestParams(),
+                                                 [&answered](const QString&, const auto*) { ++answered; });
+  ASSERT_TRUE(Pump([&] { return answered == 1; }));
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), QString());
 }
 
 }  // namespace
