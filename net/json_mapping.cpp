@@ -19,17 +19,31 @@ const char* KindName(const Json& j) {
   return "an unreadable value";
 }
 
-static std::string Where(const std::string& path) { return path.empty() ? "reply" : path; }
+std::string Path::Text() const {
+  std::string text = parent ? parent->Text() : std::string();
+  if (key) {
+    if (!text.empty()) text += '.';
+    text += key;
+  } else if (parent) {
+    text += '[' + std::to_string(index) + ']';
+  }
+  return text;
+}
 
-void Fail(const std::string& path, const char* expected, const Json& found) {
+static std::string Where(const Path& path) {
+  std::string text = path.Text();
+  return text.empty() ? "reply" : text;
+}
+
+void Fail(const Path& path, const char* expected, const Json& found) {
   throw MappingFailure(Where(path) + ": expected " + expected + ", found " + KindName(found));
 }
 
-void FailRange(const std::string& path, const char* expected, const Json& found) {
+void FailRange(const Path& path, const char* expected, const Json& found) {
   throw MappingFailure(Where(path) + ": " + found.dump() + " does not fit " + expected);
 }
 
-std::int64_t ReadInt64(const Json& j, const std::string& path, const char* expected) {
+std::int64_t ReadInt64(const Json& j, const Path& path, const char* expected) {
   if (j.is_number_unsigned()) {
     const auto v = j.get<std::uint64_t>();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))

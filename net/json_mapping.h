@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,29 +70,53 @@ struct MappingFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const char* KindName(const Json& j);
-[[noreturn]] void Fail(const std::string& path, const char* expected, const Json& found);
-[[noreturn]] void FailRange(const std::string& path, const char* expected, const Json& found);
+// Where a value sits in the reply ("info.classList[3].classId"); spelled out only for an error,
+// so a successful mapping builds no path texts.
+struct Path {
+  const Path* parent = nullptr;
+  const char* key = nullptr;  // a field name, or none for an array entry
+  std::size_t index = 0;
+  std::string Text() const;
+};
 
-std::int64_t ReadInt64(const Json& j, const std::string& path, const char* expected);
+const char* KindName(const Json& j);
+[[noreturn]] void Fail(const Path& path, const char* expected, const Json& found);
+[[noreturn]] void FailRange(const Path& path, const char* expected, const Json& found);
+
+std::int64_t ReadInt64(const Json& j, const Path& path, const char* expected);
 
 template <class T>
-void Read(const Json& j, T& out, const std::string& path);
+void Read(const Json& j, T& out, const Path& path);
 
 struct Reader {
-  const Json& object;
-  const std::string& prefix;
+  const Json::object_t& object;
+  const Path& path;
+  std::size_t hint = 0;  // servers send keys in declaration order, so the next key is usually here
+
+  const Json* Find(const char* key) {
+    const std::size_t n = object.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t i = hint + k;
+      if (i >= n) i -= n;
+      const auto& item = object.begin()[static_cast<std::ptrdiff_t>(i)];
+      if (item.first == key) {
+        hint = i + 1;
+        return &item.second;
+      }
+    }
+    return nullptr;
+  }
 
   template <class T>
   void operator()(const char* key, T& field) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return;
-    Read(*it, field, prefix.empty() ? std::string(key) : prefix + "." + key);
+    const Json* value = Find(key);
+    if (!value || value->is_null()) return;
+    Read(*value, field, Path{&path, key, 0});
   }
 };
 
 template <class T>
-void Read(const Json& j, T& out, const std::string& path) {
+void Read(const Json& j, T& out, const Path& path) {
   if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) Fail(path, "a boolean", j);
     out = j.get<bool>();
@@ -123,14 +146,15 @@ void Read(const Json& j, T& out, const std::string& path) {
     T items;
     items.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
-      if (j[i].is_null()) Fail(path + "[" + std::to_string(i) + "]", "an entry", j[i]);
-      Read(j[i], items.emplace_back(), path + "[" + std::to_string(i) + "]");
+      const Path entry{&path, nullptr, i};
+      if (j[i].is_null()) Fail(entry, "an entry", j[i]);
+      Read(j[i], items.emplace_back(), entry);
     }
     out = std::move(items);
   } else {
     static_assert(IsRecord<T>::value, "field type without a mapping");
     if (!j.is_object()) Fail(path, "an object", j);
-    Reader reader{j, path};
+    Reader reader{j.get_ref<const Json::object_t&>(), path};
     T::Fields(out, reader);
   }
 }
@@ -178,8 +202,9 @@ Mapped<T> MapJson(const Json& j) {
   Mapped<T> mapped;
   try {
     T record{};
-    if (!j.is_object()) detail::Fail(std::string(), "an object", j);
-    detail::Reader reader{j, std::string()};
+    const detail::Path root;
+    if (!j.is_object()) detail::Fail(root, "an object", j);
+    detail::Reader reader{j.get_ref<const Json::object_t&>(), root};
     T::Fields(record, reader);
     mapped.value = std::move(record);
   } catch (const detail::MappingFailure& e) {

@@ -637,11 +637,9 @@ struct DevServer::Impl {
       if (!OwnRow(row, user->uid)) continue;
       Json out = Json::object();
       out["uid"] = user->uid;
-      for (const char* key : {"u_cls_id"}) {
-        const auto v = TextValue(row, key);
-        if (!v || v->empty()) return Reply(0, kBadDataText);
-        out[key] = *v;
-      }
+      const auto clsId = TextValue(row, "u_cls_id");
+      if (!clsId || clsId->empty()) return Reply(0, kBadDataText);
+      out["u_cls_id"] = *clsId;
       for (const char* key : {"u_cls_is_comp", "u_cls_total_time", "u_cls_total_times", "u_cls_coin_can_get"}) {
         const auto v = IntValue(row, key);
         if (!v) return Reply(0, kBadDataText);
@@ -787,7 +785,8 @@ struct DevServer::Impl {
         if (entry.is_object()) commonList.push_back(LessonEntry(entry, base, installed));
 
     Json info = Json::object();
-    info["classLockInfo"] = catalogue.value("classLockInfo", Json("")).is_string() ? catalogue.value("classLockInfo", Json("")) : Json("");
+    const auto lockInfo = catalogue.find("classLockInfo");
+    info["classLockInfo"] = lockInfo != catalogue.end() && lockInfo->is_string() ? *lockInfo : Json("");
     info["loginOrRegisterConfigInfo"] = Json::array();
     const std::int64_t total = static_cast<std::int64_t>(all.size());
     info["page"] = Json::object({{"currentPage", page},

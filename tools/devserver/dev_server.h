@@ -12,10 +12,16 @@
 //   POST   faults            {"path": P, "mode": M, "description": D, "stallSeconds": S}; mode "none"
 //                            clears the path's fault
 //   DELETE faults            clear every fault
-//   POST   settings          {key: value, ...} replaces server settings (see DevServer.cpp)
+//   POST   settings          {key: value, ...} replaces server settings
 // Fault modes: "http503", "stall" (answers after S seconds, default 8, past the client's 5 s),
 // "html" ("<html>"), "null", "emptyArray" ("[]"), "emptyBody" (""), "signedOut" (result -1),
 // "failed" (result 0 with D).
+// Settings: "appVersion" (object of version-check fields; "needUpdate" is worked out from the
+// caller's "versions"), "applePayStatus" (the store-review status value, default "0"),
+// "contacts" (object of contact ids), "defaultSubjects" (subject codes of new accounts),
+// "popup.<actionId>" (the notice of that action id).
+// Class lists come from "classes.json" in the content folder (see ClassList in dev_server.cpp).
+// Operator sign-in cannot be checked here: an access token "devkey:" + phone signs that phone in.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -310,13 +310,6 @@ void DevStore::AppendStudyLog(std::int32_t uid, const std::string& kind, const J
       .Run();
 }
 
-std::int64_t DevStore::StudyLogCount(const std::string& kind) {
-  Statement st(db_, "SELECT COUNT(*) FROM study_log WHERE kind = ?1");
-  st.Bind(1, kind);
-  st.Step();
-  return st.Int(0);
-}
-
 std::optional<Json> DevStore::Setting(const std::string& key) {
   Statement st(db_, "SELECT value FROM settings WHERE key = ?1");
   st.Bind(1, key);

@@ -72,7 +72,6 @@ class DevStore {
   Json ChapterRows(std::int32_t uid);
 
   void AppendStudyLog(std::int32_t uid, const std::string& kind, const Json& row, std::int64_t nowMs);
-  std::int64_t StudyLogCount(const std::string& kind);
 
   // Server settings (version check, store-review status, contacts, notices, subjects), JSON values.
   std::optional<Json> Setting(const std::string& key);
