@@ -1,6 +1,7 @@
 #include "net_client_fixture.h"
 
 #include "net/global_info.h"
+#include "platform/host_bridge.h"
 #include "net/net_hooks.h"
 #include "net/server_address.h"
 #include "shell/user_prefs.h"
@@ -453,6 +454,25 @@ TEST_F(NetClientTest, StoringATokenPullsTheCoinTotalAndSubjectsIntoTheAccountSto
   EXPECT_TRUE(UserPrefs::UserId().isEmpty());
   EXPECT_TRUE(UserPrefs::Token().isEmpty());
   EXPECT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpUtilsHostTest, LaunchingAnotherAppAsksTheHostEveryTimeAndFailsToZero) {
+  platform::ScriptedHost host;
+  platform::HostBridge::SetCurrent(&host);
+  const QString bridge = QLatin1String(platform::HostBridge::kSystemInfoBridge);
+  host.Answer(bridge, QStringLiteral("launchOtherApp"), QStringLiteral("1"));
+  EXPECT_EQ(HttpUtils::LauncherOtherApp(), QStringLiteral("1"));
+  EXPECT_EQ(HttpUtils::LauncherOtherApp(QStringLiteral("com.qov.sw")), QStringLiteral("1"));
+  host.Fail(bridge, QStringLiteral("launchOtherApp"), QStringLiteral("no such app"));
+  EXPECT_EQ(HttpUtils::LauncherOtherApp(), QStringLiteral("0"));
+  EXPECT_EQ(host.Calls().size(), 3);
+  EXPECT_TRUE(host.Calls()[0].contains(QStringLiteral("com.tencent.mm"))) << host.Calls()[0].toStdString();
+  EXPECT_TRUE(host.Calls()[1].contains(QStringLiteral("com.qov.sw")));
+  platform::HostBridge::SetCurrent(nullptr);
 }
 
 }  // namespace
