@@ -13,6 +13,8 @@ constexpr std::array<const char16_t*, 10> kSensitiveKeys = {
     u"phone", u"simPhoneNumber", u"idCard", u"realName"};
 
 constexpr int kPhoneTail = 4;
+// Percent-encoded, the longest sensitive key ("verificationCode") stays well below this.
+constexpr qsizetype kLongestKey = 48;
 
 bool IsJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
@@ -182,8 +184,9 @@ QString Masker::MaskQuery(QStringView text) {
   for (qsizetype eq = text.indexOf(u'='); eq >= 0; eq = text.indexOf(u'=', eq + 1)) {
     if (eq < copied) continue;
     qsizetype keyStart = eq;
-    while (keyStart > 0 && IsQueryKeyChar(text[keyStart - 1])) --keyStart;
-    if (keyStart == eq || !StartsQueryKey(text, keyStart)) continue;
+    // No sensitive key is longer than this, so a long run of key characters needs no further look.
+    while (keyStart > 0 && eq - keyStart <= kLongestKey && IsQueryKeyChar(text[keyStart - 1])) --keyStart;
+    if (keyStart == eq || eq - keyStart > kLongestKey || !StartsQueryKey(text, keyStart)) continue;
     const QString key = QUrl::fromPercentEncoding(text.mid(keyStart, eq - keyStart).toUtf8());
     if (!IsSensitive(key)) continue;
     qsizetype valueEnd = eq + 1;
