@@ -1,0 +1,14 @@
+#include "shell/shell_components.h"
+
+#include "engine/component_registry.h"
+#include "shell/handler.h"
+#include "shell/sound_manager.h"
+
+namespace com::vantrel::pelmora {
+
+void RegisterShellComponents() {
+  engine::ComponentRegistry::Ensure<utils::Handler>();
+  engine::ComponentRegistry::Ensure<SoundManager>();
+}
+
+}  // namespace com::vantrel::pelmora

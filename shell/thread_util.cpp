@@ -1,0 +1,69 @@
+#include "shell/thread_util.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/log.h"
+
+namespace com::vantrel::starter {
+
+std::optional<QString> ThreadState::ErrorText() const {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+JobYieldInstruction::JobYieldInstruction(std::shared_ptr<ThreadState> state, JobCallback callback)
+    : _state(std::move(state)), _callback(std::move(callback)) {}
+
+bool JobYieldInstruction::KeepWaiting() {
+  if (!_state->complete.load(std::memory_order_acquire)) return true;
+  if (JobCallback callback = std::exchange(_callback, nullptr)) {
+    try {
+      callback(_state->ErrorText());
+    } catch (const std::exception& e) {
+      platform::Log::Error(QStringLiteral("a worker job's result handler failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      platform::Log::Error(QStringLiteral("a worker job's result handler failed"));
+    }
+  }
+  return false;
+}
+
+void ThreadUtil::EnsureInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QThreadPool::globalInstance()->setMaxThreadCount(kMaxWorkers);
+    qAddPostRoutine(&ThreadUtil::Drain);
+  });
+}
+
+void ThreadUtil::Drain() { QThreadPool::globalInstance()->waitForDone(); }
+
+engine::Routine ThreadUtil::WaitForJob(std::function<void()> task, JobCallback onResult) {
+  EnsureInit();
+  auto state = std::make_shared<ThreadState>();
+  QThreadPool::globalInstance()->start([state, task = std::move(task)] {
+    try {
+      if (!task) throw std::invalid_argument(kTaskIsNull);
+      task();
+    } catch (...) {
+      state->error = std::current_exception();
+    }
+    state->complete.store(true, std::memory_order_release);
+  });
+  co_await std::make_shared<JobYieldInstruction>(std::move(state), std::move(onResult));
+}
+
+engine::Routine ThreadUtil::WaitForJob2(std::function<void()> task, JobCallback onResult) {
+  return WaitForJob(std::move(task), std::move(onResult));
+}
+
+}  // namespace com::vantrel::starter
