@@ -2,11 +2,13 @@
 
 #include "engine/component_registry.h"
 #include "shell/handler.h"
+#include "shell/sound_manager.h"
 
 namespace com::vantrel::pelmora {
 
 void RegisterShellComponents() {
   engine::ComponentRegistry::Ensure<utils::Handler>();
+  engine::ComponentRegistry::Ensure<SoundManager>();
 }
 
 }  // namespace com::vantrel::pelmora
