@@ -71,6 +71,12 @@ Engine::~Engine() {
 
 template <class F>
 void Engine::Guard(Component* c, const char* what, F&& f) {
+  // While a callback runs, destruction waits for the frame's destroy pass, so that nobody up
+  // the stack is left holding a freed object.
+  struct Depth {
+    Depth() { if (instance_) ++instance_->callbackDepth_; }
+    ~Depth() { if (instance_) --instance_->callbackDepth_; }
+  } depth;
   try {
     f();
   } catch (const std::exception& e) {
@@ -301,7 +307,7 @@ void Engine::Destroy(Node* node) {
     for (Node* k : n->children_) stack.push_back(k);
   }
   destroyNodes_.push_back(node);
-  if (!inTick_ && !tearingDown_) RunDestroyPass();
+  if (!inTick_ && !tearingDown_ && callbackDepth_ == 0) RunDestroyPass();
 }
 
 void Engine::Destroy(Component* c) {
@@ -314,7 +320,7 @@ void Engine::Destroy(Component* c) {
   late_.Remove(c);
   fixed_.Remove(c);
   destroyComponents_.push_back(c);
-  if (!inTick_ && !tearingDown_) RunDestroyPass();
+  if (!inTick_ && !tearingDown_ && callbackDepth_ == 0) RunDestroyPass();
 }
 
 void Engine::DestroyComponentNow(Component* c) {

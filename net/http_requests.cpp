@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
+#include "platform/host_bridge.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -30,6 +31,14 @@ QString ContactText(const Json& value) {
 }
 
 }  // namespace
+
+QString HttpUtils::LauncherOtherApp(const QString& pkgName) {
+  const platform::HostResult answer = platform::HostBridge::Current().CallStatic(
+      QLatin1String(platform::HostBridge::kSystemInfoBridge), QStringLiteral("launchOtherApp"), {pkgName});
+  if (answer.ok) return answer.value;
+  platform::Log::Error(QStringLiteral("launching %1 failed: %2").arg(pkgName, answer.error));
+  return QStringLiteral("0");
+}
 
 engine::RoutineHandle HttpUtils::GetPopupWindow(engine::Component* mono, int actionId,
                                                 Callback<PopupResponse> callback) {
@@ -91,7 +100,7 @@ void HttpUtils::GetUserGold(engine::Component* monoBehaviour, std::function<void
       [uid, onCallback = std::move(onCallback)](const QString& error, const GoldInfoResponse* reply) {
         if (!error.isEmpty() || !reply || reply->result != RESPONSE_OK) return;
         const RequestAccount& account = RequestHooks::Account();
-        const int pending = account.notUploadedGold ? account.notUploadedGold(uid) : 0;
+        const int pending = RequestHooks::NotUploadedGoldOf(uid);
         const std::int64_t server = std::int64_t(reply->info) + pending;
         const std::int64_t stored = account.goldNumber ? account.goldNumber(uid) : 0;
         const std::int64_t stars = platform::Prefs::Instance().GetInt(QLatin1String(kLessonStars), 0);

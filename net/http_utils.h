@@ -82,6 +82,9 @@ class HttpUtils {
   static QString Version();
   static QString Channel();
   static QString GetAndroidChannel();
+  // Asks the host layer to start the app with that identifier; the host's answer, "0" when the
+  // call fails. Never cached.
+  static QString LauncherOtherApp(const QString& pkgName = QStringLiteral("com.tencent.mm"));
 
   // A fresh list holding the seven common fields alone (the store-review status query).
   static FormFields AppendCommon();
@@ -120,7 +123,7 @@ class HttpUtils {
   using Callback = std::function<void(const QString& error, const T* reply)>;
 
   // Posts `data` to UrlHead() + action as a routine of `mono`, which owns the request: when `mono`
-  // is destroyed or disabled first, the transfer is aborted and `callback` never runs. With `wait`
+  // is destroyed or its object deactivated first, the transfer is aborted and `callback` never runs. With `wait`
   // the wait box is up from now until the request ends, however it ends. An empty handle when
   // `mono` cannot run routines.
   template <class T>

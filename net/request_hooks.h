@@ -36,9 +36,10 @@ struct RequestAccount {
   std::function<int(const QString& uid)> goldNumber;
   std::function<void(const QString& uid, int total)> saveGoldNumber;
   std::function<void(const QString& uid, const QString& subjects)> savePageInfo;
-  // Coins of the user's play records that have not reached the server yet.
-  std::function<int(const QString& uid)> notUploadedGold;
 };
+
+// Coins of the user's play records that have not reached the server yet (the study database).
+using NotUploadedGold = std::function<int(const QString& uid)>;
 
 // The store-review status query. It calls `finished` once its attempts end (answered or given up);
 // until then, reads of the unanswered flag start no second query.
@@ -49,10 +50,12 @@ class RequestHooks {
   static void SetUi(RequestUi ui);
   static void SetAccount(RequestAccount account);
   static void SetReviewQuery(ReviewQuery query);
+  static void SetNotUploadedGold(NotUploadedGold count);
 
   static const RequestUi& Ui();
   static const RequestAccount& Account();
   static const ReviewQuery& ReviewStatusQuery();
+  static int NotUploadedGoldOf(const QString& uid);
 
   // The host slot's answer, or null.
   static engine::Component* Host();
