@@ -19,6 +19,7 @@ class Agreement : public engine::Component {
   Q_PROPERTY(QString siteHead READ siteHead WRITE setSiteHead)
 
  public:
+  static constexpr const char* kSceneName = "Agreement";
   static constexpr const char* kConsentKey = "is_ok_agreement";
   static constexpr const char* kNextScene = "Splash";
 
