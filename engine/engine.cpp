@@ -94,6 +94,11 @@ void Engine::setTargetFrameRate(int fps) {
 void Engine::StartRealClock() {
   lastTickNs_ = clock_.nsecsElapsed();
   timer_.start(1000 / targetFps_);
+  // The first frame runs as soon as the event loop does, not one frame interval later, so that
+  // the first scene is on screen without a needless wait.
+  QTimer::singleShot(0, this, [this] {
+    if (timer_.isActive()) OnTimer();
+  });
 }
 
 void Engine::StopRealClock() { timer_.stop(); }
