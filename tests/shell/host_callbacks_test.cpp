@@ -235,6 +235,7 @@ TEST_F(HostCallbacksTest, OnAndroidTheShellStartsTheHostAndPassesManagerErrorsOn
   EXPECT_TRUE(log.Contains(QStringLiteral("IllegalStateException")));
   EXPECT_EQ(application->Calls(), QStringList{QStringLiteral("Init()")});
   ASSERT_TRUE(HostCallbacks::HasAuthSDKManager());
+  EXPECT_EQ(Public::Instance()->signInManager(), manager);
 
   EXPECT_TRUE(HostCallbacks::AndroidCheckAuthEnvEnable());
   EXPECT_TRUE(HostCallbacks::AndroidGetLoginToken(10).isEmpty());
