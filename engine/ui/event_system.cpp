@@ -1,0 +1,196 @@
+#include "engine/ui/event_system.h"
+
+#include "engine/engine.h"
+#include "engine/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/mask.h"
+
+namespace engine {
+
+using namespace ExecuteEvents;
+
+EventSystem* EventSystem::current() {
+  Engine* e = Engine::Instance();
+  if (!e) return nullptr;
+  if (!current_ || current_->parent() != e) current_ = new EventSystem(e);
+  return current_;
+}
+
+EventSystem::EventSystem(Engine* engine) : QObject(engine) {
+  engine->AddPhaseHook(Phase::Input, [this] { Process(); });
+  // Layout and canvas sizes settle after the frame's updates and tweens, before drawing.
+  engine->AddPhaseHook(Phase::Render, [] { LayoutRebuilder::RebuildAll(); });
+}
+
+PointerEventData& EventSystem::Data(int id) {
+  for (auto& p : pointers_)
+    if (p->pointerId == id) return *p;
+  pointers_.push_back(std::make_unique<PointerEventData>());
+  pointers_.back()->pointerId = id;
+  return *pointers_.back();
+}
+
+void EventSystem::PointerDown(int id, Vec2 p) { queue_.push_back({Queued::Down, id, p, {}}); }
+void EventSystem::PointerMove(int id, Vec2 p) { queue_.push_back({Queued::Move, id, p, {}}); }
+void EventSystem::PointerUp(int id, Vec2 p) { queue_.push_back({Queued::Up, id, p, {}}); }
+void EventSystem::PointerCancel(int id) { queue_.push_back({Queued::Cancel, id, {}, {}}); }
+void EventSystem::Scroll(Vec2 p, Vec2 delta) { queue_.push_back({Queued::Wheel, 0, p, delta}); }
+
+void EventSystem::Process() {
+  std::vector<Queued> q = std::move(queue_);
+  queue_.clear();
+  for (const Queued& e : q) {
+    PointerEventData& d = Data(e.id);
+    if (e.kind == Queued::Cancel) {
+      if (d.pressed) HandleUp(d);
+      continue;
+    }
+    d.delta = e.position - d.position;
+    d.position = e.position;
+    d.pointerCurrentRaycast = Raycast(e.position);
+    switch (e.kind) {
+      case Queued::Down:
+        if (d.pressed) HandleUp(d);
+        HandleDown(d);
+        break;
+      case Queued::Move:
+        if (d.pointerId == 0 && !d.pressed) EnterExit(d, d.pointerCurrentRaycast);
+        else if (d.pressed) HandleMove(d);
+        break;
+      case Queued::Up:
+        if (d.pressed) HandleUp(d);
+        break;
+      case Queued::Wheel:
+        d.scrollDelta = e.delta;
+        ExecuteHierarchy<IScrollHandler>(d.pointerCurrentRaycast, [&d](IScrollHandler* h) { h->OnScroll(d); });
+        d.scrollDelta = {};
+        break;
+      case Queued::Cancel:
+        break;
+    }
+  }
+}
+
+void EventSystem::HandleDown(PointerEventData& d) {
+  Node* hit = d.pointerCurrentRaycast;
+  d.pressed = true;
+  d.eligibleForClick = true;
+  d.delta = {};
+  d.dragging = false;
+  d.useDragThreshold = true;
+  d.pressPosition = d.position;
+  d.pointerPressRaycast = hit;
+  EnterExit(d, hit);
+
+  Node* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, [&d](IPointerDownHandler* h) { h->OnPointerDown(d); });
+  if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
+  // Selecting follows the press: a text field being edited lets go when the press lands elsewhere.
+  SetSelectedGameObject(pressed);
+  const float now = Time::time();
+  if (pressed && pressed == d.lastPress && now - d.clickTime < 0.3f) ++d.clickCount;
+  else d.clickCount = 1;
+  d.clickTime = now;
+  d.pointerPress = pressed;
+  d.rawPointerPress = hit;
+  d.pointerDrag = GetEventHandler<IDragHandler>(hit);
+  if (d.pointerDrag)
+    Execute<IInitializePotentialDragHandler>(d.pointerDrag, [&d](IInitializePotentialDragHandler* h) { h->OnInitializePotentialDrag(d); });
+}
+
+void EventSystem::HandleMove(PointerEventData& d) {
+  if (d.pointerEnter != d.pointerCurrentRaycast && d.pointerId == 0) EnterExit(d, d.pointerCurrentRaycast);
+  if (!d.pointerDrag) return;
+  if (!d.dragging) {
+    const Vec2 moved = d.position - d.pressPosition;
+    if (d.useDragThreshold && moved.Length() < float(dragThreshold_)) return;
+    Execute<IBeginDragHandler>(d.pointerDrag, [&d](IBeginDragHandler* h) { h->OnBeginDrag(d); });
+    d.dragging = true;
+  }
+  if (d.pointerPress && d.pointerPress != d.pointerDrag) {
+    Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
+    d.eligibleForClick = false;
+    d.pointerPress = nullptr;
+    d.rawPointerPress = nullptr;
+  }
+  if (d.pointerDrag) Execute<IDragHandler>(d.pointerDrag, [&d](IDragHandler* h) { h->OnDrag(d); });
+}
+
+void EventSystem::HandleUp(PointerEventData& d) {
+  Node* hit = d.pointerCurrentRaycast;
+  if (d.pointerPress) Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
+  Node* clickHandler = GetEventHandler<IPointerClickHandler>(hit);
+  if (d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
+    Execute<IPointerClickHandler>(d.pointerPress, [&d](IPointerClickHandler* h) { h->OnPointerClick(d); });
+  if (d.pointerDrag && d.dragging) Execute<IEndDragHandler>(d.pointerDrag, [&d](IEndDragHandler* h) { h->OnEndDrag(d); });
+  d.lastPress = d.pointerPress;
+  d.pressed = false;
+  d.eligibleForClick = false;
+  d.pointerPress = nullptr;
+  d.rawPointerPress = nullptr;
+  d.dragging = false;
+  d.pointerDrag = nullptr;
+  // A finger leaves the screen when it lifts; the mouse stays where it is.
+  EnterExit(d, d.pointerId == 0 ? hit : nullptr);
+}
+
+void EventSystem::EnterExit(PointerEventData& d, Node* newEnter) {
+  Node* old = d.pointerEnter;
+  if (old == newEnter) return;
+  Node* common = nullptr;
+  if (old && newEnter)
+    for (Node* n = newEnter; n && !common; n = n->parent())
+      if (old->IsChildOf(n)) common = n;
+  for (Node* n = old; n && n != common; n = n->parent()) {
+    Execute<IPointerExitHandler>(n, [&d](IPointerExitHandler* h) { h->OnPointerExit(d); });
+    std::erase_if(d.hovered, [n](const QPointer<Node>& h) { return h == n; });
+  }
+  d.pointerEnter = newEnter;
+  for (Node* n = newEnter; n && n != common; n = n->parent()) {
+    Execute<IPointerEnterHandler>(n, [&d](IPointerEnterHandler* h) { h->OnPointerEnter(d); });
+    d.hovered.emplace_back(n);
+  }
+}
+
+void EventSystem::SetSelectedGameObject(Node* node) {
+  if (selected_ == node) return;
+  Node* old = selected_;
+  selected_ = node;
+  if (old) Execute<IDeselectHandler>(old, [](IDeselectHandler* h) { h->OnDeselect(); });
+}
+
+namespace {
+void Collect(Node* n, Vec2 p, std::vector<Node*>& hits) {
+  if (!n->activeInHierarchy()) return;
+  const Vec2 local = n->InverseTransformPoint(p);
+  if (ClipsChildren(n) && !n->rect().Contains(local)) return;
+  for (Component* c : n->components()) {
+    auto* g = qobject_cast<Graphic*>(c);
+    if (!g || !g->raycastTarget() || !g->isActiveAndEnabled() || !g->HitTest(local)) continue;
+    if (CanvasGroup::AllowsRaycasts(n)) hits.push_back(n);
+    break;
+  }
+  for (Node* ch : n->children()) Collect(ch, p, hits);
+}
+}  // namespace
+
+std::vector<Node*> EventSystem::RaycastAll(Vec2 position) const {
+  std::vector<Node*> hits;
+  for (Canvas* c : Canvas::RootsInDrawOrder()) Collect(c->node(), position, hits);
+  std::reverse(hits.begin(), hits.end());
+  return hits;
+}
+
+Node* EventSystem::Raycast(Vec2 position) const {
+  std::vector<Node*> hits = RaycastAll(position);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+  for (const auto& p : pointers_)
+    if (p->pointerId == pointerId) return p->pointerCurrentRaycast != nullptr;
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,170 @@
+#pragma once
+// Automatic layout: layout groups place and size their children, a content size fitter sizes
+// its own node to what its content prefers, and LayoutElement overrides what a node reports.
+//
+// Layout runs once a frame before drawing (and on demand with ForceRebuildLayoutImmediate),
+// outermost first, so a group sees the sizes its parent gave it. Preferred sizes are measured
+// from the leaves up: a text's measured size, an image's picture size, a group's children plus
+// padding and spacing.
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+struct LayoutSizes {
+  float min = 0, preferred = 0, flexible = 0;
+};
+
+// What a node asks of the layout along one axis (0 horizontal, 1 vertical).
+LayoutSizes LayoutSizesOf(const Node* node, int axis);
+
+class LayoutElement : public Component {
+  Q_OBJECT
+  Q_PROPERTY(bool ignoreLayout READ ignoreLayout WRITE setIgnoreLayout)
+  Q_PROPERTY(float minWidth MEMBER minWidth)
+  Q_PROPERTY(float minHeight MEMBER minHeight)
+  Q_PROPERTY(float preferredWidth MEMBER preferredWidth)
+  Q_PROPERTY(float preferredHeight MEMBER preferredHeight)
+  Q_PROPERTY(float flexibleWidth MEMBER flexibleWidth)
+  Q_PROPERTY(float flexibleHeight MEMBER flexibleHeight)
+
+ public:
+  bool ignoreLayout() const { return ignore_; }
+  void setIgnoreLayout(bool v) { ignore_ = v; }
+  // A negative value means "not set".
+  float minWidth = -1, minHeight = -1, preferredWidth = -1, preferredHeight = -1, flexibleWidth = -1,
+        flexibleHeight = -1;
+
+ private:
+  bool ignore_ = false;
+};
+
+// Something that sets sizes and positions during the layout pass.
+class LayoutController : public Component {
+  Q_OBJECT
+
+ public:
+  ~LayoutController() override;
+  virtual void SetLayout() = 0;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class LayoutGroup : public LayoutController {
+  Q_OBJECT
+  Q_PROPERTY(float paddingLeft MEMBER paddingLeft)
+  Q_PROPERTY(float paddingRight MEMBER paddingRight)
+  Q_PROPERTY(float paddingTop MEMBER paddingTop)
+  Q_PROPERTY(float paddingBottom MEMBER paddingBottom)
+  Q_PROPERTY(Alignment childAlignment MEMBER childAlignment)
+
+ public:
+  enum Alignment {
+    UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+  };
+  Q_ENUM(Alignment)
+  float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+  Alignment childAlignment = UpperLeft;
+
+  // The children that take part: active, not ignoring layout.
+  std::vector<Node*> LayoutChildren() const;
+  virtual LayoutSizes Sizes(int axis) const = 0;
+
+ protected:
+  // Places `child` at `pos` from the group's top-left corner along `axis`, with `size`.
+  void SetChildAlongAxis(Node* child, int axis, float pos, float size) const;
+  void SetChildPosAlongAxis(Node* child, int axis, float pos) const;
+  float AlignmentOnAxis(int axis) const;
+};
+
+// Horizontal and vertical groups put their children in one row or column.
+class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
+  Q_OBJECT
+  Q_PROPERTY(float spacing MEMBER spacing)
+  Q_PROPERTY(bool childControlWidth MEMBER childControlWidth)
+  Q_PROPERTY(bool childControlHeight MEMBER childControlHeight)
+  Q_PROPERTY(bool childForceExpandWidth MEMBER childForceExpandWidth)
+  Q_PROPERTY(bool childForceExpandHeight MEMBER childForceExpandHeight)
+
+ public:
+  float spacing = 0;
+  bool childControlWidth = false, childControlHeight = false;
+  bool childForceExpandWidth = true, childForceExpandHeight = true;
+
+  LayoutSizes Sizes(int axis) const override;
+  void SetLayout() override;
+
+ protected:
+  virtual bool vertical() const = 0;
+};
+
+class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+  Q_OBJECT
+
+ protected:
+  bool vertical() const override { return false; }
+};
+
+class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+  Q_OBJECT
+
+ protected:
+  bool vertical() const override { return true; }
+};
+
+class GridLayoutGroup : public LayoutGroup {
+  Q_OBJECT
+  Q_PROPERTY(engine::Vec2 cellSize MEMBER cellSize)
+  Q_PROPERTY(engine::Vec2 spacing MEMBER spacing)
+  Q_PROPERTY(Axis startAxis MEMBER startAxis)
+  Q_PROPERTY(Constraint constraint MEMBER constraint)
+  Q_PROPERTY(int constraintCount MEMBER constraintCount)
+
+ public:
+  enum Axis { Horizontal, Vertical };
+  Q_ENUM(Axis)
+  enum Constraint { Flexible, FixedColumnCount, FixedRowCount };
+  Q_ENUM(Constraint)
+  Vec2 cellSize{100, 100};
+  Vec2 spacing;
+  Axis startAxis = Horizontal;
+  Constraint constraint = Flexible;
+  int constraintCount = 2;
+
+  LayoutSizes Sizes(int axis) const override;
+  void SetLayout() override;
+
+ private:
+  void Grid(int count, int& columns, int& rows) const;
+};
+
+class ContentSizeFitter : public LayoutController {
+  Q_OBJECT
+  Q_PROPERTY(FitMode horizontalFit MEMBER horizontalFit)
+  Q_PROPERTY(FitMode verticalFit MEMBER verticalFit)
+
+ public:
+  enum FitMode { Unconstrained, MinSize, PreferredSize };
+  Q_ENUM(FitMode)
+  FitMode horizontalFit = Unconstrained;
+  FitMode verticalFit = Unconstrained;
+  void SetLayout() override;
+};
+
+class LayoutRebuilder {
+ public:
+  // Runs every enabled layout controller, outermost first.
+  static void RebuildAll();
+  // Runs the controllers in the subtree of `node` now, so sizes can be read at once.
+  static void ForceRebuildLayoutImmediate(Node* node);
+
+ private:
+  friend class LayoutController;
+  static inline std::vector<LayoutController*> controllers_;
+};
+
+}  // namespace engine
