@@ -128,6 +128,7 @@ struct RenderState {
     for (auto& u : uploads) delete u.texture;
   }
 
+  int display = 0;
   void Sync(float viewHeight);
   bool Visit(Node* n, const Box& clip);
   Mirror* MirrorFor(Node* n);
@@ -452,7 +453,7 @@ void RenderState::Sync(float viewHeight) {
   const Vec2 screen = Screen::size();
   const Box view{0, 0, screen.x, screen.y};
   std::vector<QSGNode*> want;
-  for (Canvas* c : Canvas::RootsInDrawOrder()) {
+  for (Canvas* c : Canvas::RootsInDrawOrder(display)) {
     Node* n = c->node();
     if (n->activeInHierarchy() && Visit(n, view)) want.push_back(mirrors.value(n)->xform);
   }
@@ -547,6 +548,11 @@ void SceneView::geometryChange(const QRectF& g, const QRectF& old) {
   update();
 }
 
+void SceneView::setDisplay(int d) {
+  display_ = d;
+  update();
+}
+
 Vec2 SceneView::ToScreen(QPointF p) const { return {float(p.x()), float(height() - p.y())}; }
 QPointF SceneView::FromScreen(Vec2 p) const { return {p.x, height() - p.y}; }
 
@@ -565,6 +571,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     state_->root->removeAllChildNodes();
   }
   state_->dpr = float(window()->effectiveDevicePixelRatio());
+  state_->display = display_;
   state_->Sync(float(height()));
   return state_->root;
 }
@@ -580,19 +587,24 @@ int SceneView::attachedGraphicCount() const { return state_ ? state_->attachedGr
 // ---- Input ----------------------------------------------------------------------------------------
 
 void SceneView::mousePressEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerDown(0, ToScreen(e->position()));
+  EventSystem* es = EventSystem::current();
+  if (passEmpty_ && (!es || !es->Raycast(ToScreen(e->position()), display_))) {
+    e->ignore();
+    return;
+  }
+  if (es) es->PointerDown(0, ToScreen(e->position()), display_);
   mousePressed_ = true;
   if (!editing_) forceActiveFocus(Qt::MouseFocusReason);
   e->accept();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
   e->accept();
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerUp(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerUp(0, ToScreen(e->position()), display_);
   mousePressed_ = false;
   e->accept();
 }
@@ -600,23 +612,31 @@ void SceneView::mouseReleaseEvent(QMouseEvent* e) {
 void SceneView::mouseUngrabEvent() {
   if (!mousePressed_) return;
   mousePressed_ = false;
-  if (EventSystem* es = EventSystem::current()) es->PointerCancel(0);
+  if (EventSystem* es = EventSystem::current()) es->PointerCancel(0, display_);
 }
 
 void SceneView::hoverMoveEvent(QHoverEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()));
+  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
 }
 
 void SceneView::touchEvent(QTouchEvent* e) {
   EventSystem* es = EventSystem::current();
   if (!es) return;
+  if (passEmpty_ && e->type() == QEvent::TouchBegin) {
+    bool hits = false;
+    for (const QEventPoint& p : e->points()) hits = hits || es->Raycast(ToScreen(p.position()), display_);
+    if (!hits) {
+      e->ignore();
+      return;
+    }
+  }
   for (const QEventPoint& p : e->points()) {
     const int id = p.id() + 1;
     const Vec2 at = ToScreen(p.position());
     switch (p.state()) {
-      case QEventPoint::Pressed: es->PointerDown(id, at); break;
-      case QEventPoint::Updated: es->PointerMove(id, at); break;
-      case QEventPoint::Released: es->PointerUp(id, at); break;
+      case QEventPoint::Pressed: es->PointerDown(id, at, display_); break;
+      case QEventPoint::Updated: es->PointerMove(id, at, display_); break;
+      case QEventPoint::Released: es->PointerUp(id, at, display_); break;
       default: break;
     }
   }
@@ -625,13 +645,13 @@ void SceneView::touchEvent(QTouchEvent* e) {
 
 void SceneView::touchUngrabEvent() {
   if (EventSystem* es = EventSystem::current())
-    for (int id = 1; id <= 10; ++id) es->PointerCancel(id);
+    for (int id = 1; id <= 10; ++id) es->PointerCancel(id, display_);
 }
 
 void SceneView::wheelEvent(QWheelEvent* e) {
   if (EventSystem* es = EventSystem::current()) {
     const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() / 8 * 2 : e->pixelDelta();
-    es->Scroll(ToScreen(e->position()), {float(d.x()), float(d.y())});
+    es->Scroll(ToScreen(e->position()), {float(d.x()), float(d.y())}, display_);
   }
   e->accept();
 }
@@ -663,7 +683,11 @@ QQuickItem* SceneView::textEditor() const { return editing_ ? editor_.data() : n
 
 void SceneView::OnFocusChanged(InputField* field) {
   // Only the view that shows the field edits it.
-  if (field && !field->node()) return;
+  if (field) {
+    Canvas* canvas = Canvas::RootOf(field->node());
+    if (!canvas || canvas->targetDisplay() != display_) field = nullptr;
+  }
+  if (!field && !editing_) return;
   editing_ = field;
   if (!field) {
     if (editor_) {

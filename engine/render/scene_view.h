@@ -29,6 +29,14 @@ class SceneView : public QQuickItem {
   explicit SceneView(QQuickItem* parent = nullptr);
   ~SceneView() override;
 
+  // The canvases shown (and hit) are those whose targetDisplay is this view's display.
+  int display() const { return display_; }
+  void setDisplay(int d);
+  // A view laid over other items (an overlay above a web page) lets a press that hits none of
+  // its widgets go on to the items below it.
+  bool passesEmptyPresses() const { return passEmpty_; }
+  void setPassesEmptyPresses(bool v) { passEmpty_ = v; }
+
   // Item coordinates (y down) to screen coordinates (y up) and back.
   Vec2 ToScreen(QPointF itemPoint) const;
   QPointF FromScreen(Vec2 screenPoint) const;
@@ -77,6 +85,8 @@ class SceneView : public QQuickItem {
   QPointer<QQuickItem> editor_;
   QPointer<InputField> editing_;
   bool mousePressed_ = false;
+  int display_ = 0;
+  bool passEmpty_ = false;
 };
 
 }  // namespace engine

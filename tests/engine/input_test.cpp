@@ -1,9 +1,11 @@
 // Mouse input on the SceneView reaches the widgets a user would expect.
 #include <QKeyEvent>
+#include <QMetaEnum>
 #include <functional>
 #include <map>
 
 #include "engine/time.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/scroll_rect.h"
@@ -177,6 +179,64 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
     }
     if (c.check) c.check(s);
   }
+}
+
+TEST_F(ViewTest, AnEventTriggerHearsEveryPointerEventInOrder) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* n = engine_->CreateNode("Pad", canvas);
+  n->setSizeDelta({400, 400});
+  n->AddComponent<Image>();
+  auto* trigger = n->AddComponent<EventTrigger>();
+  QStringList log;
+  const QMetaEnum names = QMetaEnum::fromType<EventTrigger::EventTriggerType>();
+  for (int t = 0; t < names.keyCount(); ++t) {
+    const auto type = EventTrigger::EventTriggerType(names.value(t));
+    trigger->Add(type, [&log, names, type](PointerEventData&) { log << names.valueToKey(type); });
+  }
+  Frames(1);
+  Move(-300, 0);  // outside
+  Move(0, 0);
+  Press(0, 0);
+  Move(100, 0);
+  Move(150, 0);
+  Release(150, 0);
+  Move(500, 0);
+  Frames(1);
+  EXPECT_EQ(log, QStringList({"PointerEnter", "PointerDown", "InitializePotentialDrag", "BeginDrag", "Drag", "Drag",
+                              "PointerUp", "PointerClick", "EndDrag", "PointerExit"}));
+}
+
+TEST_F(ViewTest, AnOverlayViewTakesPressesOnItsWidgetsAndPassesTheRestOn) {
+  auto* overlay = new SceneView(window_->contentItem());  // above the first view
+  overlay->setSize(QSizeF(kWidth, kHeight));
+  overlay->setDisplay(1);
+  overlay->setPassesEmptyPresses(true);
+  auto button = [this](int display, Vec2 at) {
+    Node* canvas = engine_->CreateNode("Canvas");
+    canvas->AddComponent<Canvas>()->setTargetDisplay(display);
+    Node* n = engine_->CreateNode("Button", canvas);
+    n->setAnchoredPosition(at);
+    n->setSizeDelta({200, 100});
+    n->AddComponent<Image>();
+    return n->AddComponent<Button>();
+  };
+  Button* below = button(0, {0, 0});
+  Button* above = button(1, {0, 0});
+  Button* onlyBelow = button(0, {400, 0});
+  int b = 0, a = 0, o = 0;
+  below->onClick.AddListener([&] { ++b; });
+  above->onClick.AddListener([&] { ++a; });
+  onlyBelow->onClick.AddListener([&] { ++o; });
+  Frames(1);
+  for (Vec2 at : {Vec2(0, 0), Vec2(400, 0)}) {
+    Press(at.x, at.y);
+    Release(at.x, at.y);
+    Frames(1);
+  }
+  EXPECT_EQ(a, 1);  // the overlay's button covers the one below it
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(o, 1);  // nothing of the overlay there: the press went through
 }
 
 TEST_F(ViewTest, TheBackKeyIsReportedOncePerPress) {
