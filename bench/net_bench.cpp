@@ -1,6 +1,7 @@
 // The cost of one class-list reply: mapping it onto its record (with the credential masking of
 // its log line) against a plain JSON parse of the same body.
 #include "net/reply_records.h"
+#include "platform/masker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,17 @@ void BM_MaskAndMapClassList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
 }
 BENCHMARK(BM_MaskAndMapClassList)->Unit(benchmark::kMicrosecond);
+
+// What the client does with the reply: the body as text, masked by the log's masker, and mapped.
+void BM_ClientReplyPathClassList(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::Masker::Mask(QString::fromUtf8(Body().data(), qsizetype(Body().size()))));
+    auto mapped = net::MapReply<net::LessonListResponse>(Body());
+    benchmark::DoNotOptimize(mapped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_ClientReplyPathClassList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // Every builder returns a fresh field list, so a request never carries what another builder
 // wrote. What the host layer, the engine and the account store answer comes in through Sources,
 // which the app wires once at start.
+#include "engine/routine.h"
 #include "net/form_fields.h"
 #include "net/json_mapping.h"
 #include "net/reply_records.h"
@@ -15,6 +16,10 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace engine {
+class Component;
+}
 
 namespace net {
 
@@ -77,6 +82,9 @@ class HttpUtils {
   static QString Version();
   static QString Channel();
   static QString GetAndroidChannel();
+  // Asks the host layer to start the app with that identifier; the host's answer, "0" when the
+  // call fails. Never cached.
+  static QString LauncherOtherApp(const QString& pkgName = QStringLiteral("com.tencent.mm"));
 
   // A fresh list holding the seven common fields alone (the store-review status query).
   static FormFields AppendCommon();
@@ -107,8 +115,37 @@ class HttpUtils {
   static FormFields GetSyncPageInfoParams();
   static FormFields GetUserGoldParams();
 
+  // ---- Sending ----------------------------------------------------------------------------------
+
+  // A request's outcome: an error text (empty on success) and the reply, which is null after a
+  // transport or parse failure. The reply lives only for the call.
+  template <class T>
+  using Callback = std::function<void(const QString& error, const T* reply)>;
+
+  // Posts `data` to UrlHead() + action as a routine of `mono`, which owns the request: when `mono`
+  // is destroyed or its object deactivated first, the transfer is aborted and `callback` never runs. With `wait`
+  // the wait box is up from now until the request ends, however it ends. An empty handle when
+  // `mono` cannot run routines.
+  template <class T>
+  static engine::RoutineHandle Post(engine::Component* mono, const QString& action, const FormFields& data,
+                                    Callback<T> callback, bool wait = false);
+
+  // ---- Requests the client sends itself ---------------------------------------------------------
+
+  static engine::RoutineHandle GetPopupWindow(engine::Component* mono, int actionId,
+                                              Callback<PopupResponse> callback);
+  static engine::RoutineHandle CheckAppVersion(engine::Component* mono, Callback<CheckVersionResponse> callback,
+                                               bool wait = false);
+  // Background requests: failures change nothing and reach no screen.
+  static void GetCSWxCode(engine::Component* monoBehaviour);
+  static void SyncPageInfo(engine::Component* monoBehaviour);
+  static void GetUserGold(engine::Component* monoBehaviour,
+                          std::function<void(const QString& uid, int total)> onCallback = {});
+
  private:
   static FormFields UserFields();
 };
 
 }  // namespace net
+
+#include "net/post_request.h"

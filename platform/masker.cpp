@@ -21,8 +21,16 @@ bool IsJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c ==
 // Reads the JSON string that starts at text[pos] == '"'. Returns the index one past the closing
 // quote (text.size() for an unterminated string) and the decoded content.
 qsizetype ReadJsonString(QStringView text, qsizetype pos, QString* decoded) {
-  decoded->clear();
+  // Most strings hold no escape: take them in one piece.
   qsizetype i = pos + 1;
+  while (i < text.size() && text[i] != u'"' && text[i] != u'\\') ++i;
+  if (i < text.size() && text[i] == u'"') {
+    decoded->resize(0);
+    decoded->append(text.mid(pos + 1, i - pos - 1));
+    return i + 1;
+  }
+  decoded->clear();
+  i = pos + 1;
   while (i < text.size()) {
     const QChar c = text[i];
     if (c == u'"') return i + 1;
