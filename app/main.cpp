@@ -1,5 +1,6 @@
 // The pelmora app: the engine in a window.
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTextStream>
 
 #include "app/app_setup.h"
@@ -8,19 +9,21 @@
 #include "engine/ui/engine_components.h"
 
 int main(int argc, char** argv) {
-  app::PrepareEnvironment(argc, argv);
-  QGuiApplication qapp(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
-  QGuiApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
-
+  // The options are read before the application object, so a mistake is reported without a display.
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   app::Options options;
   QString error;
-  if (!app::ParseOptions(QGuiApplication::arguments(), options, error)) {
+  if (!app::ParseOptions(args, options, error)) {
     QTextStream(stderr) << "pelmora: " << error << "\n"
                         << "usage: pelmora [--headless] [--data-dir DIR] [--edition ID] [--scene NAME] "
                            "[--screenshot FILE --frames N] [--server URL] [--server-mode MODE]\n";
     return 2;
   }
+  app::PrepareEnvironment(argc, argv);
+  QGuiApplication qapp(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
   app::ConfigureApplication(options);
 
   engine::Engine engine;

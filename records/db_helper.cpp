@@ -253,6 +253,13 @@ void DBHelper::AppendConditions(std::string& sql, std::span<const Condition> con
   }
 }
 
+DataReader DBHelper::ExecuteWhere(const std::string& sql, std::span<const Condition> conditions) {
+  Value values[16];
+  if (conditions.size() > std::size(values)) throw DbError("too many conditions");
+  for (std::size_t i = 0; i < conditions.size(); ++i) values[i] = conditions[i].value;
+  return ExecuteQuery(sql, std::span<const Value>(values, conditions.size()));
+}
+
 DataReader DBHelper::ReadFullTable(Table table) {
   _sql = "SELECT * FROM ";
   AppendName(_sql, table);
@@ -269,10 +276,7 @@ DataReader DBHelper::ReadTable(Table table, std::span<const Column> columns, std
   AppendName(_sql, table);
   AppendConditions(_sql, conditions);
   _sql.append(" ORDER BY _id");
-  Value values[16];
-  if (conditions.size() > std::size(values)) throw DbError("too many conditions");
-  for (std::size_t i = 0; i < conditions.size(); ++i) values[i] = conditions[i].value;
-  return ExecuteQuery(_sql, std::span<const Value>(values, conditions.size()));
+  return ExecuteWhere(_sql, conditions);
 }
 
 DataReader DBHelper::ReadSum(Table table, Column column, std::span<const Condition> conditions) {
@@ -281,10 +285,7 @@ DataReader DBHelper::ReadSum(Table table, Column column, std::span<const Conditi
   _sql.append(") FROM ");
   AppendName(_sql, table);
   AppendConditions(_sql, conditions);
-  Value values[16];
-  if (conditions.size() > std::size(values)) throw DbError("too many conditions");
-  for (std::size_t i = 0; i < conditions.size(); ++i) values[i] = conditions[i].value;
-  return ExecuteQuery(_sql, std::span<const Value>(values, conditions.size()));
+  return ExecuteWhere(_sql, conditions);
 }
 
 DataReader DBHelper::InsertValues(Table table, std::span<const Column> columns, std::span<const Value> values) {

@@ -109,6 +109,8 @@ class DBHelper {
   // Runs one statement (always built above from constants) with its parameters and keeps its reader.
   // The previous reader is released first. Statements are prepared once and kept for reuse.
   DataReader ExecuteQuery(const std::string& sql, std::span<const Value> values);
+  // ExecuteQuery with the values of the conditions as its parameters.
+  DataReader ExecuteWhere(const std::string& sql, std::span<const Condition> conditions);
   void ReleaseReader();
   sqlite3_stmt* Prepare(const std::string& sql);
   [[noreturn]] void Fail(std::string_view what, const std::string& sql) const;

@@ -589,47 +589,26 @@ bool StillHolds(const DataReader& r, std::span<const ViewField> fields, const Js
 
 }  // namespace
 
-UploadView DBUtil::GetScheduleClass(std::string_view uid) {
+UploadView DBUtil::UserView(Table table, std::string_view uid) {
   Json rows = Json::array();
   std::vector<std::int64_t> ids;
-  ReadUserRows(*db_, UserAction::SCHEDULE_CLASS, kScheduleClassView, uid, rows, ids);
-  return UploadView(UserAction::SCHEDULE_CLASS, std::move(rows), std::move(ids));
+  ReadUserRows(*db_, table, FieldsOf(table), uid, rows, ids);
+  return UploadView(table, std::move(rows), std::move(ids));
 }
 
-UploadView DBUtil::GetScheduleChapter(std::string_view uid) {
+UploadView DBUtil::FullView(Table table) {
   Json rows = Json::array();
   std::vector<std::int64_t> ids;
-  ReadUserRows(*db_, UserAction::SCHEDULE_CHAPTER, kScheduleChapterView, uid, rows, ids);
-  return UploadView(UserAction::SCHEDULE_CHAPTER, std::move(rows), std::move(ids));
+  ReadAllRows(*db_, table, FieldsOf(table), rows, ids);
+  return UploadView(table, std::move(rows), std::move(ids));
 }
 
-UploadView DBUtil::GetRecClass() {
-  Json rows = Json::array();
-  std::vector<std::int64_t> ids;
-  ReadAllRows(*db_, UserAction::REC_CLASS, kRecClassView, rows, ids);
-  return UploadView(UserAction::REC_CLASS, std::move(rows), std::move(ids));
-}
-
-UploadView DBUtil::GetRecChapter() {
-  Json rows = Json::array();
-  std::vector<std::int64_t> ids;
-  ReadAllRows(*db_, UserAction::REC_CHAPTER, kRecChapterView, rows, ids);
-  return UploadView(UserAction::REC_CHAPTER, std::move(rows), std::move(ids));
-}
-
-UploadView DBUtil::GetRecWrong() {
-  Json rows = Json::array();
-  std::vector<std::int64_t> ids;
-  ReadAllRows(*db_, UserAction::REC_WRONG, kRecWrongView, rows, ids);
-  return UploadView(UserAction::REC_WRONG, std::move(rows), std::move(ids));
-}
-
-UploadView DBUtil::GetRecGetCoin() {
-  Json rows = Json::array();
-  std::vector<std::int64_t> ids;
-  ReadAllRows(*db_, UserAction::CHAPTER_GET_COIN, kRecGetCoinView, rows, ids);
-  return UploadView(UserAction::CHAPTER_GET_COIN, std::move(rows), std::move(ids));
-}
+UploadView DBUtil::GetScheduleClass(std::string_view uid) { return UserView(UserAction::SCHEDULE_CLASS, uid); }
+UploadView DBUtil::GetScheduleChapter(std::string_view uid) { return UserView(UserAction::SCHEDULE_CHAPTER, uid); }
+UploadView DBUtil::GetRecClass() { return FullView(UserAction::REC_CLASS); }
+UploadView DBUtil::GetRecChapter() { return FullView(UserAction::REC_CHAPTER); }
+UploadView DBUtil::GetRecWrong() { return FullView(UserAction::REC_WRONG); }
+UploadView DBUtil::GetRecGetCoin() { return FullView(UserAction::CHAPTER_GET_COIN); }
 
 void DBUtil::SetSynced(const UploadView& sent, Table table) {
   if (!(sent.table_ == table)) throw DbError("the rows were not read from " + std::string(table.Name()));

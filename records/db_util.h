@@ -108,6 +108,9 @@ class DBUtil {
 
  private:
   DBUtil(const QString& folder, const std::string& path);
+  // The view of one user's rows waiting for upload, and of every row of a table.
+  UploadView UserView(Table table, std::string_view uid);
+  UploadView FullView(Table table);
   void SetSynced(const UploadView& sent, Table table);
   void DeleteSent(const UploadView& sent, Table table);
 

@@ -1,5 +1,6 @@
 // Mouse input on the SceneView reaches the widgets a user would expect.
 #include <QKeyEvent>
+#include <QMetaEnum>
 #include <functional>
 #include <map>
 
@@ -178,6 +179,32 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
     }
     if (c.check) c.check(s);
   }
+}
+
+TEST_F(ViewTest, AnEventTriggerHearsEveryPointerEventInOrder) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* n = engine_->CreateNode("Pad", canvas);
+  n->setSizeDelta({400, 400});
+  n->AddComponent<Image>();
+  auto* trigger = n->AddComponent<EventTrigger>();
+  QStringList log;
+  const QMetaEnum names = QMetaEnum::fromType<EventTrigger::EventTriggerType>();
+  for (int t = 0; t < names.keyCount(); ++t) {
+    const auto type = EventTrigger::EventTriggerType(names.value(t));
+    trigger->Add(type, [&log, names, type](PointerEventData&) { log << names.valueToKey(type); });
+  }
+  Frames(1);
+  Move(-300, 0);  // outside
+  Move(0, 0);
+  Press(0, 0);
+  Move(100, 0);
+  Move(150, 0);
+  Release(150, 0);
+  Move(500, 0);
+  Frames(1);
+  EXPECT_EQ(log, QStringList({"PointerEnter", "PointerDown", "InitializePotentialDrag", "BeginDrag", "Drag", "Drag",
+                              "PointerUp", "PointerClick", "EndDrag", "PointerExit"}));
 }
 
 TEST_F(ViewTest, AnOverlayViewTakesPressesOnItsWidgetsAndPassesTheRestOn) {

@@ -44,7 +44,9 @@ class ViewTest : public EngineTest {
   static QPointF At(float x, float y) { return {kWidth / 2.0 + x * 0.5, kHeight / 2.0 - y * 0.5}; }
 
   void Mouse(QEvent::Type type, QPointF p) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    if (type == QEvent::MouseButtonPress) pressed_ = true;
+    if (type == QEvent::MouseButtonRelease) pressed_ = false;
+    const Qt::MouseButtons held = pressed_ ? Qt::LeftButton : Qt::NoButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, p, p, window_->mapToGlobal(p), button, held, Qt::NoModifier);
     QGuiApplication::sendEvent(window_.get(), &e);
@@ -57,6 +59,7 @@ class ViewTest : public EngineTest {
 
   std::unique_ptr<QQuickWindow> window_;
   SceneView* view_ = nullptr;
+  bool pressed_ = false;
 };
 
 }  // namespace engine::test

@@ -172,6 +172,11 @@ TEST_F(WidgetTest, ScrollViewsReportPositionsAndSpringBack) {
   content->setSizeDelta({1200, 300});
   scroll->setContent(content);
   scroll->vertical = false;
+  Node* barNode = Make("Bar", view);
+  auto* bar = barNode->AddComponent<Scrollbar>();
+  Node* handle = Make("Handle", barNode);
+  bar->setHandleRect(handle);
+  scroll->setHorizontalScrollbar(bar);
   std::vector<float> reported;
   scroll->onValueChanged.AddListener([&](Vec2 p) { reported.push_back(p.x); });
   Frames(1);
@@ -181,7 +186,13 @@ TEST_F(WidgetTest, ScrollViewsReportPositionsAndSpringBack) {
   Frames(1);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_NEAR(reported[0], 0.5f, 1e-4);
+  EXPECT_NEAR(bar->value(), 0.5f, 1e-4);
+  EXPECT_NEAR(bar->size(), 400 / 1200.f, 1e-4);  // the visible share
+  bar->setValue(1);  // dragging the bar scrolls the view
+  EXPECT_NEAR(content->anchoredPosition().x, -800, 1e-3);
+  Frames(1);
 
+  reported.clear();
   content->setAnchoredPosition({300, 0});  // pulled past the left edge
   Frames(60);
   EXPECT_NEAR(content->anchoredPosition().x, 0, 0.5f);  // the elastic edge pulled it back

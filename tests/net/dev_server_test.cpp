@@ -399,6 +399,38 @@ TEST_F(DevServerTest, ProfileSubjectsVisitorAndStoreAccountFlows) {
   EXPECT_EQ(PostAndMap<net::LoginResponse>("user/anon/check/loginOrRegister", oneKey).result, 0);
 }
 
+TEST_F(DevServerTest, NumbersBeyondTheirRangeGetAnAnswerNotAServerError) {
+  const net::LoginResponse user = SignIn("13800000011");
+  ASSERT_TRUE(user.info);
+  struct Case {
+    const char* path;
+    const char* field;
+    const char* value;
+    int result;
+  };
+  const Case cases[] = {
+      {"user/updateUserInfo", "birthday", "9999999999999999999", 0},
+      {"user/getSubject", "uid", "9999999999999999999", -1},
+      {"common/popup/getPopupWindow", "actionId", "-9999999999999999999", 0},
+      {"clazz/getClassList", "pageSize", "9999999999999999999", 1},
+      // (page - 1) * pageSize lies beyond 64 bits.
+      {"clazz/getClassList", "currentPage", "4611686018427387905", 1},
+      {"clazz/getClassList", "currentPage", "9223372036854775807", 1},
+  };
+  for (const Case& c : cases) {
+    FormFields form = UserForm(user);
+    form.Set(QStringLiteral("typeId"), QStringLiteral("104"));
+    form.Set(QStringLiteral("pageSize"), QStringLiteral("2"));
+    form.Set(QString::fromLatin1(c.field), QString::fromLatin1(c.value));
+    auto res = Post(c.path, form);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, 200) << c.path << " " << c.field << "=" << c.value;
+    const auto reply = net::MapReply<net::Response>(res->body);
+    ASSERT_TRUE(reply) << res->body;
+    EXPECT_EQ(reply.value->result, c.result) << c.path << " " << c.field << "=" << c.value;
+  }
+}
+
 TEST_F(DevServerTest, StateSurvivesARestartInTheSameDataFolder) {
   const net::LoginResponse user = SignIn("13800000010");
   ASSERT_TRUE(user.info);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -53,13 +54,13 @@ Json Reply(int result, const std::string& description = std::string()) {
   return j;
 }
 
+// A decimal 64-bit integer and nothing else; anything beyond the range is no number.
 std::optional<std::int64_t> ParseInt(const std::string& text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return std::nullopt;
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') return std::nullopt;
-  return std::stoll(text);
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 bool IsPhone(const std::string& phone) {
@@ -775,8 +776,10 @@ struct DevServer::Impl {
         catalogue["classList"].contains(typeId) && catalogue["classList"][typeId].is_array())
       all = catalogue["classList"][typeId];
     Json classList = Json::array();
-    const std::int64_t first = (page - 1) * pageSize;
-    for (std::int64_t i = first; i < static_cast<std::int64_t>(all.size()) && i < first + pageSize; ++i)
+    const std::int64_t total = static_cast<std::int64_t>(all.size());
+    // A page past the end starts at the end; its offset is never multiplied out.
+    const std::int64_t first = page - 1 <= total / pageSize ? (page - 1) * pageSize : total;
+    for (std::int64_t i = first; i < total && i < first + pageSize; ++i)
       if (all[static_cast<std::size_t>(i)].is_object())
         classList.push_back(LessonEntry(all[static_cast<std::size_t>(i)], base, installed));
     Json commonList = Json::array();
@@ -788,7 +791,6 @@ struct DevServer::Impl {
     const auto lockInfo = catalogue.find("classLockInfo");
     info["classLockInfo"] = lockInfo != catalogue.end() && lockInfo->is_string() ? *lockInfo : Json("");
     info["loginOrRegisterConfigInfo"] = Json::array();
-    const std::int64_t total = static_cast<std::int64_t>(all.size());
     info["page"] = Json::object({{"currentPage", page},
                                  {"pageSize", pageSize},
                                  {"totalCount", total},
