@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <zlib.h>
 
+#include <exception>
 #include <limits>
 
 #include "platform/log.h"
@@ -90,9 +91,7 @@ bool Decompress(const QByteArray& in, QByteArray* out) {
   return ok;
 }
 
-}  // namespace
-
-QString GZipUtils::GZipCompress(const QString& text) {
+QString CompressText(const QString& text) {
   if (text.isEmpty()) return {};
   const QByteArray utf8 = text.toUtf8();
   if (utf8.size() > qsizetype(std::numeric_limits<uInt>::max() / 2)) {
@@ -104,7 +103,7 @@ QString GZipUtils::GZipCompress(const QString& text) {
   return QString::fromLatin1(gz.toBase64());
 }
 
-QString GZipUtils::GZipDecompress(const QString& text) {
+QString DecompressText(const QString& text) {
   if (text.isEmpty()) return {};
   // Padded standard Base64 only; whitespace, other alphabets and stray characters are refused.
   if (text.size() % 4 != 0) {
@@ -130,6 +129,30 @@ QString GZipUtils::GZipDecompress(const QString& text) {
     return {};
   }
   return result;
+}
+
+}  // namespace
+
+QString GZipUtils::GZipCompress(const QString& text) {
+  try {
+    return CompressText(text);
+  } catch (const std::exception& e) {
+    Fail("compression failed", QString::fromUtf8(e.what()));
+  } catch (...) {
+    Fail("compression failed");
+  }
+  return {};
+}
+
+QString GZipUtils::GZipDecompress(const QString& text) {
+  try {
+    return DecompressText(text);
+  } catch (const std::exception& e) {
+    Fail("decompression failed", QString::fromUtf8(e.what()));
+  } catch (...) {
+    Fail("decompression failed");
+  }
+  return {};
 }
 
 }  // namespace com::vantrel::pelmora::utils

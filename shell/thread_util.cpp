@@ -42,7 +42,6 @@ void ThreadUtil::EnsureInit() {
   std::call_once(once, [] {
     QThreadPool::globalInstance()->setMaxThreadCount(kMaxWorkers);
     qAddPostRoutine(&ThreadUtil::Drain);
-    init.store(true);
   });
 }
 

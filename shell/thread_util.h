@@ -59,9 +59,6 @@ class ThreadUtil {
   static void EnsureInit();
   // Blocks until every queued and running worker task has finished.
   static void Drain();
-
- private:
-  static inline std::atomic<bool> init{false};
 };
 
 }  // namespace com::vantrel::starter

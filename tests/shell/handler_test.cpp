@@ -1,11 +1,14 @@
 #include "shell/handler.h"
 
+#include "shell/shell_components.h"
+
 #include <QStringList>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "engine/scene.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace com::vantrel::pelmora::utils {
@@ -130,17 +133,26 @@ TEST_F(HandlerTest, ActionsSentBeforeAnyHandlerWaitForOne) {
   EXPECT_EQ(log, QStringList({"early"}));
 }
 
-TEST_F(HandlerTest, ALaterCopyDestroysItselfSoStillOnlyOneActionRunsPerFrame) {
-  Handler* first = AddHandler(QStringLiteral("First"));
-  QPointer<engine::Node> copyNode = engine_->CreateNode("Copy");
-  copyNode->AddComponent<Handler>();
-  EXPECT_EQ(Handler::Instance(), first);
+TEST_F(HandlerTest, TheServiceSceneLoadedAgainKeepsOneHandlerAndOneActionPerFrame) {
+  RegisterShellComponents();
+  WriteScene("Boot", R"({"nodes": [{"name": "Services", "components": [{"type": "Handler"}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Boot"), "");
+  Frames(1);
+  QPointer<Handler> first = Handler::Instance();
+  ASSERT_TRUE(first);
+
   Handler::SendAction(Log("a"));
   Handler::SendAction(Log("b"));
+  ASSERT_EQ(engine_->scenes().LoadScene("Boot"), "");
   Frames(1);
   EXPECT_EQ(log, QStringList({"a"}));
-  EXPECT_TRUE(copyNode.isNull());
-  EXPECT_EQ(Handler::Instance(), first);
+  EXPECT_EQ(Handler::Instance(), first) << "the first handler survives the scene switch";
+  Frames(1);
+  EXPECT_EQ(log, QStringList({"a", "b"}));
+  int handlers = 0;
+  for (engine::Scene* scene : {engine_->scenes().GetActiveScene(), engine_->scenes().persistentScene()})
+    for (engine::Node* root : scene->roots()) handlers += int(root->GetComponents<Handler>().size());
+  EXPECT_EQ(handlers, 1);
 }
 
 TEST_F(HandlerTest, WorkersSendingWhileActionsRunLoseNothingAndKeepTheirOrder) {
