@@ -45,12 +45,19 @@ void Canvas::ApplyScale() {
   n->setLocalScale({s, s, 1});
 }
 
-std::vector<Canvas*> Canvas::RootsInDrawOrder() {
+std::vector<Canvas*> Canvas::RootsInDrawOrder(int display) {
   std::vector<Canvas*> out;
   for (Canvas* c : active_)
-    if (c->node() && !c->node()->parent()) out.push_back(c);
+    if (c->node() && !c->node()->parent() && c->display_ == display) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder_ < b->sortingOrder_; });
   return out;
+}
+
+Canvas* Canvas::RootOf(const Node* node) {
+  if (!node) return nullptr;
+  const Node* root = node;
+  while (root->parent()) root = root->parent();
+  return root->GetComponent<Canvas>();
 }
 
 void Canvas::OnEnable() {
@@ -59,6 +66,8 @@ void Canvas::OnEnable() {
 }
 
 void Canvas::OnDisable() { std::erase(active_, this); }
+
+Canvas::~Canvas() { std::erase(active_, this); }
 
 namespace {
 template <class F>

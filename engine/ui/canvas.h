@@ -36,8 +36,10 @@ class Canvas : public Component {
   Q_PROPERTY(int sortingOrder READ sortingOrder WRITE setSortingOrder)
   Q_PROPERTY(engine::Vec2 referenceResolution READ referenceResolution WRITE setReferenceResolution)
   Q_PROPERTY(float matchWidthOrHeight READ matchWidthOrHeight WRITE setMatchWidthOrHeight)
+  Q_PROPERTY(int targetDisplay READ targetDisplay WRITE setTargetDisplay)
 
  public:
+  ~Canvas() override;
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int v) { sortingOrder_ = v; }
   Vec2 referenceResolution() const { return reference_; }
@@ -45,12 +47,18 @@ class Canvas : public Component {
   float matchWidthOrHeight() const { return match_; }
   void setMatchWidthOrHeight(float v);
   float scaleFactor() const;
+  // The view that shows this canvas (and takes its input); a SceneView shows one display.
+  int targetDisplay() const { return display_; }
+  void setTargetDisplay(int d) { display_ = d; }
+  // The root canvas above `node`, if any.
+  static Canvas* RootOf(const Node* node);
   // Sizes the root node to the screen; runs when enabled and whenever the screen changes.
   void ApplyScale();
 
   static const std::vector<Canvas*>& active() { return active_; }
-  // The enabled canvases on root nodes, bottom first: by sortingOrder, then by when they came.
-  static std::vector<Canvas*> RootsInDrawOrder();
+  // The enabled canvases on root nodes of one display, bottom first: by sortingOrder, then by
+  // when they came.
+  static std::vector<Canvas*> RootsInDrawOrder(int display);
   static float ScaleFor(Vec2 screen, Vec2 reference, float match);
 
  protected:
@@ -61,6 +69,7 @@ class Canvas : public Component {
   int sortingOrder_ = 0;
   Vec2 reference_{1920, 1080};
   float match_ = 1;
+  int display_ = 0;
   static inline std::vector<Canvas*> active_;
 };
 

@@ -24,32 +24,33 @@ EventSystem::EventSystem(Engine* engine) : QObject(engine) {
   engine->AddPhaseHook(Phase::Render, [] { LayoutRebuilder::RebuildAll(); });
 }
 
-PointerEventData& EventSystem::Data(int id) {
+PointerEventData& EventSystem::Data(int id, int display) {
   for (auto& p : pointers_)
-    if (p->pointerId == id) return *p;
+    if (p->pointerId == id && p->display == display) return *p;
   pointers_.push_back(std::make_unique<PointerEventData>());
   pointers_.back()->pointerId = id;
+  pointers_.back()->display = display;
   return *pointers_.back();
 }
 
-void EventSystem::PointerDown(int id, Vec2 p) { queue_.push_back({Queued::Down, id, p, {}}); }
-void EventSystem::PointerMove(int id, Vec2 p) { queue_.push_back({Queued::Move, id, p, {}}); }
-void EventSystem::PointerUp(int id, Vec2 p) { queue_.push_back({Queued::Up, id, p, {}}); }
-void EventSystem::PointerCancel(int id) { queue_.push_back({Queued::Cancel, id, {}, {}}); }
-void EventSystem::Scroll(Vec2 p, Vec2 delta) { queue_.push_back({Queued::Wheel, 0, p, delta}); }
+void EventSystem::PointerDown(int id, Vec2 p, int display) { queue_.push_back({Queued::Down, id, p, {}, display}); }
+void EventSystem::PointerMove(int id, Vec2 p, int display) { queue_.push_back({Queued::Move, id, p, {}, display}); }
+void EventSystem::PointerUp(int id, Vec2 p, int display) { queue_.push_back({Queued::Up, id, p, {}, display}); }
+void EventSystem::PointerCancel(int id, int display) { queue_.push_back({Queued::Cancel, id, {}, {}, display}); }
+void EventSystem::Scroll(Vec2 p, Vec2 delta, int display) { queue_.push_back({Queued::Wheel, 0, p, delta, display}); }
 
 void EventSystem::Process() {
   std::vector<Queued> q = std::move(queue_);
   queue_.clear();
   for (const Queued& e : q) {
-    PointerEventData& d = Data(e.id);
+    PointerEventData& d = Data(e.id, e.display);
     if (e.kind == Queued::Cancel) {
       if (d.pressed) HandleUp(d);
       continue;
     }
     d.delta = e.position - d.position;
     d.position = e.position;
-    d.pointerCurrentRaycast = Raycast(e.position);
+    d.pointerCurrentRaycast = Raycast(e.position, e.display);
     switch (e.kind) {
       case Queued::Down:
         if (d.pressed) HandleUp(d);
@@ -175,21 +176,21 @@ void Collect(Node* n, Vec2 p, std::vector<Node*>& hits) {
 }
 }  // namespace
 
-std::vector<Node*> EventSystem::RaycastAll(Vec2 position) const {
+std::vector<Node*> EventSystem::RaycastAll(Vec2 position, int display) const {
   std::vector<Node*> hits;
-  for (Canvas* c : Canvas::RootsInDrawOrder()) Collect(c->node(), position, hits);
+  for (Canvas* c : Canvas::RootsInDrawOrder(display)) Collect(c->node(), position, hits);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
 
-Node* EventSystem::Raycast(Vec2 position) const {
-  std::vector<Node*> hits = RaycastAll(position);
+Node* EventSystem::Raycast(Vec2 position, int display) const {
+  std::vector<Node*> hits = RaycastAll(position, display);
   return hits.empty() ? nullptr : hits.front();
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   for (const auto& p : pointers_)
-    if (p->pointerId == pointerId) return p->pointerCurrentRaycast != nullptr;
+    if (p->pointerId == pointerId && p->pointerCurrentRaycast) return true;
   return false;
 }
 

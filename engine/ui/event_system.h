@@ -23,6 +23,7 @@ class Engine;
 
 struct PointerEventData {
   int pointerId = 0;  // 0 is the mouse (it hovers); touches are 1 and up
+  int display = 0;    // the view the pointer is in
   Vec2 position;      // screen coordinates
   Vec2 delta;         // since the previous event of this pointer
   Vec2 pressPosition;
@@ -87,17 +88,18 @@ class EventSystem : public QObject {
   static EventSystem* current();
 
   // ---- Input from the view (screen coordinates, y up) ---------------------------------------------
-  void PointerDown(int pointerId, Vec2 position);
-  void PointerMove(int pointerId, Vec2 position);
-  void PointerUp(int pointerId, Vec2 position);
-  void PointerCancel(int pointerId);
-  void Scroll(Vec2 position, Vec2 delta);
+  // `display` is the view's: a pointer only hits the canvases that view shows.
+  void PointerDown(int pointerId, Vec2 position, int display = 0);
+  void PointerMove(int pointerId, Vec2 position, int display = 0);
+  void PointerUp(int pointerId, Vec2 position, int display = 0);
+  void PointerCancel(int pointerId, int display = 0);
+  void Scroll(Vec2 position, Vec2 delta, int display = 0);
   // Delivers the queued input; the frame loop calls this in its input phase.
   void Process();
 
   // The raycast targets under a point, topmost first.
-  std::vector<Node*> RaycastAll(Vec2 position) const;
-  Node* Raycast(Vec2 position) const;
+  std::vector<Node*> RaycastAll(Vec2 position, int display = 0) const;
+  Node* Raycast(Vec2 position, int display = 0) const;
   bool IsPointerOverGameObject(int pointerId = 0) const;
 
   Node* currentSelectedGameObject() const { return selected_; }
@@ -113,8 +115,9 @@ class EventSystem : public QObject {
     enum Kind { Down, Move, Up, Cancel, Wheel } kind;
     int id;
     Vec2 position, delta;
+    int display;
   };
-  PointerEventData& Data(int id);
+  PointerEventData& Data(int id, int display);
   void HandleDown(PointerEventData& d);
   void HandleMove(PointerEventData& d);
   void HandleUp(PointerEventData& d);

@@ -50,6 +50,8 @@ void LayoutController::OnEnable() {
 
 void LayoutController::OnDisable() { std::erase(LayoutRebuilder::controllers_, this); }
 
+LayoutController::~LayoutController() { std::erase(LayoutRebuilder::controllers_, this); }
+
 namespace {
 int Depth(const Node* n) {
   int d = 0;

@@ -46,6 +46,7 @@ class LayoutController : public Component {
   Q_OBJECT
 
  public:
+  ~LayoutController() override;
   virtual void SetLayout() = 0;
 
  protected:

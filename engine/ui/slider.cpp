@@ -31,11 +31,11 @@ void Anchor(Node* n, int axis, float lo, float hi) {
 }
 
 // Where the pointer is along the container of `target`, as a fraction of it.
-bool Fraction(const Node* target, const PointerEventData& e, int axis, Vec2 offset, float& out) {
+bool Fraction(const Node* target, const PointerEventData& e, int axis, float& out) {
   const Node* container = target ? target->parent() : nullptr;
   if (!container) return false;
   const Rect r = container->rect();
-  const Vec2 local = container->InverseTransformPoint(e.position) - offset;
+  const Vec2 local = container->InverseTransformPoint(e.position);
   const float len = axis == 0 ? r.width : r.height;
   if (len <= 0) return false;
   out = std::clamp(((axis == 0 ? local.x - r.x : local.y - r.y)) / len, 0.f, 1.f);
@@ -115,7 +115,7 @@ void Slider::UpdateVisuals() {
 void Slider::UpdateDrag(const PointerEventData& e) {
   float f;
   Node* ref = handle_ ? handle_.data() : fill_.data();
-  if (!Fraction(ref, e, AxisOf(direction_), {}, f)) return;
+  if (!Fraction(ref, e, AxisOf(direction_), f)) return;
   setNormalizedValue(Reversed(direction_) ? 1 - f : f);
 }
 

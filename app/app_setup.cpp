@@ -1,0 +1,187 @@
+#include "app/app_setup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUuid>
+
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/render/scene_view.h"
+#include "engine/scene_manager.h"
+
+Q_LOGGING_CATEGORY(lcApp, "pelmora.app")
+
+namespace app {
+
+bool ParseOptions(const QStringList& args, Options& o, QString& error) {
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto value = [&](QString& out) {
+      if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
+        error = QStringLiteral("%1 needs a value").arg(a);
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    QString v;
+    if (a == QLatin1String("--headless")) {
+      o.headless = true;
+    } else if (a == QLatin1String("--data-dir")) {
+      if (!value(o.dataDir)) return false;
+    } else if (a == QLatin1String("--edition")) {
+      if (!value(o.edition)) return false;
+    } else if (a == QLatin1String("--screenshot")) {
+      if (!value(o.screenshot)) return false;
+    } else if (a == QLatin1String("--scene")) {
+      if (!value(o.scene)) return false;
+    } else if (a == QLatin1String("--frames")) {
+      if (!value(v)) return false;
+      bool ok = false;
+      o.frames = v.toInt(&ok);
+      if (!ok || o.frames < 1) {
+        error = QStringLiteral("--frames needs a whole number of at least 1");
+        return false;
+      }
+    } else {
+      error = QStringLiteral("unknown option %1").arg(a);
+      return false;
+    }
+  }
+  return true;
+}
+
+void PrepareEnvironment(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (qstrcmp(argv[i], "--headless") == 0) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+QString DeviceId(const QString& dataDir) {
+  const QByteArray machine = QSysInfo::machineUniqueId();
+  if (!machine.isEmpty()) return QString::fromLatin1(machine);
+  const QString path = dataDir + QStringLiteral("/device_id");
+  QFile f(path);
+  if (f.open(QIODevice::ReadOnly)) {
+    const QString kept = QString::fromLatin1(f.readAll()).trimmed();
+    if (!kept.isEmpty()) return kept;
+  }
+  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QDir().mkpath(dataDir);
+  QSaveFile out(path);
+  if (out.open(QIODevice::WriteOnly)) {
+    out.write(made.toLatin1());
+    if (!out.commit()) qCWarning(lcApp) << "could not keep the device id in" << path;
+  }
+  return made;
+}
+
+void ConfigureApplication(const Options& o) {
+  using engine::Application;
+  // Shipped content sits next to the binary when installed, else in the source tree.
+  const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+  if (!qEnvironmentVariableIsEmpty("PELMORA_ASSETS")) Application::setAssetsPath(qEnvironmentVariable("PELMORA_ASSETS"));
+  else if (QDir(besideBinary).exists()) Application::setAssetsPath(besideBinary);
+  const QString data = o.dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                           : QDir(o.dataDir).absolutePath();
+  QDir().mkpath(data);
+  Application::setPersistentDataPath(data);
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  QDir().mkpath(cache);
+  Application::setTemporaryCachePath(cache);
+  Application::setStreamingAssetsPath(Application::assetsPath() + QStringLiteral("/StreamingAssets"));
+  Application::setIdentifier(o.edition);
+  Application::setVersion(QStringLiteral(PELMORA_VERSION));
+  Application::setPlatform(QSysInfo::productType() == QLatin1String("android") ? QStringLiteral("Android")
+                                                                              : QStringLiteral("Linux"));
+  Application::setDeviceUniqueIdentifier(DeviceId(data));
+}
+
+QString StartScene(const Options& o) {
+  if (!o.scene.isEmpty()) return o.scene;
+  const QDir dir(engine::Application::assetsPath() + QStringLiteral("/scenes"));
+  const QStringList docs = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  return docs.isEmpty() ? QString() : QFileInfo(docs.first()).completeBaseName();
+}
+
+// ---- Shell ----------------------------------------------------------------------------------------
+
+Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), options_(options) {
+  if (options.headless) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  window_ = std::make_unique<QQuickWindow>();
+  window_->setTitle(QStringLiteral("Pelmora"));
+  window_->resize(1280, 720);
+  view_ = new engine::SceneView(window_->contentItem());
+  auto fit = [this] { view_->setSize(window_->size()); };
+  QObject::connect(window_.get(), &QWindow::widthChanged, view_, fit);
+  QObject::connect(window_.get(), &QWindow::heightChanged, view_, fit);
+  fit();
+  view_->forceActiveFocus();
+
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &engine_, [this](Qt::ApplicationState s) {
+    const bool paused = s != Qt::ApplicationActive;
+    qCInfo(lcApp) << (paused ? "paused" : "resumed");
+    engine_.Pause(paused);
+  });
+  engine_.setQuitHandler([] {
+    qCInfo(lcApp) << "quit";
+    QCoreApplication::quit();
+  });
+  // Closing the window quits through the engine, so components hear OnApplicationQuit.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &engine_, [this] {
+    if (!engine_.quitting()) engine_.Quit();
+  });
+}
+
+Shell::~Shell() {
+  engine_.RemovePhaseHook(hook_);
+  engine_.StopRealClock();
+}
+
+bool Shell::Start() {
+  const QString scene = StartScene(options_);
+  if (scene.isEmpty()) {
+    qCCritical(lcApp) << "no scene to open in" << engine::Application::assetsPath() + QStringLiteral("/scenes");
+    return false;
+  }
+  const QString error = engine_.scenes().LoadScene(scene);
+  if (!error.isEmpty()) {
+    qCCritical(lcApp).noquote() << "cannot open scene" << scene << ":" << error;
+    return false;
+  }
+  window_->show();
+  if (!options_.screenshot.isEmpty()) {
+    framesLeft_ = options_.frames;
+    hook_ = engine_.AddPhaseHook(engine::Phase::Render, [this] { OnFrame(); });
+  }
+  engine_.setTargetFrameRate(engine::Application::targetFrameRate());
+  engine_.StartRealClock();
+  return true;
+}
+
+void Shell::OnFrame() {
+  if (framesLeft_ <= 0 || --framesLeft_ > 0) return;
+  // After the last frame's updates: draw it, keep it, leave.
+  QMetaObject::invokeMethod(
+      view_,
+      [this] {
+        const QImage frame = view_->GrabFrame();
+        if (frame.isNull() || !frame.save(options_.screenshot, "PNG")) {
+          qCCritical(lcApp) << "could not save the screenshot to" << options_.screenshot;
+          QCoreApplication::exit(1);
+          return;
+        }
+        engine_.Quit();
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace app

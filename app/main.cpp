@@ -1,0 +1,33 @@
+// The pelmora app: the engine in a window.
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include "app/app_setup.h"
+#include "engine/engine.h"
+#include "engine/ui/engine_components.h"
+
+int main(int argc, char** argv) {
+  // The options are read before the application object, so a mistake is reported without a display.
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  app::Options options;
+  QString error;
+  if (!app::ParseOptions(args, options, error)) {
+    QTextStream(stderr) << "pelmora: " << error << "\n"
+                        << "usage: pelmora [--headless] [--data-dir DIR] [--edition ID] [--scene NAME] "
+                           "[--screenshot FILE --frames N]\n";
+    return 2;
+  }
+  app::PrepareEnvironment(argc, argv);
+  QGuiApplication qapp(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
+  app::ConfigureApplication(options);
+
+  engine::Engine engine;
+  engine::RegisterEngineComponents();
+  app::Shell shell(engine, options);
+  if (!shell.Start()) return 1;
+  return qapp.exec();
+}
