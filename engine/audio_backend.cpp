@@ -22,6 +22,7 @@ class SilentBackend final : public AudioBackend {
     void Start(bool) override {}
     void Stop() override {}
     void setVolume(float) override {}
+    void setLoop(bool) override {}
     bool audible() const override { return false; }
   };
 
@@ -43,6 +44,7 @@ class EffectVoice final : public AudioVoice {
   }
   void Stop() override { effect_.stop(); }
   void setVolume(float v) override { effect_.setVolume(v); }
+  void setLoop(bool loop) override { effect_.setLoopCount(loop ? int(QSoundEffect::Infinite) : 1); }
   bool audible() const override { return effect_.isPlaying(); }
 
  private:
@@ -66,6 +68,7 @@ class StreamVoice final : public AudioVoice {
   }
   void Stop() override { player_.stop(); }
   void setVolume(float v) override { output_.setVolume(v); }
+  void setLoop(bool loop) override { player_.setLoops(loop ? int(QMediaPlayer::Infinite) : 1); }
   bool audible() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
 
  private:

@@ -19,6 +19,7 @@ class AudioVoice {
   virtual void Start(bool loop) = 0;
   virtual void Stop() = 0;
   virtual void setVolume(float volume) = 0;
+  virtual void setLoop(bool loop) = 0;  // while it sounds
   // Whether the backend is making sound right now (a silent voice never is).
   virtual bool audible() const = 0;
 };

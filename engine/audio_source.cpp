@@ -31,11 +31,12 @@ void AudioSource::setVolume(float v) {
 void AudioSource::setLoop(bool loop) {
   if (loop == loop_) return;
   loop_ = loop;
-  // A looping clip that plays on keeps its sound; one that stops looping ends with the clock.
-  if (sounding_ && voice_ && !loop_) {
-    const double played = Now() - startAt_;
+  if (!sounding_ || !voice_) return;
+  voice_->setLoop(loop_);
+  // A clip that stops looping plays its current pass to the end.
+  if (!loop_) {
     const double length = clip_ ? clip_->length() : 0;
-    startAt_ = Now() - (length > 0 ? std::fmod(played, length) : 0);
+    startAt_ = Now() - (length > 0 ? std::fmod(Now() - startAt_, length) : 0);
   }
 }
 

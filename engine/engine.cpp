@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "engine/application.h"
-#include "engine/media_loaders.h"
+#include "engine/media_types.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 
@@ -52,7 +52,7 @@ Engine::Engine() {
   Time::delta_ = Time::unscaledDelta_ = 0;
   Time::frame_ = 0;
   scenes_ = std::make_unique<SceneManager>();
-  RegisterMediaLoaders();
+  RegisterMediaTypes();
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &Engine::OnTimer);
   clock_.start();

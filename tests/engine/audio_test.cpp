@@ -5,6 +5,7 @@
 #include "engine/audio_backend.h"
 #include "engine/audio_source.h"
 #include "engine/resources.h"
+#include "engine/tween.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {
@@ -79,6 +80,7 @@ class RecordingBackend final : public AudioBackend {
     }
     void Stop() override { log_->lines << QString("%1 stop at %2").arg(name_).arg(Time::time(), 0, 'f', 2); }
     void setVolume(float) override {}
+    void setLoop(bool loop) override { log_->lines << QString("%1 loop %2").arg(name_).arg(loop); }
     bool audible() const override { return false; }
 
    private:
@@ -136,6 +138,17 @@ TEST_F(AudioTest, ClipLengthComesFromTheHeader) {
   EXPECT_TRUE(Resources::Load<AudioClip>("Audio/bgm/homebgm")->streamed());
 }
 
+TEST_F(AudioTest, MusicLoadsInTheBackground) {
+  WriteDocument("Audio/bgm/homebgm.ogg", Ogg(22050, 22050 * 30));
+  auto request = Resources::LoadAsync<AudioClip>("Audio/bgm/homebgm");
+  ASSERT_TRUE(FramesUntil([&] { return request->isDone(); }));
+  ASSERT_TRUE(request->asset());
+  EXPECT_FLOAT_EQ(request->asset()->length(), 30);
+  auto missing = Resources::LoadAsync<AudioClip>("Audio/bgm/none");
+  ASSERT_TRUE(FramesUntil([&] { return missing->isDone(); }));
+  EXPECT_FALSE(missing->asset());
+}
+
 TEST_F(AudioTest, BrokenFilesGiveNoClip) {
   const std::pair<const char*, QByteArray> cases[] = {
       {"Audio/text.wav", "hello, not a sound"},
@@ -179,9 +192,27 @@ TEST_F(AudioTest, LoopingPlaysUntilStoppedAndANewClipStopsTheOld) {
   Frames(20, 0.1f);
   EXPECT_TRUE(source->isPlaying());
   EXPECT_LT(source->time(), 0.2f);
+  Frames(1, 0.05f);
+  source->setLoop(false);  // the pass that plays ends, 0.15 s later
+  Frames(1, 0.1f);
+  EXPECT_TRUE(source->isPlaying());
+  Frames(1, 0.1f);
+  EXPECT_FALSE(source->isPlaying());
+  source->setLoop(true);
+  source->Play();
   source->setClip(Clip("Audio/bgm/szbgm.wav", Wav(0.2f)));
   EXPECT_FALSE(source->isPlaying());
-  EXPECT_EQ(log->lines, (QStringList{"bgm start looping at 0.00", "bgm stop at 2.00"}));
+  EXPECT_EQ(log->lines, (QStringList{"bgm start looping at 0.00", "bgm loop 0", "bgm stop at 2.25",
+                                     "bgm start looping at 2.25", "bgm stop at 2.25"}));
+}
+
+TEST_F(AudioTest, VolumeFadesAsATween) {
+  source->setVolume(0);
+  DOFade(source, 0.6f, 2.f)->SetEase(QEasingCurve::Linear);
+  Frames(4, 0.25f);
+  EXPECT_FLOAT_EQ(source->volume(), 0.3f);
+  Frames(8, 0.25f);
+  EXPECT_FLOAT_EQ(source->volume(), 0.6f);
 }
 
 TEST_F(AudioTest, DisablingTheSourceStopsIt) {
