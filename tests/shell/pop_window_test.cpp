@@ -40,6 +40,8 @@ class PopWindowTest : public ShellTest {
     // The app's client keeps its connections; one request each lets the server stop at once.
     server_.server().set_keep_alive_max_count(1);
     server_.Start();
+    // A server stopped before its thread listens would never stop.
+    ASSERT_TRUE(SpinUntil([this] { return server_.server().is_running(); }));
     ASSERT_TRUE(Boot());
     Public::OpenWebPage = [this](const QString& url) {
       opened.push_back(url);
