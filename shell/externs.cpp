@@ -4,6 +4,7 @@
 
 #include "engine/node.h"
 #include "engine/ui/graphic.h"
+#include "shell/sound_manager.h"
 
 namespace com::vantrel::pelmora {
 
@@ -67,6 +68,23 @@ bool Externs::IsSpace(const QString& text) {
   for (QChar c : text)
     if (!c.isSpace()) return false;
   return true;
+}
+
+std::shared_ptr<engine::YieldInstruction> Externs::WaitForComplete(engine::TrackEntryPtr entry) {
+  return std::make_shared<engine::WaitForTrackComplete>(std::move(entry));
+}
+
+std::shared_ptr<engine::YieldInstruction> Externs::WaitForEntryEnd(engine::TrackEntryPtr entry) {
+  return std::make_shared<engine::WaitForTrackEnd>(std::move(entry));
+}
+
+std::shared_ptr<engine::YieldInstruction> Externs::WaitForEvent(std::shared_ptr<engine::AnimationState> state,
+                                                                const QString& eventName) {
+  return std::make_shared<engine::WaitForAnimationEvent>(state, eventName);
+}
+
+std::shared_ptr<engine::YieldInstruction> Externs::WaitForSoundsEnd(engine::AudioSource* source) {
+  return std::make_shared<SoundYieldInstruction>(source);
 }
 
 Vec2 Externs::ScreenToLocal(const engine::Node* rect, Vec2 screenPoint) {

@@ -4,11 +4,15 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/skeleton.h"
 
 namespace engine {
+class AudioSource;
 class Graphic;
 class Node;
 }  // namespace engine
@@ -46,6 +50,14 @@ class Externs {
 
   // A screen point in the rectangle's local space (the overlay canvas: no camera); the zero point
   // when the rectangle's transform cannot be inverted.
+  // Wait objects for routines: the track entry completes; the entry ends; the named event fires
+  // (listening stops after the first one); the channel stops playing its clip.
+  static std::shared_ptr<engine::YieldInstruction> WaitForComplete(engine::TrackEntryPtr entry);
+  static std::shared_ptr<engine::YieldInstruction> WaitForEntryEnd(engine::TrackEntryPtr entry);
+  static std::shared_ptr<engine::YieldInstruction> WaitForEvent(std::shared_ptr<engine::AnimationState> state,
+                                                                const QString& eventName);
+  static std::shared_ptr<engine::YieldInstruction> WaitForSoundsEnd(engine::AudioSource* source);
+
   static engine::Vec2 ScreenToLocal(const engine::Node* rect, engine::Vec2 screenPoint);
   static engine::Node* ParentRect(const engine::Node* rect);
 

@@ -1,5 +1,6 @@
 #include "shell/function_expansion.h"
 
+#include "platform/log.h"
 #include "shell/externs.h"
 
 namespace Tool {
@@ -36,6 +37,26 @@ engine::Node* FunctionExpansion::DeepFindChild(const engine::Node* t, const QStr
     if (engine::Node* found = DeepFindChild(c, name)) return found;
   }
   return nullptr;
+}
+
+void FunctionExpansion::SetSizeToSkeleton(engine::SkeletonGraphic* graphic) {
+  engine::Skeleton* skeleton = graphic ? graphic->skeleton() : nullptr;
+  if (!skeleton) {
+    platform::Log::Warning(QStringLiteral("SetSizeToSkeleton: the graphic has no skeleton"));
+    return;
+  }
+  skeleton->SetToSetupPose();
+  skeleton->UpdateWorldTransform();
+  const engine::Rect b = skeleton->Bounds();
+  if (!(b.width > 0) || !(b.height > 0)) {
+    platform::Log::Warning(QStringLiteral("SetSizeToSkeleton: %1 has empty bounds").arg(graphic->node()->path()));
+    return;
+  }
+  engine::Node* rect = graphic->node();
+  constexpr float scale = engine::SkeletonGraphic::kUnitsPerSkeletonUnit;
+  rect->SetSizeWithCurrentAnchors(0, b.width * scale);
+  rect->SetSizeWithCurrentAnchors(1, b.height * scale);
+  rect->setPivot({-b.x / b.width, -b.y / b.height});
 }
 
 void FunctionExpansion::SetLocalX(engine::Node* t, float x) { Externs::SetLocalX(t, x); }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/node.h"
+#include "engine/skeleton_graphic.h"
 #include "engine/ui/graphic.h"
 
 namespace Tool {
@@ -24,6 +25,11 @@ class FunctionExpansion {
   static void SetLocalY(engine::Node* t, float y);
   static void SetLocalZ(engine::Node* t, float z);
   static void SetAlpha(engine::Graphic* graphic, float alpha);
+
+  // Frames the skeleton in its setup pose: the graphic's rectangle takes the bounds' size (in
+  // units, 100 a skeleton unit) and a pivot at the skeleton's origin. Empty bounds are logged and
+  // change nothing.
+  static void SetSizeToSkeleton(engine::SkeletonGraphic* graphic);
 
   // The component T on the child found by name or path; none when there is no such child.
   template <class T>

@@ -24,6 +24,10 @@ constexpr int kFull = 100;
 }  // namespace
 
 void LoadingController::LoadAsync(const QString& scene) {
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->StopBgm(kMusicFade);
+    sound->StopAllSound();
+  }
   asyncLoadSceneName_ = scene;
   const QString error = engine::Engine::Instance()->scenes().LoadScene(QString::fromUtf8(kSceneName));
   if (!error.isEmpty()) platform::Log::Error(QStringLiteral("cannot show the loading screen: ") + error);

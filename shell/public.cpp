@@ -21,6 +21,7 @@
 #include "shell/base_dialog.h"
 #include "shell/handler.h"
 #include "shell/loading_controller.h"
+#include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
 
 namespace com::vantrel::pelmora {
@@ -46,6 +47,10 @@ T* Child(Node* root, const char* path) {
 
 void KillTweens(QObject* target) {
   if (target) engine::DOTween::Kill(target);
+}
+
+void PlayClick() {
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
 }
 
 bool QuitsOnSecondPress(const QString& scene) {
@@ -150,11 +155,14 @@ void Public::HandleBackKey() {
       engine::Application::Quit();
       return;
     }
+    PlayClick();
     Toast(QString::fromUtf8(kBackAgainText));
     backCountdown_ = kBackWindow;
   } else if (scene == QStringLiteral("Lesson") || scene == QStringLiteral("LessonRz")) {
+    PlayClick();
     LoadingController::LoadAsync(QStringLiteral("Home"));
   } else if (scene == QStringLiteral("Parent")) {
+    PlayClick();
     LoadingController::LoadAsync(LauncherSettingsSceneName.isEmpty() ? QStringLiteral("Home")
                                                                      : LauncherSettingsSceneName);
   }
@@ -349,6 +357,7 @@ engine::Routine Public::OpenPopWindow(std::shared_ptr<engine::Texture> texture, 
   popWindow_->setTexture(std::move(texture));
   popWindow_->node()->SetSizeWithCurrentAnchors(0, size.x);
   popWindow_->node()->SetSizeWithCurrentAnchors(1, size.y);
+  PlayClick();
   SetMask(true);
   if (cover_) {
     KillTweens(cover_);
@@ -378,6 +387,7 @@ void Public::PopWindowCloseTapped() {
 
 void Public::ClosePopWindow() {
   if (!popWindow_) return;
+  PlayClick();
   popWindowBusy_ = true;
   SetMask(true);
   if (cover_) {

@@ -37,7 +37,11 @@ class PopWindowTest : public ShellTest {
       for (int i = 0; i < 300 && !server_.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       res.set_content(Png(10, 10), "image/png");
     });
+    // The app's client keeps its connections; one request each lets the server stop at once.
+    server_.server().set_keep_alive_max_count(1);
     server_.Start();
+    // A server stopped before its thread listens would never stop.
+    ASSERT_TRUE(SpinUntil([this] { return server_.server().is_running(); }));
     ASSERT_TRUE(Boot());
     Public::OpenWebPage = [this](const QString& url) {
       opened.push_back(url);

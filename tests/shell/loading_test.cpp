@@ -1,0 +1,85 @@
+#include <QStringList>
+
+#include "engine/scene.h"
+#include "engine/scene_manager.h"
+#include "engine/ui/slider.h"
+#include "shell/loading_controller.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace com::vantrel::pelmora::test {
+namespace {
+
+class LoadingTest : public ShellTest {};
+
+TEST_F(LoadingTest, TheCountRisesOneAFrameAndNeverPassesTheLoadsProgress) {
+  engine::Node* root = engine_->CreateNode("Canvas");
+  auto* slider = engine_->CreateNode("Slider", root)->AddComponent<engine::Slider>();
+  auto* text = engine_->CreateNode("ProgressText", root)->AddComponent<engine::Text>();
+  auto* loading = root->AddComponent<LoadingController>();
+  loading->slider = slider;
+  loading->progressText = text;
+  Frames(1);
+  loading->StopAllRoutines();  // this test drives the load itself
+
+  auto load = std::make_shared<engine::AsyncOperation>();
+  load->setAllowSceneActivation(false);
+  loading->StartRoutine(loading->Follow(load));
+  QStringList shown;
+  float highest = 0;
+  auto frame = [&](float progress) {
+    load->SetProgress(progress);
+    highest = std::max(highest, progress);
+    Frames(1);
+    EXPECT_LE(loading->count(), highest < 0.9f ? int(highest * 100) : 100);
+    shown << text->text();
+  };
+  for (int i = 0; i < 4; ++i) frame(0.03f);
+  EXPECT_EQ(shown, (QStringList{"1", "2", "3", "3"}));
+  EXPECT_FLOAT_EQ(slider->value(), 0.03f);
+  shown.clear();
+  for (int i = 0; i < 3; ++i) frame(0.5f);
+  frame(0.055f);  // a load never goes back, but the count must not follow it down either
+  EXPECT_EQ(shown, (QStringList{"4", "5", "6", "6"}));
+  shown.clear();
+  for (int i = 0; i < 94; ++i) frame(0.9f);
+  EXPECT_EQ(shown.front(), "7%");
+  EXPECT_EQ(shown.back(), "100%");
+  EXPECT_EQ(shown.size(), 94);
+  EXPECT_TRUE(load->allowSceneActivation());
+  EXPECT_FLOAT_EQ(slider->value(), 1);
+}
+
+TEST_F(LoadingTest, ASceneChangeShowsOneToAHundredPercentOverAHundredFrames) {
+  WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
+  engine_->scenes().CreateScene("Lesson");
+  LoadingController::LoadAsync("Home");
+  EXPECT_EQ(LoadingController::asyncLoadSceneName(), "Home");
+  Frames(1);
+  ASSERT_EQ(engine_->scenes().activeSceneName(), "Loading");
+  auto* text = engine_->scenes().Find("Canvas/ProgressText")->GetComponent<engine::Text>();
+  auto* slider = engine_->scenes().Find("Canvas/Slider")->GetComponent<engine::Slider>();
+  Seconds(0.15f);
+  EXPECT_EQ(slider->value(), 0);  // nothing loads during the first 0.2 s
+
+  ASSERT_TRUE(FramesUntil([&] { return text->text() == "1%"; }));
+  for (int k = 2; k <= 100; ++k) {
+    Frames(1);
+    ASSERT_EQ(text->text(), QStringLiteral("%1%").arg(k));
+    ASSERT_EQ(engine_->scenes().activeSceneName(), "Loading");
+  }
+  EXPECT_FLOAT_EQ(slider->value(), 1);
+  Frames(1);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Home");
+  EXPECT_TRUE(engine_->scenes().Find("HomeRoot"));
+}
+
+TEST_F(LoadingTest, AMissingTargetSceneStaysOnTheLoadingScreen) {
+  engine_->scenes().CreateScene("Lesson");
+  LoadingController::LoadAsync("NoSuchScene");
+  Seconds(1);
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Loading");
+  EXPECT_EQ(engine_->scenes().Find("Canvas")->GetComponent<LoadingController>()->count(), 0);
+}
+
+}  // namespace
+}  // namespace com::vantrel::pelmora::test
