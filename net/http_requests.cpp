@@ -2,8 +2,8 @@
 #include "engine/engine.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
-#include "platform/host_bridge.h"
 #include "platform/log.h"
+#include "platform/os_services.h"
 #include "platform/prefs.h"
 
 #include <algorithm>
@@ -33,11 +33,10 @@ QString ContactText(const Json& value) {
 }  // namespace
 
 QString HttpUtils::LauncherOtherApp(const QString& pkgName) {
-  const platform::HostResult answer = platform::HostBridge::Current().CallStatic(
-      QLatin1String(platform::HostBridge::kSystemInfoBridge), QStringLiteral("launchOtherApp"), {pkgName});
-  if (answer.ok) return answer.value;
-  platform::Log::Error(QStringLiteral("launching %1 failed: %2").arg(pkgName, answer.error));
-  return QStringLiteral("0");
+  QString answer;
+  // A failure has been logged by the time it is reported.
+  if (!platform::OsServices::LaunchApp(pkgName, &answer).isEmpty()) return QStringLiteral("0");
+  return answer;
 }
 
 engine::RoutineHandle HttpUtils::GetPopupWindow(engine::Component* mono, int actionId,

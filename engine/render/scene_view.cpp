@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/node.h"
+#include "engine/skeleton_graphic.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -56,8 +57,8 @@ struct Box {
   }
 };
 
-Box WorldBox(const Node* n) {
-  const Rect r = n->rect();
+// The world box of a y-up local rectangle of the node.
+Box WorldBox(const Node* n, const Rect& r) {
   const Affine2& m = n->localToWorld();
   const Vec2 p[4] = {m.Map({r.x, r.y}), m.Map({r.xMax(), r.y}), m.Map({r.x, r.yMax()}), m.Map({r.xMax(), r.yMax()})};
   Box b{p[0].x, p[0].y, p[0].x, p[0].y};
@@ -69,6 +70,27 @@ Box WorldBox(const Node* n) {
   }
   return b;
 }
+
+Box WorldBox(const Node* n) { return WorldBox(n, n->rect()); }
+
+// What a skeleton covers in its node's local space; its parts may reach far beyond the node's
+// rectangle, so that rectangle cannot tell whether it is on screen.
+Rect SkeletonArea(const SkeletonGraphic* g) {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const SkeletonDrawItem& item : g->drawList()) {
+    for (Vec2 corner : {Vec2{-0.5f, -0.5f}, Vec2{0.5f, -0.5f}, Vec2{0.5f, 0.5f}, Vec2{-0.5f, 0.5f}}) {
+      const Vec2 p = item.transform.Map(corner);
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+  }
+  if (x0 > x1) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool IsWhite(Color c) { return std::abs(c.r - 1) < 0.002f && std::abs(c.g - 1) < 0.002f && std::abs(c.b - 1) < 0.002f; }
 
 template <class T>
 T* Own(T* node) {
@@ -88,7 +110,7 @@ struct RenderState {
     QSGClipNode* clip = nullptr;
     QSGOpacityNode* fade = nullptr;  // the graphic's own alpha
     QSGNode* content = nullptr;
-    enum Kind { None, Solid, Picture } kind = None;
+    enum Kind { None, Solid, Picture, Skeleton } kind = None;
     QPointer<Graphic> graphic;
     quint64 xformVersion = 0;
     quint64 drawnVersion = 0;
@@ -99,6 +121,16 @@ struct RenderState {
     qint64 textureKey = 0;
     std::vector<QSGNode*> attached;
     quint64 generation = 0;
+    // A skeleton's parts, in draw order: each an opacity (the slot's alpha) over a transform
+    // (the unit square into the node) over the picture. Only parts with a picture are attached.
+    struct Part {
+      QSGOpacityNode* alpha = nullptr;
+      QSGTransformNode* place = nullptr;
+      QSGImageNode* image = nullptr;
+    };
+    std::vector<Part> parts;
+    std::vector<QSGNode*> shownParts;
+    QHash<QString, std::shared_ptr<Texture>> partPictures;  // loaded once; empty for a missing one
 
     QSGNode* holder() const { return clip ? static_cast<QSGNode*>(clip) : group ? static_cast<QSGNode*>(group) : xform; }
     QSGNode* contentTop() const { return fade ? static_cast<QSGNode*>(fade) : content; }
@@ -106,7 +138,13 @@ struct RenderState {
       for (QSGNode* n : {static_cast<QSGNode*>(fade), content, static_cast<QSGNode*>(clip),
                          static_cast<QSGNode*>(group), static_cast<QSGNode*>(xform)})
         delete n;
+      DropParts();
       delete ownTexture;
+    }
+    void DropParts() {
+      for (Part& p : parts) delete p.alpha;
+      parts.clear();
+      shownParts.clear();
     }
   };
   struct Upload {
@@ -134,6 +172,7 @@ struct RenderState {
   Mirror* MirrorFor(Node* n);
   void SetChain(Mirror& m, bool group, bool clip);
   void UpdateContent(Mirror& m, Graphic* g);
+  void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
   void SetKind(Mirror& m, Mirror::Kind kind);
   QSGTexture* Cached(const QString& key, bool derived, const std::function<QImage()>& make);
   void Sweep();
@@ -182,8 +221,12 @@ void RenderState::SetKind(Mirror& m, Mirror::Kind kind) {
   if (m.kind == kind) return;
   delete m.content;
   m.content = nullptr;
+  m.DropParts();
   if (kind == Mirror::Solid) m.content = Own(window->createRectangleNode());
   else if (kind == Mirror::Picture) m.content = Own(window->createImageNode());
+  // The software renderer places a child added later by the state it kept for the parent, which
+  // it keeps for transform, opacity and clip nodes but not for a plain node.
+  else if (kind == Mirror::Skeleton) m.content = Own(new QSGTransformNode);
   if (m.fade && m.content) m.fade->appendChildNode(m.content);
   m.kind = kind;
   m.drawnVersion = 0;
@@ -245,10 +288,11 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
   const bool isText = qobject_cast<Text*>(g) != nullptr;
   auto* image = qobject_cast<Image*>(g);
   auto* raw = qobject_cast<RawImage*>(g);
+  auto* skeleton = qobject_cast<SkeletonGraphic*>(g);
   std::shared_ptr<Texture> picture = image ? image->texture() : raw ? raw->texture() : nullptr;
 
   // The graphic's alpha fades the picture; a solid rectangle carries it in its colour.
-  const bool solid = !isText && !picture && !(image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360);
+  const bool solid = !isText && !skeleton && !picture && !(image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360);
   const bool wantFade = !solid && color.a < 0.999f;
   if (bool(m.fade) != wantFade) {
     delete m.fade;  // lets go of the content, which is not owned by it
@@ -266,7 +310,9 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
 
   const Rect r = n->rect();
   const bool changed = m.drawnVersion != g->visualVersion() || m.drawnXform != n->transformVersion();
-  if (isText) {
+  if (skeleton) {
+    UpdateSkeleton(m, skeleton, color);
+  } else if (isText) {
     auto* text = static_cast<Text*>(g);
     const float worldScale = std::sqrt(std::abs(n->localToWorld().Determinant())) * dpr;
     const float scale = std::max(0.05f, std::round(worldScale * 32) / 32);
@@ -319,7 +365,7 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
     }();
     if (!src) src = &white;
     const qint64 base = picture ? picture->cacheKey() : white.cacheKey();
-    const bool tinted = !(std::abs(color.r - 1) < 0.002f && std::abs(color.g - 1) < 0.002f && std::abs(color.b - 1) < 0.002f);
+    const bool tinted = !IsWhite(color);
     const bool radial = image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360;
     QString key = QString::number(base);
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
@@ -380,6 +426,65 @@ void RenderState::UpdateContent(Mirror& m, Graphic* g) {
   m.drawnXform = n->transformVersion();
 }
 
+void RenderState::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color) {
+  SetKind(m, Mirror::Skeleton);
+  const std::vector<SkeletonDrawItem>& list = g->drawList();
+  const bool redraw = m.drawnVersion != g->visualVersion();
+  if (m.parts.size() > list.size()) {
+    for (size_t i = list.size(); i < m.parts.size(); ++i) delete m.parts[i].alpha;
+    m.parts.resize(list.size());
+    m.shownParts.clear();
+  }
+  while (m.parts.size() < list.size()) {
+    Mirror::Part p;
+    p.alpha = Own(new QSGOpacityNode);
+    p.place = new QSGTransformNode;
+    p.image = window->createImageNode();
+    p.image->setRect(QRectF(-0.5, -0.5, 1, 1));
+    p.alpha->appendChildNode(p.place);
+    p.place->appendChildNode(p.image);
+    m.parts.push_back(p);
+  }
+
+  std::vector<QSGNode*> want;
+  want.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const SkeletonDrawItem& item = list[i];
+    if (item.color.a <= 0) continue;
+    auto found = m.partPictures.find(item.image);
+    if (found == m.partPictures.end()) found = m.partPictures.insert(item.image, Resources::Load<Texture>(item.image));
+    const std::shared_ptr<Texture>& picture = *found;
+    if (!picture) continue;
+    const Color tint{item.color.r * color.r, item.color.g * color.g, item.color.b * color.b, 1};
+    const bool tinted = !IsWhite(tint);
+    QString key = QString::number(picture->cacheKey());
+    if (tinted) key += QStringLiteral("|%1").arg(ToQColor(tint).rgb(), 0, 16);
+    QSGTexture* tex = Cached(key, tinted, [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); });
+    if (!tex) continue;
+    Mirror::Part& p = m.parts[i];
+    if (p.image->texture() != tex) {
+      p.image->setTexture(tex);
+      p.image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(picture->size())));
+    }
+    if (redraw) {
+      // The picture's y-up unit square, seen in the node's item space (y down), as ItemMatrix does.
+      const Affine2& t = item.transform;
+      const QMatrix4x4 place(t.a, -t.c, 0, t.tx,
+                             -t.b, t.d, 0, -t.ty,
+                             0, 0, 1, 0,
+                             0, 0, 0, 1);
+      if (p.place->matrix() != place) p.place->setMatrix(place);
+      if (p.alpha->opacity() != item.color.a) p.alpha->setOpacity(item.color.a);
+    }
+    want.push_back(p.alpha);
+  }
+  if (want != m.shownParts) {
+    m.content->removeAllChildNodes();
+    for (QSGNode* w : want) m.content->appendChildNode(w);
+    m.shownParts = std::move(want);
+  }
+}
+
 bool RenderState::Visit(Node* n, const Box& clip) {
   Mirror& m = *MirrorFor(n);
   m.generation = generation;
@@ -406,8 +511,10 @@ bool RenderState::Visit(Node* n, const Box& clip) {
   if (m.group) m.group->setOpacity(groupAlpha);
 
   const Box box = WorldBox(n);
+  auto* skeleton = qobject_cast<SkeletonGraphic*>(graphic);
+  const Box drawn = skeleton ? WorldBox(n, SkeletonArea(skeleton)) : box;
   std::vector<QSGNode*> want;
-  if (graphic && !HidesOwnGraphic(n) && graphic->drawColor().a > 0 && box.Intersects(clip)) {
+  if (graphic && !HidesOwnGraphic(n) && graphic->drawColor().a > 0 && drawn.Intersects(clip)) {
     UpdateContent(m, graphic);
     if (m.contentTop()) {
       want.push_back(m.contentTop());

@@ -7,6 +7,8 @@
 // that changed (by transform and graphic versions) are written again. Inactive subtrees have no
 // mirror at all, graphics outside the clip are not attached, pictures are uploaded once per
 // texture and colour, and a text is drawn into its texture only when it or its scale changes.
+// A skeleton is drawn from its draw list, back to front, with one scene-graph part per picture
+// that is kept and re-aimed as the list changes.
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>

@@ -468,7 +468,11 @@ TEST(HttpUtilsHostTest, LaunchingAnotherAppAsksTheHostEveryTimeAndFailsToZero) {
   EXPECT_EQ(HttpUtils::LauncherOtherApp(), QStringLiteral("1"));
   EXPECT_EQ(HttpUtils::LauncherOtherApp(QStringLiteral("com.qov.sw")), QStringLiteral("1"));
   host.Fail(bridge, QStringLiteral("launchOtherApp"), QStringLiteral("no such app"));
-  EXPECT_EQ(HttpUtils::LauncherOtherApp(), QStringLiteral("0"));
+  {
+    LogCapture log;
+    EXPECT_EQ(HttpUtils::LauncherOtherApp(), QStringLiteral("0"));
+    EXPECT_TRUE(log.Contains(QStringLiteral("no such app")));
+  }
   EXPECT_EQ(host.Calls().size(), 3);
   EXPECT_TRUE(host.Calls()[0].contains(QStringLiteral("com.tencent.mm"))) << host.Calls()[0].toStdString();
   EXPECT_TRUE(host.Calls()[1].contains(QStringLiteral("com.qov.sw")));

@@ -1,0 +1,10 @@
+#include "net/net_components.h"
+
+#include "engine/component_registry.h"
+#include "net/user_gold_manager.h"
+
+namespace net {
+
+void RegisterNetComponents() { engine::ComponentRegistry::Ensure<UserGoldManager>(); }
+
+}  // namespace net
