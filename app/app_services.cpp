@@ -7,6 +7,7 @@
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/ios_verify_query.h"
+#include "net/net_components.h"
 #include "net/request_hooks.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
@@ -79,7 +80,13 @@ void WireShell() {
   Public::OnWakeContacts = [](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); };
   Splash::OnWakeServerMode = [] { net::HttpUtils::SetModeByNative(); };
   Splash::OnWakeStudyDatabase = [](const QString& folder) {
-    com::vantrel::pelmora::DataBase::DBUtil::Init(folder, net::HttpUtils::Mode());
+    // A database that cannot be opened must not stop the start-up road; the failure is logged
+    // where it happens and shown here, and lessons then report their writes as failed.
+    try {
+      com::vantrel::pelmora::DataBase::DBUtil::Init(folder, net::HttpUtils::Mode());
+    } catch (const std::exception&) {
+      Public::ShowToast(QStringLiteral("数据库连接失败"));
+    }
   };
   AppEntry::IsAppVerify = [] { return net::GlobalInfo::IsAppVerify(); };
   LoadingController::Lessons.setStudyClass = [](const QString& classId) {
@@ -96,6 +103,7 @@ void WireServices(Options& options) {
   platform::HostBridge::SetCurrent(&host);
 
   com::vantrel::pelmora::RegisterShellComponents();
+  net::RegisterNetComponents();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();
 
