@@ -5,6 +5,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "shell/bg_to_follow.h"
 #include "shell/function_expansion.h"
+#include "shell/my_scroll_bar.h"
 #include "shell/page_view.h"
 #include "shell/page_view2.h"
 #include "shell/progress_bar.h"
@@ -135,6 +136,25 @@ TEST_F(WidgetsTest, PageView2MovesWithAndWithoutLoop) {
 
   carousel->setInteractable(false);
   EXPECT_FALSE(scroll->horizontal);
+}
+
+TEST_F(WidgetsTest, PageView2PlaysByItselfAndWrapsButNotWhileDragged) {
+  Node* view = Make("Carousel", nullptr, {800, 400});
+  Node* content = Make("Content", view, {0, 0});
+  for (const char* page : {"A", "B"}) Make(page, content, {10, 10});
+  view->AddComponent<engine::ScrollRect>()->setContent(content);
+  auto* carousel = view->AddComponent<PageView2>();
+  carousel->autoPlay = true;
+  carousel->autoPlaySeconds = 1;
+  Frames(1);
+  Seconds(1.05f);
+  EXPECT_EQ(carousel->selectPage, 2);
+  Seconds(1);
+  EXPECT_EQ(carousel->selectPage, 1);
+  carousel->OnBeginDrag(pointer_);
+  Seconds(2);
+  EXPECT_EQ(carousel->selectPage, 1);
+  EXPECT_EQ(carousel->count, 0);
 }
 
 TEST_F(WidgetsTest, PageView2WithoutAScrollViewSwitchesItselfOff) {
@@ -281,6 +301,23 @@ TEST_F(WidgetsTest, AddCallAppendsTriggerEntries) {
   trigger->OnPointerUp(pointer_);
   EXPECT_EQ(downs, 1);
   EXPECT_EQ(at, Vec2(3, 4));
+}
+
+TEST_F(WidgetsTest, MyScrollBarAndTheViewsScrollbarShowTheSamePosition) {
+  Node* panel = Make("Panel", nullptr, {400, 400});
+  Node* view = Make("View", panel, {400, 400});
+  Node* content = Make("Content", view, {400, 1600});
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  scroll->setContent(content);
+  auto* own = Make("Bar", view, {20, 400})->AddComponent<engine::Scrollbar>();
+  scroll->setVerticalScrollbar(own);
+  auto* mirror = Make("Mirror", panel, {20, 400})->AddComponent<com::vantrel::MyScrollBar>();
+  Frames(1);
+  own->setValue(0.3f);
+  EXPECT_FLOAT_EQ(mirror->value(), 0.3f);
+  mirror->SetValueWithoutNotify(0.8f);
+  mirror->OnPointerUp(pointer_);
+  EXPECT_FLOAT_EQ(own->value(), 0.8f);
 }
 
 TEST_F(WidgetsTest, BgToFollowMovesWithTheScrollViewsContent) {
