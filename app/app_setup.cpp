@@ -42,6 +42,10 @@ bool ParseOptions(const QStringList& args, Options& o, QString& error) {
       if (!value(o.screenshot)) return false;
     } else if (a == QLatin1String("--scene")) {
       if (!value(o.scene)) return false;
+    } else if (a == QLatin1String("--server")) {
+      if (!value(o.server)) return false;
+    } else if (a == QLatin1String("--server-mode")) {
+      if (!value(o.serverMode)) return false;
     } else if (a == QLatin1String("--frames")) {
       if (!value(v)) return false;
       bool ok = false;

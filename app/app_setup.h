@@ -21,6 +21,8 @@ struct Options {
   QString screenshot;                         // save the last of `frames` frames here, then quit
   int frames = 1;
   QString scene;                              // empty: the first scene
+  QString server;                             // the API server's base address; empty: the built-in one
+  QString serverMode = QStringLiteral("Release");  // what the desktop host answers as the build mode
 };
 
 // Reads the options; false with `error` for an unknown or incomplete option.

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "app/app_setup.h"
+#include "app/app_services.h"
 #include "engine/engine.h"
 #include "engine/ui/engine_components.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   if (!app::ParseOptions(args, options, error)) {
     QTextStream(stderr) << "pelmora: " << error << "\n"
                         << "usage: pelmora [--headless] [--data-dir DIR] [--edition ID] [--scene NAME] "
-                           "[--screenshot FILE --frames N]\n";
+                           "[--screenshot FILE --frames N] [--server URL] [--server-mode MODE]\n";
     return 2;
   }
   app::PrepareEnvironment(argc, argv);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   engine::RegisterEngineComponents();
+  app::WireServices(options);
   app::Shell shell(engine, options);
   if (!shell.Start()) return 1;
   return qapp.exec();

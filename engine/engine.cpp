@@ -71,6 +71,12 @@ Engine::~Engine() {
 
 template <class F>
 void Engine::Guard(Component* c, const char* what, F&& f) {
+  // While a callback runs, destruction waits for the frame's destroy pass, so that nobody up
+  // the stack is left holding a freed object.
+  struct Depth {
+    Depth() { if (instance_) ++instance_->callbackDepth_; }
+    ~Depth() { if (instance_) --instance_->callbackDepth_; }
+  } depth;
   try {
     f();
   } catch (const std::exception& e) {
@@ -88,6 +94,11 @@ void Engine::setTargetFrameRate(int fps) {
 void Engine::StartRealClock() {
   lastTickNs_ = clock_.nsecsElapsed();
   timer_.start(1000 / targetFps_);
+  // The first frame runs as soon as the event loop does, not one frame interval later, so that
+  // the first scene is on screen without a needless wait.
+  QTimer::singleShot(0, this, [this] {
+    if (timer_.isActive()) OnTimer();
+  });
 }
 
 void Engine::StopRealClock() { timer_.stop(); }
@@ -301,7 +312,7 @@ void Engine::Destroy(Node* node) {
     for (Node* k : n->children_) stack.push_back(k);
   }
   destroyNodes_.push_back(node);
-  if (!inTick_ && !tearingDown_) RunDestroyPass();
+  if (!inTick_ && !tearingDown_ && callbackDepth_ == 0) RunDestroyPass();
 }
 
 void Engine::Destroy(Component* c) {
@@ -314,7 +325,7 @@ void Engine::Destroy(Component* c) {
   late_.Remove(c);
   fixed_.Remove(c);
   destroyComponents_.push_back(c);
-  if (!inTick_ && !tearingDown_) RunDestroyPass();
+  if (!inTick_ && !tearingDown_ && callbackDepth_ == 0) RunDestroyPass();
 }
 
 void Engine::DestroyComponentNow(Component* c) {

@@ -132,6 +132,7 @@ class Engine : public QObject {
   float fixedAccumulator_ = 0;
   bool inTick_ = false;
   bool inEndOfFrame_ = false;
+  int callbackDepth_ = 0;
   bool quitting_ = false;
   bool tearingDown_ = false;
 

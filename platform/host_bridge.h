@@ -109,8 +109,6 @@ class DesktopHost : public HostBridge {
   std::shared_ptr<HostObject> GetObject(const QString& className, const QString& member, QString* error) override;
   std::shared_ptr<HostObject> CurrentActivity() override { return nullptr; }
 
-  const Options& options() const { return options_; }
-
  private:
   Options options_;
 };

@@ -21,7 +21,7 @@ namespace platform {
 
 namespace {
 
-// An error page of a file download is kept for the caller's log, but never without bound.
+// An error page is kept for the caller's log, within the caller's byte cap and never without bound.
 constexpr qint64 kErrorBodyCap = 64 * 1024;
 
 class NoCookieJar : public QNetworkCookieJar {
@@ -183,8 +183,9 @@ class HttpJob : public QObject {
       if (file_->write(chunk) != chunk.size()) Fail(HttpError::File, file_->errorString());
       return;
     }
-    if (errorPage && sink_ == Sink::File) {
-      body_.append(chunk.left(std::max<qint64>(0, kErrorBodyCap - body_.size())));
+    if (errorPage) {
+      const qint64 cap = maxBytes_ > 0 ? std::min(maxBytes_, kErrorBodyCap) : kErrorBodyCap;
+      body_.append(chunk.left(std::max<qint64>(0, cap - body_.size())));
       return;
     }
     body_.append(chunk);

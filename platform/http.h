@@ -67,7 +67,7 @@ class HttpRequest {
 struct GetOptions {
   // Total time for the whole transfer; zero means none.
   std::chrono::milliseconds timeout{0};
-  // Largest body accepted; zero means no cap.
+  // Largest body accepted; zero means no cap. An error page is cut at this size (64 KiB at most).
   qint64 maxBytes = 0;
 };
 

@@ -13,14 +13,24 @@ constexpr std::array<const char16_t*, 10> kSensitiveKeys = {
     u"phone", u"simPhoneNumber", u"idCard", u"realName"};
 
 constexpr int kPhoneTail = 4;
+// Percent-encoded, the longest sensitive key ("verificationCode") stays well below this.
+constexpr qsizetype kLongestKey = 48;
 
 bool IsJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Reads the JSON string that starts at text[pos] == '"'. Returns the index one past the closing
 // quote (text.size() for an unterminated string) and the decoded content.
 qsizetype ReadJsonString(QStringView text, qsizetype pos, QString* decoded) {
-  decoded->clear();
+  // Most strings hold no escape: take them in one piece.
   qsizetype i = pos + 1;
+  while (i < text.size() && text[i] != u'"' && text[i] != u'\\') ++i;
+  if (i < text.size() && text[i] == u'"') {
+    decoded->resize(0);
+    decoded->append(text.mid(pos + 1, i - pos - 1));
+    return i + 1;
+  }
+  decoded->clear();
+  i = pos + 1;
   while (i < text.size()) {
     const QChar c = text[i];
     if (c == u'"') return i + 1;
@@ -174,8 +184,9 @@ QString Masker::MaskQuery(QStringView text) {
   for (qsizetype eq = text.indexOf(u'='); eq >= 0; eq = text.indexOf(u'=', eq + 1)) {
     if (eq < copied) continue;
     qsizetype keyStart = eq;
-    while (keyStart > 0 && IsQueryKeyChar(text[keyStart - 1])) --keyStart;
-    if (keyStart == eq || !StartsQueryKey(text, keyStart)) continue;
+    // No sensitive key is longer than this, so a long run of key characters needs no further look.
+    while (keyStart > 0 && eq - keyStart <= kLongestKey && IsQueryKeyChar(text[keyStart - 1])) --keyStart;
+    if (keyStart == eq || eq - keyStart > kLongestKey || !StartsQueryKey(text, keyStart)) continue;
     const QString key = QUrl::fromPercentEncoding(text.mid(keyStart, eq - keyStart).toUtf8());
     if (!IsSensitive(key)) continue;
     qsizetype valueEnd = eq + 1;

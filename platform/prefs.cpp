@@ -242,11 +242,14 @@ bool Prefs::OpenFile(bool* damaged) {
   *damaged = false;
   const QFileInfo info(path_);
   const QString dir = info.absolutePath();
-  if (!QDir().mkpath(dir)) {
-    lastError_ = QStringLiteral("cannot create folder %1").arg(dir);
-    return false;
+  // Only a folder made here is narrowed; a folder the caller chose keeps the mode it has.
+  if (!QFileInfo::exists(dir)) {
+    if (!QDir().mkpath(dir)) {
+      lastError_ = QStringLiteral("cannot create folder %1").arg(dir);
+      return false;
+    }
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (!CreatePrivateFile(path_, &lastError_)) return false;
 
   const QByteArray native = path_.toUtf8();

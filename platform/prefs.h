@@ -19,7 +19,7 @@ namespace platform {
 //
 // Every setter schedules one save at the end of the current event-loop turn, so that several
 // setters in one frame cost one write; `Save` writes at once. The file is private to the user
-// (0600 in a 0700 folder). A store that SQLite reports as damaged is moved aside with a logged
+// (0600, in a folder created with 0700). A store that SQLite reports as damaged is moved aside with a logged
 // error and the app goes on with an empty one.
 //
 // Main thread only.

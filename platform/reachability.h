@@ -22,7 +22,6 @@ class SystemReachability : public Reachability {
  public:
   SystemReachability();
   bool IsReachable() const override;
-  bool HasBackend() const { return backend_; }
 
  private:
   bool backend_ = false;

@@ -4,8 +4,17 @@
 #include "engine/scene_manager.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/application.h"
+#include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
+#include "shell/public.h"
 #include "shell/sound_manager.h"
+#include "shell/user_prefs.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QUuid>
 
 namespace com::vantrel::pelmora {
 
@@ -61,6 +70,87 @@ engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation
 void LoadingController::ShowCount(bool percent) {
   if (slider) slider->setValue(float(count_) / kFull);
   if (progressText) progressText->setText(percent ? QStringLiteral("%1%").arg(count_) : QString::number(count_));
+}
+
+// ---- Lesson launch ------------------------------------------------------------------------------------
+
+namespace {
+
+using com::vantrel::starter::StartConfig;
+
+constexpr char kPinyinMark[] = "py";
+constexpr char kPinyinMap[] = "Lesson";
+constexpr char kLiteracyMap[] = "LessonRz";
+
+StartConfig& KeptConfig() {
+  // Made on the first launch with the fields that never change, then refilled per launch.
+  static StartConfig config = [] {
+    StartConfig c;
+    c.isDebug = false;
+    c.isMX20 = false;
+    c.needCommon = true;
+    c.isFromQ4e = true;
+    c.pathRoot = engine::Application::persistentDataPath() + QStringLiteral("/lessons");
+    return c;
+  }();
+  return config;
+}
+
+}  // namespace
+
+std::optional<QString> LoadingController::FindLesson(const QString& classId) {
+  if (!Lessons.lessonIds) return std::nullopt;
+  const QStringList ids = Lessons.lessonIds();
+  if (ids.contains(classId)) return classId;
+  for (const QString& id : ids)
+    if (id.compare(classId, Qt::CaseInsensitive) == 0) return id;
+  return std::nullopt;
+}
+
+StartConfig& LoadingController::GetConfig(const QString& classId) {
+  StartConfig& config = KeptConfig();
+  const QString returnScene =
+      QLatin1String(classId.toLower().contains(QLatin1String(kPinyinMark)) ? kPinyinMap : kLiteracyMap);
+  config.onReturn = [returnScene] { LoadAsync(returnScene); };
+  config.classId = classId;
+  config.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  config.userId = UserPrefs::UserId();
+  config.others.insert(QStringLiteral("isEnglishMode"), UserPrefs::IsEnglish() ? QStringLiteral("true") : QStringLiteral("false"));
+  const std::optional<QString> key = FindLesson(classId);
+  if (key && Lessons.lessonJson)
+    config.others.insert(QStringLiteral("classInfo"), Lessons.lessonJson(*key));
+  else
+    config.others.remove(QStringLiteral("classInfo"));
+  return config;
+}
+
+bool LoadingController::EnterLesson(const QString& classId) {
+  if (!FindLesson(classId)) {
+    platform::Log::Error(QStringLiteral("lesson %1 is not in the current class list; not launched").arg(classId));
+    Public::ShowToast(QString::fromUtf8(kMissingLessonText));
+    return false;
+  }
+  platform::Prefs& prefs = platform::Prefs::Instance();
+  prefs.SetInt(QLatin1String(kIsShowKey), 0);
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->StopBgm(kMusicFade);
+    sound->StopAllSound();
+  }
+  if (Lessons.setStudyClass) Lessons.setStudyClass(classId);
+  engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
+  if (Lessons.keepCourseMap) Lessons.keepCourseMap();
+
+  StartConfig& config = GetConfig(classId);
+  if (Lessons.startLesson) Lessons.startLesson(config);
+
+  platform::Analytics::Session().Event(QStringLiteral("entry_lesson"), {{QStringLiteral("classId"), classId}});
+  platform::Analytics::Events().Event(QStringLiteral("entry_lesson"), QStringLiteral("进入课程") + classId);
+  const QString time = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+  platform::Analytics::Session().Event(QStringLiteral("launcher_lesson"), {{QStringLiteral("classId"), classId},
+                                                                           {QStringLiteral("uuid"), config.Uuid},
+                                                                           {QStringLiteral("time"), time},
+                                                                           {QStringLiteral("uid"), UserPrefs::UserId()}});
+  return true;
 }
 
 }  // namespace com::vantrel::pelmora

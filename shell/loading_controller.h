@@ -3,12 +3,16 @@
 // "Loading" loads the target in the background behind a count from 0 to 100 that rises by at most
 // one a frame, so a switch always lasts at least 0.2 s plus 100 frames.
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/async_operation.h"
 #include "engine/component.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "shell/start_config.h"
 
 namespace com::vantrel::pelmora {
 
@@ -26,6 +30,33 @@ class LoadingController : public engine::Component {
   // which goes on to `scene`.
   static void LoadAsync(const QString& scene);
   static QString asyncLoadSceneName() { return asyncLoadSceneName_; }
+
+  // ---- Lesson launch ----------------------------------------------------------------------------
+  static constexpr const char* kIsShowKey = "isShow";
+  static constexpr const char* kMissingLessonText = "没有找到这节课，请刷新课程列表后再试";
+
+  // What a launch needs from the layers above the shell; an empty hook is skipped.
+  struct LessonHooks {
+    // The class ids of the current class list, and the JSON of one entry.
+    std::function<QStringList()> lessonIds;
+    std::function<QString(const QString& classId)> lessonJson;
+    // The study database's current class.
+    std::function<void(const QString& classId)> setStudyClass;
+    // Keeps the pinyin course map alive (hidden) for the child's return.
+    std::function<void()> keepCourseMap;
+    // Hands the configuration to the lesson host, which loads its scene.
+    std::function<void(com::vantrel::starter::StartConfig& config)> startLesson;
+  };
+  static inline LessonHooks Lessons;
+
+  // Launches the installed lesson `classId`. A class id without an entry in the current class
+  // list changes nothing: it is logged, a toast tells the user, and false comes back.
+  static bool EnterLesson(const QString& classId);
+  // The app's one launch configuration, refilled for `classId`.
+  static com::vantrel::starter::StartConfig& GetConfig(const QString& classId);
+  // The key of the class list's entry for `classId`: the same text, else one that differs only in
+  // letter case.
+  static std::optional<QString> FindLesson(const QString& classId);
 
   // Counts up to the progress of a held scene load, one step a frame: the whole percentage as a
   // bare number while the load is below 0.9, then on to 100 with "%". At 100 the load may

@@ -18,6 +18,7 @@
 #include "engine/math.h"
 #include "engine/persistent_instance.h"
 #include "engine/tween.h"
+#include "shell/host_callbacks.h"
 
 namespace engine {
 class Graphic;
@@ -35,7 +36,7 @@ namespace com::vantrel::pelmora {
 
 class BaseDialog;
 
-class Public : public engine::Component, public engine::PersistentInstance<Public> {
+class Public : public engine::Component, public engine::PersistentInstance<Public>, public HostCallbacks {
   Q_OBJECT
 
  public:
@@ -46,8 +47,6 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   // ---- Shared state ---------------------------------------------------------------------------
   // Scene to return to from "Parent" ("Home" when empty).
   static inline QString LauncherSettingsSceneName;
-  static inline int GetewayResult = 0;
-  static inline bool IsAndroidCopyFinish = false;
 
   // ---- Hooks of later subsystems, run in this order while the shell wakes ----------------------
   // On Android only: initialises the host layer and returns its sign-in manager; what it throws is

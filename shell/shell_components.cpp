@@ -1,9 +1,17 @@
 #include "shell/shell_components.h"
 
 #include "engine/component_registry.h"
+#include "engine/ui/graphic.h"
+#include "engine/video_player.h"
+#include "shell/agreement.h"
+#include "shell/app_entry.h"
 #include "shell/handler.h"
+#include "shell/host_callbacks.h"
+#include "shell/scene_preload.h"
 #include "shell/shell_ui_components.h"
 #include "shell/sound_manager.h"
+#include "shell/splash.h"
+#include "shell/xiaomi_tt.h"
 
 namespace com::vantrel::pelmora {
 
@@ -11,6 +19,14 @@ void RegisterShellComponents() {
   engine::ComponentRegistry::Ensure<utils::Handler>();
   RegisterShellUiComponents();
   engine::ComponentRegistry::Ensure<SoundManager>();
+  // The start-up scenes play their videos with it.
+  engine::ComponentRegistry::Ensure<engine::VideoPlayer>();
+  engine::ComponentRegistry::Ensure<::Agreement>();
+  engine::ComponentRegistry::Ensure<Splash>();
+  engine::ComponentRegistry::Ensure<AppEntry>();
+  engine::ComponentRegistry::Ensure<ScenePreload>();
+  engine::ComponentRegistry::Ensure<HostCallbackReceiver>();
+  engine::ComponentRegistry::Ensure<XiaomiTT>();
 }
 
 }  // namespace com::vantrel::pelmora

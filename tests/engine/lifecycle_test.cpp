@@ -251,6 +251,18 @@ TEST_F(LifecycleTest, PersistentInstanceSurvivesScenesAndItsDuplicateGoesQuietly
   EXPECT_EQ(Service::shutdowns, 1);
 }
 
+TEST_F(LifecycleTest, ADuplicateAddedOutsideAFrameGoesAtTheNextDestroyPass) {
+  auto* first = engine_->CreateNode("A")->AddComponent<Service>();
+  ASSERT_TRUE(first->claimed);
+  QPointer<Service> second = engine_->CreateNode("B")->AddComponent<Service>();
+  ASSERT_TRUE(second);  // still alive: it destroyed itself from inside its own Awake
+  EXPECT_FALSE(second->claimed);
+  EXPECT_TRUE(second->destroyed());
+  Frames(1);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(PersistentInstance<Service>::Instance(), first);
+}
+
 }  // namespace
 }  // namespace engine::test
 

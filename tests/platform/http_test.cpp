@@ -42,6 +42,10 @@ class HttpTest : public ::testing::Test {
       res.status = 503;
       res.set_content("maintenance", "text/plain");
     });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content(std::string(1024 * 1024, 'e'), "text/plain");
+    });
     s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(300ms);
       res.set_content("late", "text/plain");
@@ -116,12 +120,28 @@ TEST_F(HttpTest, AServerThatKeepsTricklingTimesOutAtTheTotalLimit) {
 }
 
 TEST_F(HttpTest, AnErrorStatusIsReportedWithStatusAndBody) {
-  std::optional<HttpReply> reply;
-  auto request = http_.Get(nullptr, server_.Url("/down"), [&](const HttpReply& r) { reply = r; });
-  ASSERT_TRUE(SpinUntil([&] { return reply.has_value(); }));
-  EXPECT_EQ(reply->error, HttpError::HttpStatus);
-  EXPECT_EQ(reply->status, 503);
-  EXPECT_EQ(reply->body, QByteArray("maintenance"));
+  struct Case {
+    const char* path;
+    qint64 maxBytes;
+    int status;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"/down", 0, 503, QByteArray("maintenance")},
+      // An error page is kept within the caller's cap too.
+      {"/missing", 1000, 404, QByteArray(1000, 'e')},
+      {"/missing", 0, 404, QByteArray(64 * 1024, 'e')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<HttpReply> reply;
+    auto request = http_.Get(nullptr, server_.Url(c.path), [&](const HttpReply& r) { reply = r; }, {.maxBytes = c.maxBytes});
+    ASSERT_TRUE(SpinUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->error, HttpError::HttpStatus);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->body.size(), c.body.size());
+    EXPECT_TRUE(reply->body == c.body);
+  }
 }
 
 TEST_F(HttpTest, TransportFailuresAreToldApart) {

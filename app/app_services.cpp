@@ -1,0 +1,108 @@
+#include "app/app_services.h"
+
+#include <QCoreApplication>
+
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "net/global_info.h"
+#include "net/http_utils.h"
+#include "net/ios_verify_query.h"
+#include "net/request_hooks.h"
+#include "platform/host_bridge.h"
+#include "platform/prefs.h"
+#include "records/db_util.h"
+#include "records/message_receiver.h"
+#include "records/sing_sound.h"
+#include "shell/agreement.h"
+#include "shell/app_entry.h"
+#include "shell/host_callbacks.h"
+#include "shell/loading_controller.h"
+#include "shell/public.h"
+#include "shell/shell_components.h"
+#include "shell/splash.h"
+#include "shell/user_prefs.h"
+
+namespace app {
+
+namespace {
+
+using com::vantrel::pelmora::AppEntry;
+using com::vantrel::pelmora::HostCallbacks;
+using com::vantrel::pelmora::LoadingController;
+using com::vantrel::pelmora::Public;
+using com::vantrel::pelmora::Splash;
+using com::vantrel::pelmora::UserPrefs;
+
+std::optional<QString> HostAnswer(const char* method) {
+  const platform::HostResult r =
+      platform::HostBridge::Current().CallStatic(QLatin1String(platform::HostBridge::kSystemInfoBridge), QLatin1String(method));
+  if (!r.ok) return std::nullopt;
+  return r.value;
+}
+
+void WireServerClient(const Options& options) {
+  net::HttpUtils::Sources sources;
+  sources.nativeMode = [] { return HostAnswer("nativeMode"); };
+  sources.channel = [] { return HostAnswer("getChannel"); };
+  sources.applicationId = engine::Application::identifier();
+  sources.appVersion = engine::Application::version();
+  sources.deviceId = engine::Application::deviceUniqueIdentifier();
+  sources.userId = [] { return UserPrefs::UserId(); };
+  sources.token = [] { return UserPrefs::Token(); };
+  net::HttpUtils::SetSources(std::move(sources));
+  if (!options.server.isEmpty()) {
+    const QString head = options.server.endsWith(u'/') ? options.server : options.server + u'/';
+    net::HttpUtils::SetHeads(head, head);
+  }
+
+  net::RequestUi ui;
+  ui.showWait = [](const QString& text) { Public::ShowWait(text); };
+  ui.hideWait = [] { Public::HideWait(); };
+  ui.showWindow = [](const QString& title, const QString& info, std::function<void(bool)> closed) {
+    Public::ShowWindow(title, info, std::move(closed));
+  };
+  ui.loadAsync = [](const QString& scene) { LoadingController::LoadAsync(scene); };
+  ui.signInScene = [](const QString& id) { return AppEntry::LoginSceneName(id); };
+  ui.host = []() -> engine::Component* { return Public::Instance(); };
+  net::RequestHooks::SetUi(std::move(ui));
+
+  net::RequestAccount account;
+  account.clearUserId = [] { UserPrefs::SetUserId(QString()); };
+  account.clearToken = [] { UserPrefs::SetToken(QString()); };
+  net::RequestHooks::SetAccount(std::move(account));
+  net::IosVerifyQuery::Install();
+}
+
+void WireShell() {
+  HostCallbacks::Install();
+  Public::OnWakeSubjectList = [](Public& shell) { net::HttpUtils::SyncPageInfo(&shell); };
+  Public::OnWakeContacts = [](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); };
+  Splash::OnWakeServerMode = [] { net::HttpUtils::SetModeByNative(); };
+  Splash::OnWakeStudyDatabase = [](const QString& folder) {
+    com::vantrel::pelmora::DataBase::DBUtil::Init(folder, net::HttpUtils::Mode());
+  };
+  AppEntry::IsAppVerify = [] { return net::GlobalInfo::IsAppVerify(); };
+  LoadingController::Lessons.setStudyClass = [](const QString& classId) {
+    if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
+  };
+}
+
+}  // namespace
+
+void WireServices(Options& options) {
+  platform::Prefs::SetInstanceFile(engine::Application::persistentDataPath() + QStringLiteral("/prefs.sqlite3"));
+
+  static platform::DesktopHost host(platform::DesktopHost::Options{.serverMode = options.serverMode});
+  platform::HostBridge::SetCurrent(&host);
+
+  com::vantrel::pelmora::RegisterShellComponents();
+  engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
+  engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();
+
+  WireServerClient(options);
+  WireShell();
+
+  if (options.scene.isEmpty()) options.scene = QLatin1String(::Agreement::kSceneName);
+}
+
+}  // namespace app

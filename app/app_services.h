@@ -1,0 +1,12 @@
+#pragma once
+// Wires the app's services together before the first scene opens: the preference store in the
+// data folder, the host layer, the component types of the scene documents, the server client and
+// the hooks through which the shell reaches the layers above it.
+#include "app/app_setup.h"
+
+namespace app {
+
+// Also makes the consent scene the first one unless another was asked for.
+void WireServices(Options& options);
+
+}  // namespace app

@@ -1,0 +1,142 @@
+// The cost of one class-list reply: mapping it onto its record (with the credential masking of
+// its log line) against a plain JSON parse of the same body.
+#include "net/reply_records.h"
+#include "platform/masker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string ClassListBody() {
+  net::Json list = net::Json::array();
+  for (int i = 1; i <= 365; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "l00py%03d", i);
+    list.push_back({{"classId", 104000 + i},
+                    {"classCover", std::string("https://cdn.pelmora.example/covers/") + id + ".png"},
+                    {"className", std::string("拼音第") + std::to_string(i) + "课"},
+                    {"pkgName", std::string("com.vantrel.") + id},
+                    {"lessions", 6},
+                    {"title", "声母 b p m f 的认读与书写"},
+                    {"resUrl", std::string("https://cdn.pelmora.example/lessons/") + id + "_v3.zip"},
+                    {"classVersion", 3},
+                    {"minSuportVersion", 10},
+                    {"isUpdate", i % 7 == 0 ? 1 : 0},
+                    {"playType", 1},
+                    {"updateTime", 1700000000000LL + i},
+                    {"classResType", "zip"},
+                    {"classGameEngineType", "script"}});
+  }
+  net::Json reply = {{"result", 1},
+                     {"description", "成功"},
+                     {"systemTime", 1700000000000LL},
+                     {"info",
+                      {{"classLockInfo", ""},
+                       {"loginOrRegisterConfigInfo", net::Json::array()},
+                       {"page", {{"currentPage", 1}, {"pageSize", 365}, {"totalCount", 365}}},
+                       {"classList", list},
+                       {"commonList", net::Json::array({list[0]})}}}};
+  return reply.dump();
+}
+
+// A stand-in for the platform log masker, which lives on another branch: replaces the values of
+// the credential keys in a JSON text by "***".
+std::string MaskCredentials(std::string_view text) {
+  static const std::string_view kKeys[] = {"\"uid\"", "\"token\"", "\"accessToken\"", "\"verificationCode\"",
+                                           "\"password\""};
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t quote = text.find('"', i);
+    if (quote == std::string_view::npos) break;
+    out.append(text.substr(i, quote - i));
+    i = quote;
+    std::size_t end = 0;
+    for (std::string_view key : kKeys) {
+      if (text.compare(i, key.size(), key) != 0) continue;
+      std::size_t j = i + key.size();
+      while (j < text.size() && text[j] == ' ') ++j;
+      if (j >= text.size() || text[j] != ':') continue;
+      ++j;
+      while (j < text.size() && text[j] == ' ') ++j;
+      end = j;
+      if (end < text.size() && text[end] == '"') {
+        ++end;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        end = std::min(end + 1, text.size());
+      } else {
+        while (end < text.size() && text[end] != ',' && text[end] != '}') ++end;
+      }
+      out.append(text.substr(i, j - i));
+      out.append("\"***\"");
+      break;
+    }
+    if (end) {
+      i = end;
+    } else {
+      // Past this string: keys are compared at opening quotes only.
+      const std::size_t close = text.find('"', i + 1);
+      const std::size_t stop = close == std::string_view::npos ? text.size() : close + 1;
+      out.append(text.substr(i, stop - i));
+      i = stop;
+    }
+  }
+  if (i < text.size()) out.append(text.substr(i));
+  return out;
+}
+
+const std::string& Body() {
+  static const std::string body = ClassListBody();
+  return body;
+}
+
+void BM_PlainParse(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(Body()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_PlainParse)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainParseOrdered(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(Body()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_PlainParseOrdered)->Unit(benchmark::kMicrosecond);
+
+void BM_MapClassList(benchmark::State& state) {
+  for (auto _ : state) {
+    auto mapped = net::MapReply<net::LessonListResponse>(Body());
+    if (!mapped) state.SkipWithError(mapped.error.toStdString().c_str());
+    benchmark::DoNotOptimize(mapped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_MapClassList)->Unit(benchmark::kMicrosecond);
+
+void BM_MaskAndMapClassList(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(MaskCredentials(Body()));
+    auto mapped = net::MapReply<net::LessonListResponse>(Body());
+    benchmark::DoNotOptimize(mapped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_MaskAndMapClassList)->Unit(benchmark::kMicrosecond);
+
+// What the client does with the reply: the body as text, masked by the log's masker, and mapped.
+void BM_ClientReplyPathClassList(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::Masker::Mask(QString::fromUtf8(Body().data(), qsizetype(Body().size()))));
+    auto mapped = net::MapReply<net::LessonListResponse>(Body());
+    benchmark::DoNotOptimize(mapped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_ClientReplyPathClassList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+#include "net/form_fields.h"
+
+#include <algorithm>
+
+namespace net {
+
+void FormFields::Set(const QString& key, const QString& value) {
+  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const Field& f) { return f.first == key; });
+  if (it != fields_.end()) {
+    it->second = value;
+  } else {
+    fields_.emplace_back(key, value);
+  }
+}
+
+bool FormFields::Contains(const QString& key) const {
+  return std::any_of(fields_.begin(), fields_.end(), [&](const Field& f) { return f.first == key; });
+}
+
+QString FormFields::Value(const QString& key) const {
+  for (const auto& [k, v] : fields_)
+    if (k == key) return v;
+  return QString();
+}
+
+// Form encoding keeps only the unreserved characters; everything else, '+' and '~' included, is
+// percent-encoded, and a space becomes '+'.
+static QByteArray FormEncode(const QString& text) {
+  QByteArray encoded = text.toUtf8().toPercentEncoding(QByteArray(" *"), QByteArray("~"));
+  encoded.replace(' ', '+');
+  return encoded;
+}
+
+QByteArray FormFields::ToFormBody() const {
+  QByteArray body;
+  for (const auto& [key, value] : fields_) {
+    if (!body.isEmpty()) body += '&';
+    body += FormEncode(key);
+    body += '=';
+    body += FormEncode(value);
+  }
+  return body;
+}
+
+QString FormFields::DataToString() const {
+  QString text;
+  for (const auto& [key, value] : fields_) text += key + QLatin1Char(':') + value + QStringLiteral("\r\n");
+  return text;
+}
+
+}  // namespace net

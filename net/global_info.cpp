@@ -1,0 +1,37 @@
+#include "net/global_info.h"
+
+#include "engine/application.h"
+#include "net/request_hooks.h"
+#include "platform/prefs.h"
+
+namespace net {
+
+namespace {
+
+constexpr char kReviewPlatform[] = "iPhone";
+bool queryRunning = false;
+
+void StartReviewQuery() {
+  const ReviewQuery& query = RequestHooks::ReviewStatusQuery();
+  if (queryRunning || !query) return;
+  queryRunning = true;
+  query([] { queryRunning = false; });
+}
+
+}  // namespace
+
+QString GlobalInfo::FlagKey() { return engine::Application::version(); }
+
+bool GlobalInfo::IsAppVerify() {
+  const platform::Prefs& prefs = platform::Prefs::Instance();
+  if (!prefs.HasKey(FlagKey())) StartReviewQuery();
+  return engine::Application::platform() == QLatin1String(kReviewPlatform) && prefs.GetInt(FlagKey(), 1) == 1;
+}
+
+void GlobalInfo::IsAppVerify(bool on) {
+  platform::Prefs& prefs = platform::Prefs::Instance();
+  prefs.SetInt(FlagKey(), on ? 1 : 0);
+  prefs.Save();
+}
+
+}  // namespace net

@@ -1,0 +1,106 @@
+#include "net/post_request.h"
+
+#include "net/request_hooks.h"
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/reachability.h"
+
+#include <QUrl>
+
+namespace net::detail {
+
+namespace {
+
+constexpr char kWaitText[] = "正在请求网络连接, 请稍后...";
+constexpr char kOfflineText[] = "网络还没有连接哦~ 请在设置里打开网络";
+constexpr char kWeakText[] = "网络信号太弱了~";
+constexpr char kSignedOutTitle[] = "账号异常";
+constexpr char kSignedOutText[] = "账号被登出，请重新登录~";
+constexpr char kCallbackFailed[] = "the request's callback failed";
+// The subject list is asked for in the background right after a sign-in; a -1 there must not
+// throw the user out again.
+constexpr char kSignOutExempt[] = "user/getSubject";
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+WaitBox::WaitBox(bool wait) {
+  if (!wait) return;
+  shown_ = true;
+  if (const auto& show = RequestHooks::Ui().showWait) show(Text(kWaitText));
+}
+
+WaitBox::~WaitBox() { Hide(); }
+
+void WaitBox::Hide() {
+  if (!shown_) return;
+  shown_ = false;
+  if (const auto& hide = RequestHooks::Ui().hideWait) hide();
+}
+
+std::shared_ptr<Exchange> MakeExchange(const QString& action, const FormFields& data) {
+  auto exchange = std::make_shared<Exchange>();
+  exchange->url = HttpUtils::UrlHead() + action;
+  exchange->fields = data;
+  return exchange;
+}
+
+void Send(Exchange& exchange, QObject* owner) {
+  platform::Analytics::Events().Event(QStringLiteral("begin_http_request"), QStringLiteral("开始HTTP请求"));
+  Exchange* target = &exchange;
+  exchange.request = platform::Http::Instance().PostForm(
+      owner, QUrl(exchange.url), exchange.fields.Items(),
+      [target](const platform::HttpReply& reply) {
+        // The handle in `target` aborts the transfer before `target` goes away, so this never
+        // runs after the routine has ended.
+        target->reply = reply;
+        target->finished = true;
+      },
+      std::chrono::seconds(HttpUtils::Timeout));
+}
+
+void Finished() {
+  platform::Analytics::Events().Event(QStringLiteral("end_http_request"), QStringLiteral("结束HTTP请求"));
+}
+
+QString TransportFailureText() {
+  return Text(platform::Reachability::Current().IsReachable() ? kWeakText : kOfflineText);
+}
+
+void TransportFailed() {
+  platform::Analytics::Events().Event(QStringLiteral("error_http_request"), QStringLiteral("http请求错误"));
+}
+
+void LogReply(const Exchange& exchange) {
+  platform::Log::Reply(exchange.url, QString::fromUtf8(exchange.reply.body));
+}
+
+bool SignsOut(const Exchange& exchange, std::int32_t result) {
+  return result == Response::SIGNED_OUT && !exchange.url.contains(QLatin1String(kSignOutExempt));
+}
+
+void ForcedSignOut() {
+  const RequestAccount& account = RequestHooks::Account();
+  if (account.clearUserId) account.clearUserId();
+  if (account.clearToken) account.clearToken();
+
+  const RequestUi& ui = RequestHooks::Ui();
+  const QString scene = ui.signInScene ? ui.signInScene(HttpUtils::PkgName()) : QString();
+  auto load = [scene](bool) {
+    if (scene.isEmpty()) {
+      platform::Log::Warning(QStringLiteral("signed out: this edition has no sign-in scene"));
+      return;
+    }
+    if (const auto& loadAsync = RequestHooks::Ui().loadAsync) loadAsync(scene);
+  };
+  if (ui.showWindow) {
+    ui.showWindow(Text(kSignedOutTitle), Text(kSignedOutText), load);
+  } else {
+    load(true);
+  }
+}
+
+QString CallbackFailureText() { return Text(kCallbackFailed); }
+
+}  // namespace net::detail

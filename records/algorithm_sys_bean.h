@@ -1,0 +1,56 @@
+#pragma once
+// The reward and unlock rules of one class, as its rule file and the lessons write them.
+#include <cstdint>
+#include <string>
+
+#include "records/json_mapper.h"
+
+namespace com::vantrel::pelmora::DataBase {
+
+// The rules of one chapter.
+struct AlgorithmChBean {
+  std::int64_t sysLockTimeChStudy = 0;
+  std::int32_t sysChLockScore = 0;
+  std::int32_t sysChStudyTimes = 0;
+  double sysChDifficulty = 0;
+  std::string sysChId;
+  std::string sysClsId;
+  std::int32_t sysChDifficultyCoin = 0;
+  double sysChMinCoin = 0;
+  double sysChMaxCoin = 0;
+  std::string id;
+};
+
+// Fields that no rule uses are kept anyway, so a rule set handed back to a lesson is the one it sent.
+struct AlgorithmSysBean {
+  std::string id;
+  bool k1 = false, k2 = false, k3 = false, k4 = false, k5 = false;
+  bool k6 = false;  // chapter difficulty scales the coins
+  bool k7 = false;  // the coin factor applies once per earlier play
+  bool k8 = false, k9 = false;
+  std::int32_t sysClsLockScore = 0;
+  std::int64_t sysLockTimeClsStudy = 0;
+  std::int32_t sysClsStudyTimes = 0;
+  double sysCoinX = 0;
+  double sysDifficulty = 0;
+  double sysKeynote = 0;
+  std::int64_t sysLeaveTime = 0;
+  std::string sysClsId;
+  std::int32_t coin = 0;
+  std::int32_t timeExp = 0;
+  std::int32_t timesExp = 0;
+  std::int32_t scoreExp = 0;
+  std::int32_t timeUpper = 0;
+  std::int32_t timesUpper = 0;
+  std::int32_t scoreUpper = 0;
+  std::int32_t unLockExp = 0;
+  // Keyed by chapter id, in the order the rules list them.
+  nlohmann::ordered_map<std::string, AlgorithmChBean> chMap;
+};
+
+void from_json(const Json& j, AlgorithmChBean& bean);
+void to_json(Json& j, const AlgorithmChBean& bean);
+void from_json(const Json& j, AlgorithmSysBean& bean);
+void to_json(Json& j, const AlgorithmSysBean& bean);
+
+}  // namespace com::vantrel::pelmora::DataBase

@@ -1,0 +1,52 @@
+// The devserver executable as ./dev and the integration tests start it.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace {
+
+TEST(DevServerProcessTest, PrintsItsPortServesAndStopsOnSigterm) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcess server;
+  server.start(QStringLiteral(DEVSERVER_EXECUTABLE),
+               {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--content"),
+                dir.filePath(QStringLiteral("content-root")), QStringLiteral("--port"), QStringLiteral("0")});
+  ASSERT_TRUE(server.waitForStarted(5000));
+  ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
+  const QByteArray line = server.readLine().trimmed();
+  ASSERT_TRUE(line.startsWith("port=")) << line.toStdString();
+  bool ok = false;
+  const int port = line.mid(5).toInt(&ok);
+  ASSERT_TRUE(ok && port > 0) << line.toStdString();
+
+  httplib::Client client("127.0.0.1", port);
+  auto res = client.Post("/common/anon/puxApp/getApplePayStatus", "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("\"result\":1"), std::string::npos);
+
+  server.terminate();
+  ASSERT_TRUE(server.waitForFinished(10000));
+  EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(server.exitCode(), 0);
+}
+
+TEST(DevServerProcessTest, RefusesBadCommandLines) {
+  const QStringList cases[] = {{},
+                               {QStringLiteral("--port"), QStringLiteral("1")},
+                               {QStringLiteral("--data"), QStringLiteral("/tmp/x"), QStringLiteral("--port"),
+                                QStringLiteral("70000")},
+                               {QStringLiteral("--data"), QStringLiteral("/tmp/x"), QStringLiteral("--colour")},
+                               {QStringLiteral("--data")}};
+  for (const QStringList& args : cases) {
+    QProcess server;
+    server.start(QStringLiteral(DEVSERVER_EXECUTABLE), args);
+    ASSERT_TRUE(server.waitForFinished(10000)) << args.join(' ').toStdString();
+    EXPECT_EQ(server.exitCode(), 2) << args.join(' ').toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#pragma once
+// The request client against a development server on loopback, inside a manually ticked engine.
+// The shell's overlays and the account store are recorders; reachability and analytics are the
+// platform's scripted stand-ins.
+#include "dev_server_fixture.h"
+
+#include "engine/application.h"
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
+#include "net/http_utils.h"
+#include "net/request_hooks.h"
+#include "platform/analytics.h"
+#include "platform/prefs.h"
+#include "platform/reachability.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A host of request routines that also answers the contacts broadcast.
+class RequestHost : public engine::Component {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void OnWxCodeUpdate() { ++wxCodeUpdates; }
+  int wxCodeUpdates = 0;
+};
+
+template <class T>
+struct Outcome {
+  int calls = 0;
+  QString error;
+  std::optional<T> reply;
+};
+
+class NetClientTest : public DevServerFixture {
+ protected:
+  void SetUp() override {
+    DevServerFixture::SetUp();
+    platform::Prefs::SetInstanceFile(dir_.filePath(QStringLiteral("prefs/prefs.sqlite")));
+    platform::Prefs::Instance().DeleteAll();
+    engine::Application::setVersion(QStringLiteral("2.3.15"));
+    engine::Application::setPlatform(QStringLiteral("Android"));
+
+    sources_.nativeMode = [] { return std::optional<QString>(QStringLiteral("Release")); };
+    sources_.channel = [] { return std::optional<QString>(QStringLiteral("qov")); };
+    sources_.applicationId = QStringLiteral("com.qov.pinyin");
+    sources_.appVersion = QStringLiteral("2.3.15");
+    sources_.deviceId = QStringLiteral("device-1");
+    sources_.userId = [this] { return uid_; };
+    sources_.token = [this] { return token_; };
+    net::HttpUtils::SetSources(sources_);
+    const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
+    net::HttpUtils::SetHeads(head, head);
+    net::HttpUtils::Mode(0);
+
+    platform::Reachability::SetCurrent(&reachability_);
+    platform::Analytics::SetEvents(&analytics_);
+
+    net::RequestUi ui;
+    ui.showWait = [this](const QString& text) { events_ << QStringLiteral("showWait:") + text; };
+    ui.hideWait = [this] { events_ << QStringLiteral("hideWait"); };
+    ui.showWindow = [this](const QString& title, const QString& info, std::function<void(bool)> closed) {
+      events_ << QStringLiteral("showWindow:") + title + QLatin1Char('|') + info;
+      dialogClosed_ = std::move(closed);
+    };
+    ui.loadAsync = [this](const QString& scene) { events_ << QStringLiteral("loadAsync:") + scene; };
+    ui.signInScene = [](const QString& id) {
+      static const QHash<QString, QString> table = {{QStringLiteral("com.qov.shizi"), QStringLiteral("Login2")},
+                                                    {QStringLiteral("com.qov.pinyin"), QStringLiteral("LoginPy")}};
+      return table.value(id);
+    };
+    ui.host = [this]() -> engine::Component* { return host_; };
+    net::RequestHooks::SetUi(std::move(ui));
+
+    net::RequestAccount account;
+    account.clearUserId = [this] {
+      events_ << QStringLiteral("clearUserId");
+      uid_.clear();
+    };
+    account.clearToken = [this] {
+      events_ << QStringLiteral("clearToken");
+      token_.clear();
+    };
+    account.goldNumber = [this](const QString& uid) { return storedGold_[uid]; };
+    account.saveGoldNumber = [this](const QString& uid, int total) { savedGold_.emplace_back(uid, total); };
+    account.savePageInfo = [this](const QString& uid, const QString& text) { savedPages_.emplace_back(uid, text); };
+    net::RequestHooks::SetAccount(std::move(account));
+    net::RequestHooks::SetNotUploadedGold([this](const QString& uid) { return notUploaded_[uid]; });
+
+    engine_ = std::make_unique<engine::Engine>();
+    engine_->scenes().CreateScene(QStringLiteral("Test"));
+    host_ = engine_->CreateNode(QStringLiteral("Shell"))->AddComponent<RequestHost>();
+    engine_->Tick(1.f / 60);
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    net::RequestHooks::SetUi({});
+    net::RequestHooks::SetAccount({});
+    net::RequestHooks::SetReviewQuery({});
+    net::RequestHooks::SetNotUploadedGold({});
+    platform::Reachability::SetCurrent(nullptr);
+    platform::Analytics::SetEvents(nullptr);
+    // Idle keep-alive connections would hold the server's shutdown until they time out.
+    for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>())
+      manager->clearConnectionCache();
+    QCoreApplication::processEvents();
+    DevServerFixture::TearDown();
+  }
+
+  // Runs the event loop and the frame loop until done() holds; false after ms milliseconds.
+  bool Pump(const std::function<bool()>& done, int ms = 9000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      engine_->Tick(1.f / 60);
+      QThread::msleep(1);
+    }
+    return true;
+  }
+  // Runs both loops for a while, for checks that something does not happen.
+  void PumpFor(int ms) {
+    Pump([] { return false; }, ms);
+  }
+
+  template <class T>
+  net::HttpUtils::Callback<T> Into(Outcome<T>& out) {
+    return [&out](const QString& error, const T* reply) {
+      ++out.calls;
+      out.error = error;
+      out.reply = reply ? std::optional<T>(*reply) : std::nullopt;
+    };
+  }
+
+  void SetFault(const std::string& path, const std::string& mode, const std::string& description = "",
+                int stallSeconds = 8) {
+    net::Json fault = {{"path", path}, {"mode", mode}, {"stallSeconds", stallSeconds}};
+    if (!description.empty()) fault["description"] = description;
+    Control("POST", "faults", fault.dump());
+  }
+
+  // Signs a visitor in through the client and keeps its account as the stored one.
+  void SignInVisitor() {
+    Outcome<net::TouristsResponse> out;
+    net::HttpUtils::Post<net::TouristsResponse>(host_, QLatin1String(net::ApiPath::GetVisiterUserInfo),
+                                                net::HttpUtils::GetTouristsLoginParams(), Into(out));
+    ASSERT_TRUE(Pump([&] { return out.calls > 0; }));
+    ASSERT_TRUE(out.reply && out.reply->info) << out.error.toStdString();
+    uid_ = QString::number(out.reply->info->uid);
+    token_ = out.reply->info->token;
+  }
+
+  std::vector<std::string> EventIds() const {
+    std::vector<std::string> ids;
+    for (const auto& r : analytics_.Records()) ids.push_back(r.name.toStdString());
+    return ids;
+  }
+
+  net::HttpUtils::Sources sources_;
+  QString uid_;
+  QString token_;
+  platform::ScriptedReachability reachability_;
+  platform::AnalyticsRecorder analytics_;
+  QStringList events_;
+  std::function<void(bool)> dialogClosed_;
+  std::map<QString, int> storedGold_;
+  std::map<QString, int> notUploaded_;
+  std::vector<std::pair<QString, int>> savedGold_;
+  std::vector<std::pair<QString, QString>> savedPages_;
+  std::unique_ptr<engine::Engine> engine_;
+  RequestHost* host_ = nullptr;
+};
