@@ -134,6 +134,10 @@ TEST_F(WidgetsTest, PageView2MovesWithAndWithoutLoop) {
   carousel->OnEndDrag(pointer_);
   EXPECT_EQ(carousel->selectPage, 2);
 
+  // A long frame (0.3 s × 5 > 1) lands on the target instead of swinging past it.
+  Frames(1, 0.3f);
+  EXPECT_FLOAT_EQ(content->localPosition().x, -800);
+
   carousel->setInteractable(false);
   EXPECT_FALSE(scroll->horizontal);
 }
