@@ -119,5 +119,14 @@ TEST_F(DialogTest, AHiddenDialogIgnoresDismiss) {
   EXPECT_EQ(OverlayComponent<engine::Button>("Dialog/ButtonOk")->onClick.listenerCount(), 1);
 }
 
+TEST_F(DialogTest, WithoutTheDialogObjectNothingShowsAndNothingAnswers) {
+  engine_->Destroy(Overlay("Dialog"));
+  Frames(1);
+  Public::ShowWindow("", "x", Record("a"));
+  Seconds(1);
+  EXPECT_FALSE(Shown("DialogBackground"));
+  EXPECT_TRUE(answers.empty());
+}
+
 }  // namespace
 }  // namespace com::vantrel::pelmora::test

@@ -129,6 +129,32 @@ TEST_F(GeometryTest, ScreenToLocalOfADegenerateRectangleIsTheZeroPoint) {
   EXPECT_EQ(Externs::ScreenToLocal(r, {35, 50}), Vec2(0, 0));
 }
 
+TEST_F(GeometryTest, SetOneComponentOfTheLocalOrWorldPosition) {
+  Node* parent = Make("parent");
+  parent->setAnchoredPosition({100, 200});
+  parent->setLocalScale({2, 2, 1});
+  parent->setLocalZ(5);
+  Node* n = Make("n", parent);
+  n->setLocalPosition({1, 2, 3});
+  Externs::SetLocalX(n, 7);
+  EXPECT_EQ(n->localPosition(), Vec3(7, 2, 3));
+  Tool::FunctionExpansion::SetLocalY(n, 8);
+  EXPECT_EQ(n->localPosition(), Vec3(7, 8, 3));
+  Externs::SetLocalZ(n, 9);
+  EXPECT_EQ(n->localPosition(), Vec3(7, 8, 9));
+  Externs::SetX(n, 150);
+  EXPECT_NEAR(n->position().x, 150, 1e-4);
+  EXPECT_NEAR(n->localPosition().x, 25, 1e-4);  // through the parent's scale
+  EXPECT_NEAR(n->localPosition().y, 8, 1e-4);
+  Externs::SetY(n, 260);
+  EXPECT_NEAR(n->localPosition().y, 30, 1e-4);
+  Externs::SetZ(n, 20);
+  EXPECT_NEAR(n->position().z, 20, 1e-4);
+  EXPECT_NEAR(n->localPosition().z, 15, 1e-4);
+  EXPECT_EQ(Externs::ParentRect(n), parent);
+  EXPECT_EQ(Tool::UIExtFun::ParentRect(parent), nullptr);
+}
+
 TEST_F(GeometryTest, DeepFindPrefersPathsThenEarlierChildren) {
   Node* root = Make("root");
   Node* a = Make("A", root);

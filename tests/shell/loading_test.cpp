@@ -1,9 +1,14 @@
 #include <QStringList>
 
+#include "engine/audio_backend.h"
+#include "engine/audio_clip.h"
+#include "engine/audio_source.h"
+#include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/slider.h"
 #include "shell/loading_controller.h"
+#include "shell/sound_manager.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace com::vantrel::pelmora::test {
@@ -79,6 +84,37 @@ TEST_F(LoadingTest, AMissingTargetSceneStaysOnTheLoadingScreen) {
   Seconds(1);
   EXPECT_EQ(engine_->scenes().activeSceneName(), "Loading");
   EXPECT_EQ(engine_->scenes().Find("Canvas")->GetComponent<LoadingController>()->count(), 0);
+}
+
+TEST_F(LoadingTest, LeavingASceneFadesTheMusicOutAndStopsTheEffects) {
+  engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
+  for (const char* clip : {"Audio/bgm/1bgm.ogg", "Audio/2.wav"}) {
+    QFile source(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QString::fromUtf8(clip));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << clip;
+    WriteDocument(QString::fromUtf8(clip), source.readAll());
+  }
+  WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
+  auto* sound = engine_->CreateNode("SoundManager")->AddComponent<SoundManager>();
+  sound->PlayBgm(engine::Resources::Load<engine::AudioClip>("Audio/bgm/1bgm"), 1, 0, 0, true);
+  engine::AudioSource* effect = sound->PlaySound(engine::Resources::Load<engine::AudioClip>("Audio/2"), 1, true);
+  Frames(1);
+  engine::AudioSource* music = sound->BgmAudio();
+  ASSERT_TRUE(music->isPlaying());
+  ASSERT_TRUE(effect->isPlaying());
+  const float volume = music->volume();
+
+  engine_->scenes().CreateScene("Lesson");
+  LoadingController::LoadAsync("Home");
+  EXPECT_FALSE(effect->isPlaying());
+  Seconds(0.25f);
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_LT(music->volume(), volume);
+  Seconds(0.3f);
+  EXPECT_FALSE(music->isPlaying());
+
+  engine_.reset();
+  engine::Resources::UnloadUnused();
+  engine::AudioBackend::SetInstance(nullptr);
 }
 
 }  // namespace

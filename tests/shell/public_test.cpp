@@ -40,9 +40,9 @@ TEST_F(ShellTest, WakingBuildsTheOverlaysHiddenAndRunsTheHooksInOrder) {
 
   // A second copy (the first scene loaded again) removes itself before anything else happens.
   calls.clear();
-  engine_->scenes().CreateScene("Again");
-  engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr);
-  Frames(1);
+  WriteScene("Again", R"({"nodes": [{"prefab": "Prefabs/Public"}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Again"), "");
+  Frames(2);
   EXPECT_EQ(Public::Instance(), shell);
   EXPECT_TRUE(calls.isEmpty());
   EXPECT_TRUE(engine_->scenes().GetSceneByName("Again")->roots().empty());

@@ -1,10 +1,17 @@
+#include "engine/skeleton_data.h"
+#include "engine/skeleton_graphic.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
+#include "shell/bg_to_follow.h"
+#include "shell/function_expansion.h"
+#include "shell/my_scroll_bar.h"
 #include "shell/page_view.h"
 #include "shell/page_view2.h"
 #include "shell/progress_bar.h"
 #include "shell/progress_bar2.h"
 #include "shell/system_tip.h"
+#include "shell/ui_ext_fun.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace com::vantrel::pelmora::test {
@@ -127,8 +134,31 @@ TEST_F(WidgetsTest, PageView2MovesWithAndWithoutLoop) {
   carousel->OnEndDrag(pointer_);
   EXPECT_EQ(carousel->selectPage, 2);
 
+  // A long frame (0.3 s × 5 > 1) lands on the target instead of swinging past it.
+  Frames(1, 0.3f);
+  EXPECT_FLOAT_EQ(content->localPosition().x, -800);
+
   carousel->setInteractable(false);
   EXPECT_FALSE(scroll->horizontal);
+}
+
+TEST_F(WidgetsTest, PageView2PlaysByItselfAndWrapsButNotWhileDragged) {
+  Node* view = Make("Carousel", nullptr, {800, 400});
+  Node* content = Make("Content", view, {0, 0});
+  for (const char* page : {"A", "B"}) Make(page, content, {10, 10});
+  view->AddComponent<engine::ScrollRect>()->setContent(content);
+  auto* carousel = view->AddComponent<PageView2>();
+  carousel->autoPlay = true;
+  carousel->autoPlaySeconds = 1;
+  Frames(1);
+  Seconds(1.05f);
+  EXPECT_EQ(carousel->selectPage, 2);
+  Seconds(1);
+  EXPECT_EQ(carousel->selectPage, 1);
+  carousel->OnBeginDrag(pointer_);
+  Seconds(2);
+  EXPECT_EQ(carousel->selectPage, 1);
+  EXPECT_EQ(carousel->count, 0);
 }
 
 TEST_F(WidgetsTest, PageView2WithoutAScrollViewSwitchesItselfOff) {
@@ -237,6 +267,74 @@ TEST_F(WidgetsTest, SystemTipShowsAndItsButtonsClose) {
   tip->ShowSystemErrorTip("again");
   func->Press();  // no action with the error tip
   EXPECT_EQ(actions, 1);
+}
+
+TEST_F(WidgetsTest, SizeToSkeletonFramesTheSetupPoseAndSkipsEmptyBounds) {
+  const QByteArray json = R"({"bones": [{"name": "root"}, {"name": "body", "parent": "root", "x": 0.5, "y": 0.25}],
+    "slots": [{"name": "box", "bone": "body", "attachment": "box"}, {"name": "empty", "bone": "root"}],
+    "skins": {"default": {"box": {"box": {"image": "box.png", "width": 2, "height": 1}}}}})";
+  QString error;
+  auto data = engine::SkeletonData::FromJson(json, "Anim", error);
+  ASSERT_TRUE(data) << error.toStdString();
+  Node* n = Make("Ball", nullptr, {10, 10});
+  auto* graphic = n->AddComponent<engine::SkeletonGraphic>();
+  graphic->setSkeletonData(data);
+  Tool::FunctionExpansion::SetSizeToSkeleton(graphic);
+  EXPECT_EQ(n->size(), Vec2(200, 100));
+  EXPECT_EQ(n->pivot(), Vec2(0.25f, 0.25f));
+
+  const QByteArray bare = R"({"bones": [{"name": "root"}], "slots": [{"name": "empty", "bone": "root"}]})";
+  Node* m = Make("Nothing", nullptr, {10, 10});
+  auto* empty = m->AddComponent<engine::SkeletonGraphic>();
+  empty->setSkeletonData(engine::SkeletonData::FromJson(bare, "Anim", error));
+  Tool::FunctionExpansion::SetSizeToSkeleton(empty);
+  EXPECT_EQ(m->size(), Vec2(10, 10));
+  EXPECT_EQ(m->pivot(), Vec2(0.5f, 0.5f));
+}
+
+TEST_F(WidgetsTest, AddCallAppendsTriggerEntries) {
+  auto* trigger = Make("Hit", nullptr, {100, 100})->AddComponent<engine::EventTrigger>();
+  int downs = 0;
+  Vec2 at;
+  Tool::UIExtFun::AddCall(trigger, [&] { ++downs; }, engine::EventTrigger::PointerDown);
+  Tool::UIExtFun::AddCall(trigger, [&](engine::PointerEventData& e) { at = e.position; },
+                          engine::EventTrigger::PointerUp);
+  ASSERT_EQ(trigger->triggers.size(), 2u);
+  pointer_.position = {3, 4};
+  trigger->OnPointerDown(pointer_);
+  trigger->OnPointerUp(pointer_);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(at, Vec2(3, 4));
+}
+
+TEST_F(WidgetsTest, MyScrollBarAndTheViewsScrollbarShowTheSamePosition) {
+  Node* panel = Make("Panel", nullptr, {400, 400});
+  Node* view = Make("View", panel, {400, 400});
+  Node* content = Make("Content", view, {400, 1600});
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  scroll->setContent(content);
+  auto* own = Make("Bar", view, {20, 400})->AddComponent<engine::Scrollbar>();
+  scroll->setVerticalScrollbar(own);
+  auto* mirror = Make("Mirror", panel, {20, 400})->AddComponent<com::vantrel::MyScrollBar>();
+  Frames(1);
+  own->setValue(0.3f);
+  EXPECT_FLOAT_EQ(mirror->value(), 0.3f);
+  mirror->SetValueWithoutNotify(0.8f);
+  mirror->OnPointerUp(pointer_);
+  EXPECT_FLOAT_EQ(own->value(), 0.8f);
+}
+
+TEST_F(WidgetsTest, BgToFollowMovesWithTheScrollViewsContent) {
+  engine::ScrollRect* scroll = Pages(3);
+  Node* layer = Make("Layer", Make("Backdrop", scroll->node(), {0, 0}), {100, 100});
+  auto* follow = layer->AddComponent<BgToFollow>();
+  follow->speed = 0.5f;
+  Frames(1);
+  scroll->setHorizontalNormalizedPosition(1);
+  Frames(1);  // the view reports the change in its late update
+  const engine::Vec3 content = scroll->content()->position();
+  EXPECT_NEAR(layer->position().x, content.x * 0.5f, 1e-3);
+  EXPECT_NEAR(layer->position().y, content.y, 1e-3);
 }
 
 }  // namespace
