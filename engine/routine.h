@@ -6,6 +6,10 @@
 //   engine::Routine Fade(engine::QPointer<Image> img) { ... co_await engine::Seconds(0.3f); ... }
 //   component->StartRoutine(Fade(img));
 //
+// With g++ 12, an awaitable that owns members with destructors (a lambda capturing a shared_ptr)
+// must be a named local, not a temporary inside the co_await expression: the compiler may destroy
+// such a temporary twice.
+//
 // Routines take their parameters by value. A routine that is a member function of a component
 // may use `this`, because the routine dies with the component that runs it. A lambda with
 // captures, or a reference parameter, would dangle once the caller returns, so they do not compile.

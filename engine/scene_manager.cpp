@@ -126,7 +126,12 @@ void SceneManager::Process() {
         p->built = true;
         p->op->SetProgress(0.9f);
       }
-      if (p->op && !p->op->allowSceneActivation()) continue;
+      if (p->op && !p->op->allowSceneActivation()) {
+        // A held load that nobody holds any more can never be allowed: its screen went away
+        // (a scene switch replaced the loading screen). Drop it instead of keeping it for good.
+        if (p->op.use_count() == 1) std::erase(pending_, p);
+        continue;
+      }
       Activate(*p);
       finished = true;
     }

@@ -31,6 +31,9 @@ class Widget : public Component {
   Node* target = nullptr;
   Widget* peer = nullptr;
   static inline QStringList woke;
+  static inline int alive = 0;
+  Widget() { ++alive; }
+  ~Widget() override { --alive; }
 
  protected:
   void Awake() override { woke << node()->name(); }
@@ -159,6 +162,21 @@ TEST_F(SceneTest, HeldActivationWaitsAtNinetyPercent) {
   EXPECT_FLOAT_EQ(op->progress(), 1.f);
   EXPECT_EQ(engine_->scenes().activeSceneName(), "Home");
   EXPECT_EQ(Widget::woke, QStringList{"Canvas"});
+}
+
+TEST_F(SceneTest, AHeldLoadThatNobodyHoldsIsDropped) {
+  WriteScene("Home", kHome);
+  {
+    auto op = engine_->scenes().LoadSceneAsync("Home");
+    op->setAllowSceneActivation(false);
+    ASSERT_TRUE(FramesUntil([&] { return op->progress() >= 0.9f; }));
+  }  // the screen that held it went away
+  Frames(2);
+  auto op = engine_->scenes().LoadSceneAsync("Home");
+  ASSERT_TRUE(FramesUntil([&] { return op->isDone(); }));
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Home");
+  EXPECT_EQ(Widget::woke, QStringList{"Canvas"});
+  EXPECT_EQ(Widget::alive, 2);  // the dropped load's objects are gone
 }
 
 TEST_F(SceneTest, AdditiveScenesLoadAndUnload) {
