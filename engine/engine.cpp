@@ -437,22 +437,28 @@ bool Engine::InvokeMethod(Component* c, const QByteArray& name, const QVariant& 
   return true;
 }
 
-void Engine::Broadcast(const char* name, const QVariant& arg) {
-  std::vector<QPointer<Node>> targets;
+std::vector<Node*> Engine::ActiveNodes() const {
+  std::vector<Node*> out;
   std::vector<Node*> stack;
-  auto collect = [&](Scene* s) {
+  auto collect = [&](const Scene* s) {
     if (!s) return;
-    for (Node* r : s->roots()) stack.push_back(r);
+    for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
       if (!n->activeInHierarchy_ || n->destroyed_) continue;
-      targets.emplace_back(n);
+      out.push_back(n);
       for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
     }
   };
   for (const auto& s : scenes_->scenes_) collect(s.get());
   collect(scenes_->persistentScene());
+  return out;
+}
+
+void Engine::Broadcast(const char* name, const QVariant& arg) {
+  const std::vector<Node*> nodes = ActiveNodes();
+  const std::vector<QPointer<Node>> targets(nodes.begin(), nodes.end());
   for (const auto& n : targets)
     if (n && !n->destroyed_) n->SendMessage(name, arg);
 }
@@ -516,20 +522,8 @@ void Engine::RunRoutines(RoutinePhase phase) {
 
 void Engine::ForEachActiveComponent(const std::function<void(Component*)>& fn) {
   std::vector<QPointer<Component>> all;
-  std::vector<Node*> stack;
-  auto collect = [&](Scene* s) {
-    if (!s) return;
-    for (Node* r : s->roots()) stack.push_back(r);
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      if (!n->activeInHierarchy_ || n->destroyed_) continue;
-      for (Component* c : n->components_) all.emplace_back(c);
-      for (Node* k : n->children_) stack.push_back(k);
-    }
-  };
-  for (const auto& s : scenes_->scenes_) collect(s.get());
-  collect(scenes_->persistentScene());
+  for (Node* n : ActiveNodes())
+    for (Component* c : n->components_) all.emplace_back(c);
   for (const auto& c : all)
     if (c && !c->destroyed_) fn(c);
 }

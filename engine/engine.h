@@ -124,6 +124,8 @@ class Engine : public QObject {
   void TearDown(Node* node);
   void DestroyComponentNow(Component* c);
   void ForEachActiveComponent(const std::function<void(Component*)>& fn);
+  // Every active object of every loaded scene, persistent ones last, depth first in order.
+  std::vector<Node*> ActiveNodes() const;
 
   static inline Engine* instance_ = nullptr;
   std::unique_ptr<SceneManager> scenes_;
