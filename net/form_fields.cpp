@@ -23,7 +23,7 @@ QString FormFields::Value(const QString& key) const {
   return QString();
 }
 
-// Form encoding keeps only the unreserved characters; everything else, '+' and '~' included, is
+// Form encoding keeps letters, digits and "*-._"; everything else, '+' and '~' included, is
 // percent-encoded, and a space becomes '+'.
 static QByteArray FormEncode(const QString& text) {
   QByteArray encoded = text.toUtf8().toPercentEncoding(QByteArray(" *"), QByteArray("~"));
