@@ -1,5 +1,7 @@
 #include "net/form_fields.h"
 
+#include "platform/http.h"
+
 #include <algorithm>
 
 namespace net {
@@ -23,24 +25,7 @@ QString FormFields::Value(const QString& key) const {
   return QString();
 }
 
-// Form encoding keeps only the unreserved characters; everything else, '+' and '~' included, is
-// percent-encoded, and a space becomes '+'.
-static QByteArray FormEncode(const QString& text) {
-  QByteArray encoded = text.toUtf8().toPercentEncoding(QByteArray(" *"), QByteArray("~"));
-  encoded.replace(' ', '+');
-  return encoded;
-}
-
-QByteArray FormFields::ToFormBody() const {
-  QByteArray body;
-  for (const auto& [key, value] : fields_) {
-    if (!body.isEmpty()) body += '&';
-    body += FormEncode(key);
-    body += '=';
-    body += FormEncode(value);
-  }
-  return body;
-}
+QByteArray FormFields::ToFormBody() const { return platform::Http::EncodeForm(fields_); }
 
 QString FormFields::DataToString() const {
   QString text;

@@ -23,7 +23,8 @@ class FormFields {
   auto begin() const { return fields_.begin(); }
   auto end() const { return fields_.end(); }
 
-  // The body of an "application/x-www-form-urlencoded" post: UTF-8, fields in order.
+  // The body of an "application/x-www-form-urlencoded" post, UTF-8, fields in order, exactly as
+  // HttpUtils::Post sends it.
   QByteArray ToFormBody() const;
   // One line per field, "key:value\r\n", in order.
   QString DataToString() const;

@@ -1,6 +1,6 @@
 #include "net/http_utils.h"
 
-#include <QtGlobal>
+#include "platform/log.h"
 
 namespace net {
 
@@ -38,6 +38,21 @@ QString JsonText(const Json& j) {
 
 QString Stored(const std::function<QString()>& read) { return read ? read() : QString(); }
 
+// A host-layer text asked for until it comes back non-empty, then kept. A failed call is reported
+// and answered with the fallback, which is kept too.
+QString CachedHostText(std::optional<QString>& cache, const std::function<std::optional<QString>()>& ask,
+                       const char* fallback, void (*report)(const QString&), const char* failure) {
+  if (cache) return *cache;
+  std::optional<QString> answer = ask ? ask() : std::nullopt;
+  if (!answer) {
+    report(QString::fromLatin1(failure));
+    cache = QString::fromLatin1(fallback);
+    return *cache;
+  }
+  if (!answer->isEmpty()) cache = *answer;
+  return *answer;
+}
+
 }  // namespace
 
 void HttpUtils::SetSources(Sources sources) {
@@ -55,16 +70,8 @@ void HttpUtils::Mode(int mode) { S().mode = mode; }
 void HttpUtils::SetModeByNative() { S().mode = NativeModeAndroid() == QLatin1String("debug") ? 1 : 0; }
 
 QString HttpUtils::NativeModeAndroid() {
-  State& s = S();
-  if (s.nativeMode) return *s.nativeMode;
-  std::optional<QString> answer = s.sources.nativeMode ? s.sources.nativeMode() : std::nullopt;
-  if (!answer) {
-    qWarning("server mode: the host layer did not answer; using production");
-    s.nativeMode = QString::fromLatin1(kFallbackMode);
-    return *s.nativeMode;
-  }
-  if (!answer->isEmpty()) s.nativeMode = *answer;
-  return *answer;
+  return CachedHostText(S().nativeMode, S().sources.nativeMode, kFallbackMode, &platform::Log::Warning,
+                        "server mode: the host layer did not answer; using production");
 }
 
 QString HttpUtils::ReleaseHead() { return S().releaseHead; }
@@ -100,16 +107,8 @@ QString HttpUtils::Version() {
 QString HttpUtils::Channel() { return GetAndroidChannel(); }
 
 QString HttpUtils::GetAndroidChannel() {
-  State& s = S();
-  if (s.channel) return *s.channel;
-  std::optional<QString> answer = s.sources.channel ? s.sources.channel() : std::nullopt;
-  if (!answer) {
-    qWarning("channel: the host layer did not answer; using the default channel");
-    s.channel = QString::fromLatin1(kFallbackChannel);
-    return *s.channel;
-  }
-  if (!answer->isEmpty()) s.channel = *answer;
-  return *answer;
+  return CachedHostText(S().channel, S().sources.channel, kFallbackChannel, &platform::Log::Error,
+                        "channel: the host layer did not answer; using the default channel");
 }
 
 FormFields HttpUtils::AppendCommon() {

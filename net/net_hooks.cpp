@@ -4,7 +4,6 @@
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/host_bridge.h"
-#include "platform/prefs.h"
 #include "shell/user_prefs.h"
 
 namespace net {
@@ -12,10 +11,6 @@ namespace net {
 namespace {
 
 using com::vantrel::pelmora::UserPrefs;
-
-// The account store keeps each user's last total under this prefix; the coin total compares with
-// the total of the user it asked for, who need not be the one signed in by the time it answers.
-constexpr char kGoldNumberPrefix[] = "GoldNumber";
 
 std::optional<QString> HostAnswer(const char* method) {
   const platform::HostResult answer =
@@ -41,9 +36,9 @@ void RegisterHooks() {
   RequestAccount account;
   account.clearUserId = [] { UserPrefs::SetUserId(QString()); };
   account.clearToken = [] { UserPrefs::SetToken(QString()); };
-  account.goldNumber = [](const QString& uid) {
-    return platform::Prefs::Instance().GetInt(QLatin1String(kGoldNumberPrefix) + uid, 0);
-  };
+  // The coin total compares with the total of the user it asked for, who need not be the one
+  // signed in by the time it answers.
+  account.goldNumber = [](const QString& uid) { return UserPrefs::GetGoldNumber(uid); };
   account.saveGoldNumber = [](const QString& uid, int total) { UserPrefs::SaveGoldNumber(uid, total); };
   account.savePageInfo = [](const QString& uid, const QString& subjects) { UserPrefs::SavePageInfo(uid, subjects); };
   RequestHooks::SetAccount(std::move(account));

@@ -70,9 +70,8 @@ class HostListener {
 
 class HostCallbacks {
  public:
-  // Scene objects the host addresses its callbacks to.
+  // The scene object the host addresses the shell's callbacks to.
   static constexpr const char* kShellObject = "Public";
-  static constexpr const char* kSplashObject = "Splash";
 
   // ---- State ------------------------------------------------------------------------------------
 

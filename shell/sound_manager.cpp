@@ -101,6 +101,7 @@ void SoundManager::PlayClip(engine::AudioClipPtr clip, float delay, float fade, 
     engine::Resources::UnloadUnused();
     return;
   }
+  ++_musicStarts;
   engine::DOTween::Kill(_bgmAudio);
   _bgmAudio->setClip(std::move(clip));
   _bgmAudio->setVolume(fade > 0 ? 0 : volume);
@@ -130,7 +131,8 @@ void SoundManager::PlayBgm(const QString& name, float /*volume*/, float delay, f
 }
 
 void SoundManager::StopBgm(float fade) {
-  const std::uint64_t ticket = ++_musicRequest;
+  ++_musicRequest;
+  const std::uint64_t ticket = _musicStarts;
   engine::DOTween::Kill(_bgmAudio);
   if (fade <= 0) {
     StopMusicNow();
@@ -138,7 +140,7 @@ void SoundManager::StopBgm(float fade) {
   }
   QPointer<SoundManager> self(this);
   engine::DOFade(_bgmAudio, 0, fade)->SetEase(QEasingCurve::Linear)->OnComplete([self, ticket] {
-    if (self && ticket == self->_musicRequest) self->StopMusicNow();
+    if (self && ticket == self->_musicStarts) self->StopMusicNow();
   });
 }
 

@@ -84,9 +84,12 @@ class SoundManager : public engine::Component, public engine::PersistentInstance
   engine::AudioClipPtr _buttonClip;
   std::shared_ptr<ClipRequest> _buttonClipResourceRequest;
   bool _musicEnable = true;
-  // Counts music requests (play by clip or by name, stop). A background load or a fade-out acts
-  // only while no later request has been made.
+  // Counts music requests (play by clip or by name, stop). A background load plays only while no
+  // later request has been made.
   std::uint64_t _musicRequest = 0;
+  // Counts the times music was put on the channel. A fade-out stops the channel only while nothing
+  // started after it: a later request that plays nothing leaves the fade-out to finish its stop.
+  std::uint64_t _musicStarts = 0;
 };
 
 // Keeps a routine waiting while `source` plays the clip it held when the wait began; ends as soon

@@ -106,8 +106,9 @@ void UserPrefs::SetIsEnglish(bool on) {
   Save();
 }
 
-int UserPrefs::GetGoldNumber() {
-  const QString uid = UserId();
+int UserPrefs::GetGoldNumber() { return GetGoldNumber(UserId()); }
+
+int UserPrefs::GetGoldNumber(const QString& uid) {
   if (uid.isEmpty()) return 0;
   return Store().GetInt(QLatin1String(kGoldNumberPrefix) + uid, 0);
 }

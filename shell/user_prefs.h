@@ -57,6 +57,8 @@ class UserPrefs {
 
   // The last known coin total of the signed-in user; 0 with nobody signed in.
   static int GetGoldNumber();
+  // The last known coin total of that user; 0 for an empty uid or none stored.
+  static int GetGoldNumber(const QString& uid);
   // Ignored for an empty uid or a total of 0 or below, so a failed answer never erases a total.
   static void SaveGoldNumber(const QString& uid, int num);
 

@@ -147,7 +147,7 @@ TEST(FormFieldsTest, KeysKeepTheirFirstPlaceAndEncodeAsAForm) {
 
   FormFields special;
   special.Set(QStringLiteral("k k"), QStringLiteral("a+b&c=d 中~"));
-  EXPECT_EQ(special.ToFormBody(), QByteArray("k+k=a%2Bb%26c%3Dd+%E4%B8%AD%7E"));
+  EXPECT_EQ(special.ToFormBody(), QByteArray("k%20k=a%2Bb%26c%3Dd%20%E4%B8%AD~"));
 }
 
 struct BuilderCase {

@@ -177,6 +177,33 @@ TEST_F(SoundManagerTest, AFadeOutStillRunningDoesNotStopMusicStartedAfterIt) {
   EXPECT_EQ(sound->BgmAudio()->clip(), nullptr);
 }
 
+TEST_F(SoundManagerTest, AFadeOutStillStopsTheMusicWhenWhatWasAskedForAfterItPlaysNothing) {
+  struct Case {
+    const char* name;
+    float musicVolume;
+    const char* request;  // a music name, or a clip path when it starts with "Audio/"
+  };
+  for (const Case& c : {Case{"an unknown music name", 0.5f, "no-such-music"},
+                        Case{"a clip with the music volume at zero", 0.f, "Audio/bgm/homebgm"},
+                        Case{"a name with the music volume at zero", 0.f, "homebgm"}}) {
+    SCOPED_TRACE(c.name);
+    SetVolumes(0.5f, 0.6f);
+    sound->PlayBgm(Clip("Audio/bgm/bgm"), 1, 0, 0, true);
+    sound->StopBgm(1.0f);
+    Frames(3, 0.1f);
+    SetVolumes(c.musicVolume, 0.6f);
+    const QString request = QString::fromLatin1(c.request);
+    if (request.startsWith(QStringLiteral("Audio/")))
+      sound->PlayBgm(Clip(c.request), 1, 0, 0, true);
+    else
+      sound->PlayBgm(request, 1, 0, 0, true);
+    ASSERT_TRUE(LoadsSettled());
+    Frames(12, 0.1f);
+    EXPECT_FALSE(sound->BgmAudio()->isPlaying());
+    EXPECT_EQ(sound->BgmAudio()->clip(), nullptr);
+  }
+}
+
 TEST_F(SoundManagerTest, TheClickLoadsOncePlaysAtOnceLaterAndIsLetGoAfterThreeSeconds) {
   sound->PlayButton();
   AudioSource* button = ButtonChannel();
