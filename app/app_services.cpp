@@ -8,6 +8,8 @@
 #include "net/http_utils.h"
 #include "net/ios_verify_query.h"
 #include "net/net_components.h"
+#include "net/net_hooks.h"
+#include "net/server_address.h"
 #include "net/request_hooks.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
@@ -34,27 +36,11 @@ using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::Splash;
 using com::vantrel::pelmora::UserPrefs;
 
-std::optional<QString> HostAnswer(const char* method) {
-  const platform::HostResult r =
-      platform::HostBridge::Current().CallStatic(QLatin1String(platform::HostBridge::kSystemInfoBridge), QLatin1String(method));
-  if (!r.ok) return std::nullopt;
-  return r.value;
-}
-
-void WireServerClient(const Options& options) {
-  net::HttpUtils::Sources sources;
-  sources.nativeMode = [] { return HostAnswer("nativeMode"); };
-  sources.channel = [] { return HostAnswer("getChannel"); };
-  sources.applicationId = engine::Application::identifier();
-  sources.appVersion = engine::Application::version();
-  sources.deviceId = engine::Application::deviceUniqueIdentifier();
-  sources.userId = [] { return UserPrefs::UserId(); };
-  sources.token = [] { return UserPrefs::Token(); };
-  net::HttpUtils::SetSources(std::move(sources));
-  if (!options.server.isEmpty()) {
-    const QString head = options.server.endsWith(u'/') ? options.server : options.server + u'/';
-    net::HttpUtils::SetHeads(head, head);
-  }
+bool WireServerClient(const Options& options, QString& error) {
+  net::RegisterHooks();
+  if (!options.server.isEmpty() &&
+      !net::ServerAddress::ApplyArguments({QStringLiteral("--server"), options.server}, &error))
+    return false;
 
   net::RequestUi ui;
   ui.showWait = [](const QString& text) { Public::ShowWait(text); };
@@ -67,11 +53,12 @@ void WireServerClient(const Options& options) {
   ui.host = []() -> engine::Component* { return Public::Instance(); };
   net::RequestHooks::SetUi(std::move(ui));
 
-  net::RequestAccount account;
-  account.clearUserId = [] { UserPrefs::SetUserId(QString()); };
-  account.clearToken = [] { UserPrefs::SetToken(QString()); };
-  net::RequestHooks::SetAccount(std::move(account));
+  net::RequestHooks::SetNotUploadedGold([](const QString& uid) {
+    auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance();
+    return db ? int(db->GetNotUploadedGoldCoinNumber(uid.toStdString())) : 0;
+  });
   net::IosVerifyQuery::Install();
+  return true;
 }
 
 void WireShell() {
@@ -96,7 +83,7 @@ void WireShell() {
 
 }  // namespace
 
-void WireServices(Options& options) {
+bool WireServices(Options& options, QString& error) {
   platform::Prefs::SetInstanceFile(engine::Application::persistentDataPath() + QStringLiteral("/prefs.sqlite3"));
 
   static platform::DesktopHost host(platform::DesktopHost::Options{.serverMode = options.serverMode});
@@ -107,10 +94,11 @@ void WireServices(Options& options) {
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();
 
-  WireServerClient(options);
+  if (!WireServerClient(options, error)) return false;
   WireShell();
 
   if (options.scene.isEmpty()) options.scene = QLatin1String(::Agreement::kSceneName);
+  return true;
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 namespace app {
 
 // Also makes the consent scene the first one unless another was asked for.
-void WireServices(Options& options);
+// False, with the reason in `error`, when an option cannot be used.
+bool WireServices(Options& options, QString& error);
 
 }  // namespace app

@@ -28,7 +28,10 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   engine::RegisterEngineComponents();
-  app::WireServices(options);
+  if (!app::WireServices(options, error)) {
+    QTextStream(stderr) << "pelmora: " << error << "\n";
+    return 2;
+  }
   app::Shell shell(engine, options);
   if (!shell.Start()) return 1;
   return qapp.exec();
