@@ -45,7 +45,9 @@ void EventSystem::Process() {
   for (const Queued& e : q) {
     PointerEventData& d = Data(e.id, e.display);
     if (e.kind == Queued::Cancel) {
-      if (d.pressed) HandleUp(d);
+      // The view lost the pointer (a grab taken away, a gesture of the system): the press ends
+      // and a drag ends, but nothing was released over anything, so nothing is clicked.
+      if (d.pressed) HandleUp(d, false);
       continue;
     }
     d.delta = e.position - d.position;
@@ -118,11 +120,11 @@ void EventSystem::HandleMove(PointerEventData& d) {
   if (d.pointerDrag) Execute<IDragHandler>(d.pointerDrag, [&d](IDragHandler* h) { h->OnDrag(d); });
 }
 
-void EventSystem::HandleUp(PointerEventData& d) {
+void EventSystem::HandleUp(PointerEventData& d, bool released) {
   Node* hit = d.pointerCurrentRaycast;
   if (d.pointerPress) Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
   Node* clickHandler = GetEventHandler<IPointerClickHandler>(hit);
-  if (d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
+  if (released && d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
     Execute<IPointerClickHandler>(d.pointerPress, [&d](IPointerClickHandler* h) { h->OnPointerClick(d); });
   if (d.pointerDrag && d.dragging) Execute<IEndDragHandler>(d.pointerDrag, [&d](IEndDragHandler* h) { h->OnEndDrag(d); });
   d.lastPress = d.pointerPress;

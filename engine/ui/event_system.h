@@ -120,7 +120,8 @@ class EventSystem : public QObject {
   PointerEventData& Data(int id, int display);
   void HandleDown(PointerEventData& d);
   void HandleMove(PointerEventData& d);
-  void HandleUp(PointerEventData& d);
+  // `released` is false for a cancel, which clicks nothing.
+  void HandleUp(PointerEventData& d, bool released = true);
   void EnterExit(PointerEventData& d, Node* newEnter);
 
   std::vector<Queued> queue_;

@@ -72,7 +72,7 @@ const char* kScene = R"({ "nodes": [ { "name": "Canvas", "components": [ { "type
 ] } ] })";
 
 struct Step {
-  enum Kind { Press, Move, Release, Wait } kind;
+  enum Kind { Press, Move, Release, Wait, Cancel } kind;  // Cancel: the view loses the mouse grab
   float x = 0, y = 0;  // canvas units; for Wait, x is seconds
 };
 
@@ -135,6 +135,14 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
          EXPECT_FALSE(s->Find("Canvas/Colour/Template")->activeSelf());
          EXPECT_EQ(s->Find("Canvas/Colour/Label")->GetComponent<Text>()->text(), "黄");
        }},
+      {"a press the view loses before the release clicks nothing",
+       {{Step::Press, -600, 300}, {Step::Cancel}, {Step::Release, -600, 300}},
+       {},
+       nullptr},
+      {"a drag the view loses ends without a click",
+       {{Step::Press, -50, -200}, {Step::Move, -100, -200}, {Step::Move, -50, -200}, {Step::Cancel}},
+       {},
+       [](Scene* s) { EXPECT_FALSE(s->Find("Canvas/Scroll View")->GetComponent<ScrollRect>()->dragging()); }},
       {"a press on a slider moves it to that point",
        {{Step::Press, 700, -450}, {Step::Release, 700, -450}},
        {},
@@ -165,6 +173,10 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
         case Step::Press: Press(st.x, st.y); break;
         case Step::Move: Move(st.x, st.y); break;
         case Step::Release: Release(st.x, st.y); break;
+        case Step::Cancel:
+          view_->ungrabMouse();
+          Frames(1);
+          break;
         case Step::Wait: {
           const int n = std::max(1, int(std::lround(st.x * 60)));
           Frames(n);
