@@ -48,6 +48,7 @@ void EventSystem::Process() {
       // The view lost the pointer (a grab taken away, a gesture of the system): the press ends
       // and a drag ends, but nothing was released over anything, so nothing is clicked.
       if (d.pressed) HandleUp(d, false);
+      Forget(d);
       continue;
     }
     d.delta = e.position - d.position;
@@ -64,6 +65,7 @@ void EventSystem::Process() {
         break;
       case Queued::Up:
         if (d.pressed) HandleUp(d);
+        Forget(d);
         break;
       case Queued::Wheel:
         d.scrollDelta = e.delta;
@@ -74,6 +76,12 @@ void EventSystem::Process() {
         break;
     }
   }
+}
+
+void EventSystem::Forget(const PointerEventData& d) {
+  // A finger that has lifted is gone; the mouse stays and keeps hovering.
+  if (d.pointerId == 0) return;
+  std::erase_if(pointers_, [&d](const std::unique_ptr<PointerEventData>& p) { return p.get() == &d; });
 }
 
 void EventSystem::HandleDown(PointerEventData& d) {

@@ -123,6 +123,7 @@ class EventSystem : public QObject {
   // `released` is false for a cancel, which clicks nothing.
   void HandleUp(PointerEventData& d, bool released = true);
   void EnterExit(PointerEventData& d, Node* newEnter);
+  void Forget(const PointerEventData& d);  // drops a lifted touch's data
 
   std::vector<Queued> queue_;
   std::vector<std::unique_ptr<PointerEventData>> pointers_;

@@ -193,6 +193,32 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
   }
 }
 
+TEST_F(ViewTest, ALiftedFingerIsForgotten) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* pad = engine_->CreateNode("Pad", canvas);
+  pad->setSizeDelta({400, 400});
+  pad->AddComponent<Image>();
+  int clicks = 0;
+  pad->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Frames(1);
+  EventSystem* es = EventSystem::current();
+  const Vec2 centre{kWidth / 2.f, kHeight / 2.f};
+  // Some systems number every new touch afresh, so finger ids only grow.
+  for (int id = 1; id <= 50; ++id) {
+    es->PointerDown(id, centre);
+    Frames(1);
+    EXPECT_TRUE(es->IsPointerOverGameObject(id));
+    es->PointerUp(id, centre);
+    Frames(1);
+    EXPECT_FALSE(es->IsPointerOverGameObject(id)) << id;
+  }
+  EXPECT_EQ(clicks, 50);
+  es->PointerMove(0, centre);  // the mouse hovers: it stays where it is
+  Frames(1);
+  EXPECT_TRUE(es->IsPointerOverGameObject(0));
+}
+
 TEST_F(ViewTest, AnEventTriggerHearsEveryPointerEventInOrder) {
   Node* canvas = engine_->CreateNode("Canvas");
   canvas->AddComponent<Canvas>();
