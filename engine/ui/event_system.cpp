@@ -1,5 +1,7 @@
 #include "engine/ui/event_system.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
 #include "engine/time.h"
 #include "engine/ui/canvas.h"
@@ -174,6 +176,10 @@ void EventSystem::SetSelectedGameObject(Node* node) {
 namespace {
 void Collect(Node* n, Vec2 p, std::vector<Node*>& hits) {
   if (!n->activeInHierarchy()) return;
+  // A node scaled to nothing (flat on an axis) covers no area, nor does anything below it; its
+  // inverse would map every point to its centre and catch presses all over the screen.
+  const float det = n->localToWorld().Determinant();
+  if (det == 0 || !std::isfinite(det)) return;
   const Vec2 local = n->InverseTransformPoint(p);
   if (ClipsChildren(n) && !n->rect().Contains(local)) return;
   for (Component* c : n->components()) {

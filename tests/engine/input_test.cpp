@@ -193,6 +193,34 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
   }
 }
 
+TEST_F(ViewTest, ANodeShrunkToNothingTakesNoPresses) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  std::map<std::string, int> clicks;
+  auto button = [&](const char* name, Node* parent) {
+    Node* n = engine_->CreateNode(name, parent);
+    n->setSizeDelta({400, 400});
+    n->AddComponent<Image>();
+    n->AddComponent<Button>()->onClick.AddListener([&clicks, name] { ++clicks[name]; });
+    return n;
+  };
+  button("Under", canvas)->setAnchoredPosition({300, 0});
+  // Popped in from nothing, as a scale tween starts it; squashed flat on one axis.
+  for (Vec3 scale : {Vec3{0, 0, 1}, Vec3{1, 0, 1}}) {
+    Node* popup = button("Popup", canvas);
+    popup->setLocalScale(scale);
+    button("Child", popup);
+    Frames(1);
+    clicks.clear();
+    Press(300, 0);
+    Release(300, 0);
+    Frames(1);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Under", 1}})) << scale.y;
+    engine_->Destroy(popup);
+    Frames(1);
+  }
+}
+
 TEST_F(ViewTest, ALiftedFingerIsForgotten) {
   Node* canvas = engine_->CreateNode("Canvas");
   canvas->AddComponent<Canvas>();
