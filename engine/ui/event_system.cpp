@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "engine/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
@@ -94,19 +93,13 @@ void EventSystem::HandleDown(PointerEventData& d) {
   d.dragging = false;
   d.useDragThreshold = true;
   d.pressPosition = d.position;
-  d.pointerPressRaycast = hit;
   EnterExit(d, hit);
 
   Node* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, [&d](IPointerDownHandler* h) { h->OnPointerDown(d); });
   if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
   // Selecting follows the press: a text field being edited lets go when the press lands elsewhere.
   SetSelectedGameObject(pressed);
-  const float now = Time::time();
-  if (pressed && pressed == d.lastPress && now - d.clickTime < 0.3f) ++d.clickCount;
-  else d.clickCount = 1;
-  d.clickTime = now;
   d.pointerPress = pressed;
-  d.rawPointerPress = hit;
   d.pointerDrag = GetEventHandler<IDragHandler>(hit);
   if (d.pointerDrag)
     Execute<IInitializePotentialDragHandler>(d.pointerDrag, [&d](IInitializePotentialDragHandler* h) { h->OnInitializePotentialDrag(d); });
@@ -125,7 +118,6 @@ void EventSystem::HandleMove(PointerEventData& d) {
     Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
     d.eligibleForClick = false;
     d.pointerPress = nullptr;
-    d.rawPointerPress = nullptr;
   }
   if (d.pointerDrag) Execute<IDragHandler>(d.pointerDrag, [&d](IDragHandler* h) { h->OnDrag(d); });
 }
@@ -137,11 +129,9 @@ void EventSystem::HandleUp(PointerEventData& d, bool released) {
   if (released && d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
     Execute<IPointerClickHandler>(d.pointerPress, [&d](IPointerClickHandler* h) { h->OnPointerClick(d); });
   if (d.pointerDrag && d.dragging) Execute<IEndDragHandler>(d.pointerDrag, [&d](IEndDragHandler* h) { h->OnEndDrag(d); });
-  d.lastPress = d.pointerPress;
   d.pressed = false;
   d.eligibleForClick = false;
   d.pointerPress = nullptr;
-  d.rawPointerPress = nullptr;
   d.dragging = false;
   d.pointerDrag = nullptr;
   // A finger leaves the screen when it lifts; the mouse stays where it is.
@@ -157,13 +147,10 @@ void EventSystem::EnterExit(PointerEventData& d, Node* newEnter) {
       if (old->IsChildOf(n)) common = n;
   for (Node* n = old; n && n != common; n = n->parent()) {
     Execute<IPointerExitHandler>(n, [&d](IPointerExitHandler* h) { h->OnPointerExit(d); });
-    std::erase_if(d.hovered, [n](const QPointer<Node>& h) { return h == n; });
   }
   d.pointerEnter = newEnter;
-  for (Node* n = newEnter; n && n != common; n = n->parent()) {
+  for (Node* n = newEnter; n && n != common; n = n->parent())
     Execute<IPointerEnterHandler>(n, [&d](IPointerEnterHandler* h) { h->OnPointerEnter(d); });
-    d.hovered.emplace_back(n);
-  }
 }
 
 void EventSystem::SetSelectedGameObject(Node* node) {

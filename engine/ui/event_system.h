@@ -28,20 +28,14 @@ struct PointerEventData {
   Vec2 delta;         // since the previous event of this pointer
   Vec2 pressPosition;
   Vec2 scrollDelta;
-  float clickTime = 0;
-  int clickCount = 0;
   bool eligibleForClick = false;
   bool dragging = false;
   bool useDragThreshold = true;
   bool pressed = false;
   QPointer<Node> pointerCurrentRaycast;  // the node hit by this event
-  QPointer<Node> pointerPressRaycast;    // the node hit by the press
   QPointer<Node> pointerEnter;
   QPointer<Node> pointerPress;
-  QPointer<Node> rawPointerPress;
-  QPointer<Node> lastPress;
   QPointer<Node> pointerDrag;
-  std::vector<QPointer<Node>> hovered;
 };
 
 // A component receives an event by deriving from the matching handler class.
