@@ -186,8 +186,10 @@ bool Tween::TargetGone() const { return hasTarget_ && Gone(target_); }
 
 void Tween::Kill(bool complete) {
   if (nested_ || !IsActive()) return;
-  if (complete && loops_ >= 0) {
-    if (!TargetGone()) Goto(Length());
+  // A gone target ends its tweens silently, even when asked to complete: OnComplete would act
+  // on what no longer exists.
+  if (complete && loops_ >= 0 && !TargetGone()) {
+    Goto(Length());
     Finish();
     return;
   }

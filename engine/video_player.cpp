@@ -110,6 +110,8 @@ void VideoPlayer::Dispatch() {
   // Each step checks that a listener did not change the source meanwhile.
   for (const QString& e : std::exchange(p->errors, {})) {
     qCWarning(lcVideo).noquote() << url_ << ":" << e;
+    // The media players stop at an error; so does the player, or it would claim to play on.
+    playing_ = false;
     errorReceived.Invoke(this, e);
     if (pending_ != p) return;
   }

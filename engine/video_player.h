@@ -9,7 +9,7 @@
 //
 // What the backend reports between frames is handed on in the player's Update, so every
 // callback runs inside the frame loop. A looping player reports each pass through its end with
-// loopPointReached and starts again; one that does not loop stops there.
+// loopPointReached and starts again; one that does not loop stops there. An error stops it too.
 #include <QImage>
 #include <QPointer>
 #include <QString>

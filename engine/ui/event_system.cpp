@@ -1,7 +1,8 @@
 #include "engine/ui/event_system.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
-#include "engine/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
@@ -45,7 +46,10 @@ void EventSystem::Process() {
   for (const Queued& e : q) {
     PointerEventData& d = Data(e.id, e.display);
     if (e.kind == Queued::Cancel) {
-      if (d.pressed) HandleUp(d);
+      // The view lost the pointer (a grab taken away, a gesture of the system): the press ends
+      // and a drag ends, but nothing was released over anything, so nothing is clicked.
+      if (d.pressed) HandleUp(d, false);
+      Forget(d);
       continue;
     }
     d.delta = e.position - d.position;
@@ -62,6 +66,7 @@ void EventSystem::Process() {
         break;
       case Queued::Up:
         if (d.pressed) HandleUp(d);
+        Forget(d);
         break;
       case Queued::Wheel:
         d.scrollDelta = e.delta;
@@ -74,6 +79,12 @@ void EventSystem::Process() {
   }
 }
 
+void EventSystem::Forget(const PointerEventData& d) {
+  // A finger that has lifted is gone; the mouse stays and keeps hovering.
+  if (d.pointerId == 0) return;
+  std::erase_if(pointers_, [&d](const std::unique_ptr<PointerEventData>& p) { return p.get() == &d; });
+}
+
 void EventSystem::HandleDown(PointerEventData& d) {
   Node* hit = d.pointerCurrentRaycast;
   d.pressed = true;
@@ -82,19 +93,13 @@ void EventSystem::HandleDown(PointerEventData& d) {
   d.dragging = false;
   d.useDragThreshold = true;
   d.pressPosition = d.position;
-  d.pointerPressRaycast = hit;
   EnterExit(d, hit);
 
   Node* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, [&d](IPointerDownHandler* h) { h->OnPointerDown(d); });
   if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
   // Selecting follows the press: a text field being edited lets go when the press lands elsewhere.
   SetSelectedGameObject(pressed);
-  const float now = Time::time();
-  if (pressed && pressed == d.lastPress && now - d.clickTime < 0.3f) ++d.clickCount;
-  else d.clickCount = 1;
-  d.clickTime = now;
   d.pointerPress = pressed;
-  d.rawPointerPress = hit;
   d.pointerDrag = GetEventHandler<IDragHandler>(hit);
   if (d.pointerDrag)
     Execute<IInitializePotentialDragHandler>(d.pointerDrag, [&d](IInitializePotentialDragHandler* h) { h->OnInitializePotentialDrag(d); });
@@ -113,23 +118,20 @@ void EventSystem::HandleMove(PointerEventData& d) {
     Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
     d.eligibleForClick = false;
     d.pointerPress = nullptr;
-    d.rawPointerPress = nullptr;
   }
   if (d.pointerDrag) Execute<IDragHandler>(d.pointerDrag, [&d](IDragHandler* h) { h->OnDrag(d); });
 }
 
-void EventSystem::HandleUp(PointerEventData& d) {
+void EventSystem::HandleUp(PointerEventData& d, bool released) {
   Node* hit = d.pointerCurrentRaycast;
   if (d.pointerPress) Execute<IPointerUpHandler>(d.pointerPress, [&d](IPointerUpHandler* h) { h->OnPointerUp(d); });
   Node* clickHandler = GetEventHandler<IPointerClickHandler>(hit);
-  if (d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
+  if (released && d.pointerPress && d.pointerPress == clickHandler && d.eligibleForClick)
     Execute<IPointerClickHandler>(d.pointerPress, [&d](IPointerClickHandler* h) { h->OnPointerClick(d); });
   if (d.pointerDrag && d.dragging) Execute<IEndDragHandler>(d.pointerDrag, [&d](IEndDragHandler* h) { h->OnEndDrag(d); });
-  d.lastPress = d.pointerPress;
   d.pressed = false;
   d.eligibleForClick = false;
   d.pointerPress = nullptr;
-  d.rawPointerPress = nullptr;
   d.dragging = false;
   d.pointerDrag = nullptr;
   // A finger leaves the screen when it lifts; the mouse stays where it is.
@@ -145,13 +147,10 @@ void EventSystem::EnterExit(PointerEventData& d, Node* newEnter) {
       if (old->IsChildOf(n)) common = n;
   for (Node* n = old; n && n != common; n = n->parent()) {
     Execute<IPointerExitHandler>(n, [&d](IPointerExitHandler* h) { h->OnPointerExit(d); });
-    std::erase_if(d.hovered, [n](const QPointer<Node>& h) { return h == n; });
   }
   d.pointerEnter = newEnter;
-  for (Node* n = newEnter; n && n != common; n = n->parent()) {
+  for (Node* n = newEnter; n && n != common; n = n->parent())
     Execute<IPointerEnterHandler>(n, [&d](IPointerEnterHandler* h) { h->OnPointerEnter(d); });
-    d.hovered.emplace_back(n);
-  }
 }
 
 void EventSystem::SetSelectedGameObject(Node* node) {
@@ -164,6 +163,10 @@ void EventSystem::SetSelectedGameObject(Node* node) {
 namespace {
 void Collect(Node* n, Vec2 p, std::vector<Node*>& hits) {
   if (!n->activeInHierarchy()) return;
+  // A node scaled to nothing (flat on an axis) covers no area, nor does anything below it; its
+  // inverse would map every point to its centre and catch presses all over the screen.
+  const float det = n->localToWorld().Determinant();
+  if (det == 0 || !std::isfinite(det)) return;
   const Vec2 local = n->InverseTransformPoint(p);
   if (ClipsChildren(n) && !n->rect().Contains(local)) return;
   for (Component* c : n->components()) {

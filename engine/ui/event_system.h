@@ -28,20 +28,14 @@ struct PointerEventData {
   Vec2 delta;         // since the previous event of this pointer
   Vec2 pressPosition;
   Vec2 scrollDelta;
-  float clickTime = 0;
-  int clickCount = 0;
   bool eligibleForClick = false;
   bool dragging = false;
   bool useDragThreshold = true;
   bool pressed = false;
   QPointer<Node> pointerCurrentRaycast;  // the node hit by this event
-  QPointer<Node> pointerPressRaycast;    // the node hit by the press
   QPointer<Node> pointerEnter;
   QPointer<Node> pointerPress;
-  QPointer<Node> rawPointerPress;
-  QPointer<Node> lastPress;
   QPointer<Node> pointerDrag;
-  std::vector<QPointer<Node>> hovered;
 };
 
 // A component receives an event by deriving from the matching handler class.
@@ -120,8 +114,10 @@ class EventSystem : public QObject {
   PointerEventData& Data(int id, int display);
   void HandleDown(PointerEventData& d);
   void HandleMove(PointerEventData& d);
-  void HandleUp(PointerEventData& d);
+  // `released` is false for a cancel, which clicks nothing.
+  void HandleUp(PointerEventData& d, bool released = true);
   void EnterExit(PointerEventData& d, Node* newEnter);
+  void Forget(const PointerEventData& d);  // drops a lifted touch's data
 
   std::vector<Queued> queue_;
   std::vector<std::unique_ptr<PointerEventData>> pointers_;

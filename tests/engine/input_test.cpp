@@ -72,7 +72,7 @@ const char* kScene = R"({ "nodes": [ { "name": "Canvas", "components": [ { "type
 ] } ] })";
 
 struct Step {
-  enum Kind { Press, Move, Release, Wait } kind;
+  enum Kind { Press, Move, Release, Wait, Cancel } kind;  // Cancel: the view loses the mouse grab
   float x = 0, y = 0;  // canvas units; for Wait, x is seconds
 };
 
@@ -135,6 +135,14 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
          EXPECT_FALSE(s->Find("Canvas/Colour/Template")->activeSelf());
          EXPECT_EQ(s->Find("Canvas/Colour/Label")->GetComponent<Text>()->text(), "黄");
        }},
+      {"a press the view loses before the release clicks nothing",
+       {{Step::Press, -600, 300}, {Step::Cancel}, {Step::Release, -600, 300}},
+       {},
+       nullptr},
+      {"a drag the view loses ends without a click",
+       {{Step::Press, -50, -200}, {Step::Move, -100, -200}, {Step::Move, -50, -200}, {Step::Cancel}},
+       {},
+       [](Scene* s) { EXPECT_FALSE(s->Find("Canvas/Scroll View")->GetComponent<ScrollRect>()->dragging()); }},
       {"a press on a slider moves it to that point",
        {{Step::Press, 700, -450}, {Step::Release, 700, -450}},
        {},
@@ -165,6 +173,10 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
         case Step::Press: Press(st.x, st.y); break;
         case Step::Move: Move(st.x, st.y); break;
         case Step::Release: Release(st.x, st.y); break;
+        case Step::Cancel:
+          view_->ungrabMouse();
+          Frames(1);
+          break;
         case Step::Wait: {
           const int n = std::max(1, int(std::lround(st.x * 60)));
           Frames(n);
@@ -179,6 +191,60 @@ TEST_F(ViewTest, PointerInputReachesTheRightWidgets) {
     }
     if (c.check) c.check(s);
   }
+}
+
+TEST_F(ViewTest, ANodeShrunkToNothingTakesNoPresses) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  std::map<std::string, int> clicks;
+  auto button = [&](const char* name, Node* parent) {
+    Node* n = engine_->CreateNode(name, parent);
+    n->setSizeDelta({400, 400});
+    n->AddComponent<Image>();
+    n->AddComponent<Button>()->onClick.AddListener([&clicks, name] { ++clicks[name]; });
+    return n;
+  };
+  button("Under", canvas)->setAnchoredPosition({300, 0});
+  // Popped in from nothing, as a scale tween starts it; squashed flat on one axis.
+  for (Vec3 scale : {Vec3{0, 0, 1}, Vec3{1, 0, 1}}) {
+    Node* popup = button("Popup", canvas);
+    popup->setLocalScale(scale);
+    button("Child", popup);
+    Frames(1);
+    clicks.clear();
+    Press(300, 0);
+    Release(300, 0);
+    Frames(1);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Under", 1}})) << scale.y;
+    engine_->Destroy(popup);
+    Frames(1);
+  }
+}
+
+TEST_F(ViewTest, ALiftedFingerIsForgotten) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* pad = engine_->CreateNode("Pad", canvas);
+  pad->setSizeDelta({400, 400});
+  pad->AddComponent<Image>();
+  int clicks = 0;
+  pad->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Frames(1);
+  EventSystem* es = EventSystem::current();
+  const Vec2 centre{kWidth / 2.f, kHeight / 2.f};
+  // Some systems number every new touch afresh, so finger ids only grow.
+  for (int id = 1; id <= 50; ++id) {
+    es->PointerDown(id, centre);
+    Frames(1);
+    EXPECT_TRUE(es->IsPointerOverGameObject(id));
+    es->PointerUp(id, centre);
+    Frames(1);
+    EXPECT_FALSE(es->IsPointerOverGameObject(id)) << id;
+  }
+  EXPECT_EQ(clicks, 50);
+  es->PointerMove(0, centre);  // the mouse hovers: it stays where it is
+  Frames(1);
+  EXPECT_TRUE(es->IsPointerOverGameObject(0));
 }
 
 TEST_F(ViewTest, AnEventTriggerHearsEveryPointerEventInOrder) {

@@ -128,6 +128,17 @@ TEST_F(TweenTest, ADestroyedTargetStopsSilently) {
   EXPECT_FALSE(t->IsActive());
   EXPECT_FALSE(fade->IsActive());
   EXPECT_EQ(DOTween::PlayingCount(), 0);
+
+  // Completing by hand, or all at once, after the target went and before the tweens ran.
+  for (bool all : {false, true}) {
+    Node* gone = engine_->CreateNode("G");
+    auto late = DOScale(gone, 2.f, 1.f)->OnComplete([&] { completed = true; });
+    engine_->Destroy(gone);
+    all ? void(DOTween::KillAll(true)) : late->Complete();
+    EXPECT_FALSE(completed) << all;
+    EXPECT_FALSE(late->IsActive()) << all;
+    Frames(1);
+  }
 }
 
 TEST_F(TweenTest, TweensOnOneTargetRunSideBySide) {

@@ -144,5 +144,22 @@ TEST_F(VideoTest, QtMultimediaDecodesARealFile) {
   EXPECT_EQ(image->texture()->size(), QSize(64, 48));
 }
 
+TEST_F(VideoTest, AFileThatCannotPlayIsNotPlaying) {
+  VideoPlayer::setBackendFactory({});
+  WriteDocument("broken.avi", "RIFF, but nothing a decoder takes");
+  for (const QString& name : {QString("missing.avi"), QString("broken.avi")}) {
+    player->setUrl(assets_.path() + "/" + name);
+    QStringList errors;
+    const int id = player->errorReceived.AddListener([&](VideoPlayer*, const QString& e) { errors << e; });
+    player->Play();
+    ASSERT_TRUE(FramesUntil([&] {
+      QCoreApplication::processEvents();
+      return !errors.isEmpty();
+    }, 10000)) << name.toStdString();
+    EXPECT_FALSE(player->isPlaying()) << name.toStdString();
+    player->errorReceived.RemoveListener(id);
+  }
+}
+
 }  // namespace
 }  // namespace engine::test
