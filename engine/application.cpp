@@ -25,22 +25,19 @@ State& S() {
 }
 }  // namespace
 
+// The getters never write: resource workers read the folders while the main thread runs, and the
+// app sets them once at start-up, before any worker exists.
 QString Application::assetsPath() {
-  if (S().assets.isEmpty()) S().assets = QStringLiteral(PELMORA_SOURCE_DIR "/assets");
-  return S().assets;
+  return S().assets.isEmpty() ? QStringLiteral(PELMORA_SOURCE_DIR "/assets") : S().assets;
 }
 QString Application::persistentDataPath() {
-  if (S().persistent.isEmpty())
-    S().persistent = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return S().persistent;
+  return S().persistent.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : S().persistent;
 }
 QString Application::temporaryCachePath() {
-  if (S().cache.isEmpty()) S().cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  return S().cache;
+  return S().cache.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) : S().cache;
 }
 QString Application::streamingAssetsPath() {
-  if (S().streaming.isEmpty()) S().streaming = assetsPath() + QStringLiteral("/StreamingAssets");
-  return S().streaming;
+  return S().streaming.isEmpty() ? assetsPath() + QStringLiteral("/StreamingAssets") : S().streaming;
 }
 QString Application::identifier() { return S().identifier; }
 QString Application::version() { return S().version; }

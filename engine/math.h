@@ -82,6 +82,25 @@ struct Affine2 {
   }
 };
 
+// Critically damped approach of `target`, as a spring with the given smoothing time; `velocity`
+// carries over between calls. It never overshoots, and a zero frame time changes nothing.
+inline float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+  if (!(deltaTime > 0)) return current;
+  smoothTime = smoothTime > 0.0001f ? smoothTime : 0.0001f;
+  const float omega = 2.f / smoothTime;
+  const float x = omega * deltaTime;
+  const float exp = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float change = current - target;
+  const float temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * exp;
+  float output = target + (change + temp) * exp;
+  if ((target - current > 0) == (output > target)) {
+    output = target;
+    velocity = 0;
+  }
+  return output;
+}
+
 }  // namespace engine
 
 Q_DECLARE_METATYPE(engine::Vec2)

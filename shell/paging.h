@@ -1,6 +1,8 @@
 #pragma once
 // The page arithmetic of the paged scroll views, kept apart from the widgets so that the rounding
 // and the snapping bands are exact and easy to check.
+#include "engine/math.h"
+
 namespace com::vantrel::pelmora::paging {
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
@@ -22,9 +24,7 @@ int PageAt(float normalizedPosition, float step);
 inline constexpr float kFlickSpeed = 600;
 float ReleaseTarget(float velocityX, int pageAtTouch, float normalizedPosition, float step, int pages);
 
-// Critically damped approach of `target`, as a spring with the given smoothing time; `velocity`
-// carries over between calls. Never overshoots the target.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+using engine::SmoothDamp;
 
 // Pages numbered from 1. Next and previous page, wrapping only with `loop`; 0 when there are none.
 int NextPage(int page, int total, bool loop);

@@ -15,22 +15,6 @@ namespace {
 float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float At(const Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
-// Critically damped spring towards `target`, as game engines commonly smooth a value.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2.f / smoothTime;
-  const float x = omega * dt;
-  const float exp = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const float change = current - target;
-  const float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * exp;
-  float out = target + (change + temp) * exp;
-  if ((target - current > 0) == (out > target)) {
-    out = target;
-    velocity = (out - target) / dt;
-  }
-  return out;
-}
 }  // namespace
 
 ScrollRect::~ScrollRect() {

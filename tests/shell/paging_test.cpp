@@ -76,6 +76,10 @@ TEST(Paging, SmoothDampSettlesWithoutOvershoot) {
   const float far = SmoothDamp(0, 1, v2, 0.25f, 10);
   EXPECT_GT(far, 0.99f);
   EXPECT_LE(far, 1.f);
+  // A frame of no time moves nothing and leaves the velocity finite.
+  float v3 = 2;
+  EXPECT_EQ(SmoothDamp(0.5f, 1, v3, 0.25f, 0), 0.5f);
+  EXPECT_EQ(v3, 2.f);
 }
 
 TEST(Paging, NextAndPreviousPages) {
