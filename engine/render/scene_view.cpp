@@ -741,9 +741,15 @@ void SceneView::touchEvent(QTouchEvent* e) {
     const int id = p.id() + 1;
     const Vec2 at = ToScreen(p.position());
     switch (p.state()) {
-      case QEventPoint::Pressed: es->PointerDown(id, at, display_); break;
+      case QEventPoint::Pressed:
+        touches_.insert(id);
+        es->PointerDown(id, at, display_);
+        break;
       case QEventPoint::Updated: es->PointerMove(id, at, display_); break;
-      case QEventPoint::Released: es->PointerUp(id, at, display_); break;
+      case QEventPoint::Released:
+        touches_.remove(id);
+        es->PointerUp(id, at, display_);
+        break;
       default: break;
     }
   }
@@ -751,8 +757,10 @@ void SceneView::touchEvent(QTouchEvent* e) {
 }
 
 void SceneView::touchUngrabEvent() {
+  // Touch ids keep growing on some systems, so cancel the fingers that are down, whatever their ids.
+  const QSet<int> down = std::exchange(touches_, {});
   if (EventSystem* es = EventSystem::current())
-    for (int id = 1; id <= 10; ++id) es->PointerCancel(id, display_);
+    for (int id : down) es->PointerCancel(id, display_);
 }
 
 void SceneView::wheelEvent(QWheelEvent* e) {

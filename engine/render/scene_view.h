@@ -9,6 +9,7 @@
 // texture and colour, and a text is drawn into its texture only when it or its scale changes.
 // A skeleton is drawn from its draw list, back to front, with one scene-graph part per picture
 // that is kept and re-aimed as the list changes.
+#include <QSet>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -88,6 +89,7 @@ class SceneView : public QQuickItem {
   QPointer<InputField> editing_;
   bool mousePressed_ = false;
   int display_ = 0;
+  QSet<int> touches_;  // the ids of the fingers that are down
   bool passEmpty_ = false;
 };
 

@@ -1,5 +1,6 @@
 // Mouse input on the SceneView reaches the widgets a user would expect.
 #include <QKeyEvent>
+#include <QTest>
 #include <QMetaEnum>
 #include <functional>
 #include <map>
@@ -245,6 +246,29 @@ TEST_F(ViewTest, ALiftedFingerIsForgotten) {
   es->PointerMove(0, centre);  // the mouse hovers: it stays where it is
   Frames(1);
   EXPECT_TRUE(es->IsPointerOverGameObject(0));
+}
+
+TEST_F(ViewTest, ATouchTakenAwayIsCancelledWhateverItsId) {
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* pad = engine_->CreateNode("Pad", canvas);
+  pad->setSizeDelta({400, 400});
+  pad->AddComponent<Image>();
+  int clicks = 0;
+  pad->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Frames(1);
+  QPointingDevice* screen = QTest::createTouchDevice();
+  const QPoint centre(kWidth / 2, kHeight / 2);
+  QTest::touchEvent(window_.get(), screen).press(41, centre);  // a finger with a high id
+  Frames(1);
+  EventSystem* es = EventSystem::current();
+  EXPECT_TRUE(es->IsPointerOverGameObject(42));
+  view_->ungrabTouchPoints();
+  Frames(1);
+  EXPECT_FALSE(es->IsPointerOverGameObject(42));
+  QTest::touchEvent(window_.get(), screen).release(41, centre);
+  Frames(1);
+  EXPECT_EQ(clicks, 0);  // the cancelled press clicks nothing
 }
 
 TEST_F(ViewTest, AnEventTriggerHearsEveryPointerEventInOrder) {
