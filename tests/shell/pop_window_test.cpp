@@ -113,6 +113,16 @@ TEST_F(PopWindowTest, AFailedOrLateDownloadShowsNothingAndGivesInputBack) {
   }
 }
 
+TEST_F(PopWindowTest, AReadyFormWithoutAnImageGivesBackTheInputADownloadHeld) {
+  Public::ShowPopWindow(Url("/slow.png"), "https://example.invalid/notice");
+  Frames(2);
+  ASSERT_FALSE(Public::Clickable());
+  Public::ShowPopWindow(std::shared_ptr<engine::Texture>(), "https://example.invalid/other");
+  Frames(2);
+  EXPECT_TRUE(Public::Clickable());
+  EXPECT_FALSE(PopShown());
+}
+
 TEST_F(PopWindowTest, TappingTheImageClosesThenOpensTheAddressOrRunsTheAction) {
   Public::ShowPopWindow(Url("/img/800x500.png"), "https://example.invalid/notice");
   ASSERT_TRUE(Settle());
