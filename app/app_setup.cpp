@@ -108,13 +108,6 @@ void ConfigureApplication(const Options& o) {
   Application::setDeviceUniqueIdentifier(DeviceId(data));
 }
 
-QString StartScene(const Options& o) {
-  if (!o.scene.isEmpty()) return o.scene;
-  const QDir dir(engine::Application::assetsPath() + QStringLiteral("/scenes"));
-  const QStringList docs = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-  return docs.isEmpty() ? QString() : QFileInfo(docs.first()).completeBaseName();
-}
-
 // ---- Shell ----------------------------------------------------------------------------------------
 
 Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), options_(options) {
@@ -151,11 +144,7 @@ Shell::~Shell() {
 }
 
 bool Shell::Start() {
-  const QString scene = StartScene(options_);
-  if (scene.isEmpty()) {
-    qCCritical(lcApp) << "no scene to open in" << engine::Application::assetsPath() + QStringLiteral("/scenes");
-    return false;
-  }
+  const QString& scene = options_.scene;
   const QString error = engine_.scenes().LoadScene(scene);
   if (!error.isEmpty()) {
     qCCritical(lcApp).noquote() << "cannot open scene" << scene << ":" << error;
