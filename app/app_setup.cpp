@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -19,6 +20,11 @@
 Q_LOGGING_CATEGORY(lcApp, "pelmora.app")
 
 namespace app {
+
+namespace {
+// Fixed for this app, so its device id stays the same across installs on one machine.
+const QByteArray kDeviceIdKey = QByteArrayLiteral("pelmora-device-id-1b7c");
+}  // namespace
 
 bool ParseOptions(const QStringList& args, Options& o, QString& error) {
   for (int i = 1; i < args.size(); ++i) {
@@ -69,15 +75,19 @@ void PrepareEnvironment(int argc, char** argv) {
 }
 
 QString DeviceId(const QString& dataDir) {
+  // The machine id names the host to everyone who sees it, so only a keyed hash of it leaves
+  // the machine: stable for this app, and useless for linking the host across apps.
   const QByteArray machine = QSysInfo::machineUniqueId();
-  if (!machine.isEmpty()) return QString::fromLatin1(machine);
+  if (!machine.isEmpty())
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(machine, kDeviceIdKey, QCryptographicHash::Sha256).left(16).toHex());
   const QString path = dataDir + QStringLiteral("/device_id");
   QFile f(path);
   if (f.open(QIODevice::ReadOnly)) {
     const QString kept = QString::fromLatin1(f.readAll()).trimmed();
     if (!kept.isEmpty()) return kept;
   }
-  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString made = QUuid::createUuid().toString(QUuid::Id128);
   QDir().mkpath(dataDir);
   QSaveFile out(path);
   if (out.open(QIODevice::WriteOnly)) {

@@ -31,7 +31,8 @@ bool ParseOptions(const QStringList& args, Options& options, QString& error);
 void PrepareEnvironment(int argc, char** argv);
 // Folders, identifier, version, platform and device id for engine::Application.
 void ConfigureApplication(const Options& options);
-// The stable id of this device: the machine id, else one made once and kept in `dataDir`.
+// The stable id of this device, 32 hex digits: a keyed hash of the machine id, else one made once
+// and kept in `dataDir`.
 QString DeviceId(const QString& dataDir);
 
 // The window with its SceneView, driven by the engine's clock; owns neither.
