@@ -386,14 +386,18 @@ engine::Routine Public::OpenPopWindow(std::shared_ptr<engine::Texture> texture, 
   });
 }
 
+// The actions run from copies: one that asks for the next pop-up replaces the stored ones while
+// it is still running.
 void Public::PopWindowTapped() {
   ClosePopWindow();
-  if (onWindowClick_) onWindowClick_();
-  else if (OpenWebPage) OpenWebPage(targetUrl_);
+  const Action onClick = onWindowClick_;
+  if (onClick) onClick();
+  else if (OpenWebPage) OpenWebPage(QString(targetUrl_));
 }
 
 void Public::PopWindowCloseTapped() {
-  if (onCloseClick_) onCloseClick_();
+  const Action onClose = onCloseClick_;
+  if (onClose) onClose();
   ClosePopWindow();
 }
 
