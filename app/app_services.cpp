@@ -72,7 +72,8 @@ void WireShell() {
     try {
       com::vantrel::pelmora::DataBase::DBUtil::Init(folder, net::HttpUtils::Mode());
     } catch (const std::exception&) {
-      Public::ShowToast(QStringLiteral("数据库连接失败"));
+      // "Splash" wakes before the shell beside it; the queue runs once the shell is up.
+      Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
     }
   };
   AppEntry::IsAppVerify = [] { return net::GlobalInfo::IsAppVerify(); };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -19,6 +20,11 @@
 Q_LOGGING_CATEGORY(lcApp, "pelmora.app")
 
 namespace app {
+
+namespace {
+// Fixed for this app, so its device id stays the same across installs on one machine.
+const QByteArray kDeviceIdKey = QByteArrayLiteral("pelmora-device-id-1b7c");
+}  // namespace
 
 bool ParseOptions(const QStringList& args, Options& o, QString& error) {
   for (int i = 1; i < args.size(); ++i) {
@@ -69,15 +75,19 @@ void PrepareEnvironment(int argc, char** argv) {
 }
 
 QString DeviceId(const QString& dataDir) {
+  // The machine id names the host to everyone who sees it, so only a keyed hash of it leaves
+  // the machine: stable for this app, and useless for linking the host across apps.
   const QByteArray machine = QSysInfo::machineUniqueId();
-  if (!machine.isEmpty()) return QString::fromLatin1(machine);
+  if (!machine.isEmpty())
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(machine, kDeviceIdKey, QCryptographicHash::Sha256).left(16).toHex());
   const QString path = dataDir + QStringLiteral("/device_id");
   QFile f(path);
   if (f.open(QIODevice::ReadOnly)) {
     const QString kept = QString::fromLatin1(f.readAll()).trimmed();
     if (!kept.isEmpty()) return kept;
   }
-  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString made = QUuid::createUuid().toString(QUuid::Id128);
   QDir().mkpath(dataDir);
   QSaveFile out(path);
   if (out.open(QIODevice::WriteOnly)) {
@@ -106,13 +116,6 @@ void ConfigureApplication(const Options& o) {
   Application::setPlatform(QSysInfo::productType() == QLatin1String("android") ? QStringLiteral("Android")
                                                                               : QStringLiteral("Linux"));
   Application::setDeviceUniqueIdentifier(DeviceId(data));
-}
-
-QString StartScene(const Options& o) {
-  if (!o.scene.isEmpty()) return o.scene;
-  const QDir dir(engine::Application::assetsPath() + QStringLiteral("/scenes"));
-  const QStringList docs = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-  return docs.isEmpty() ? QString() : QFileInfo(docs.first()).completeBaseName();
 }
 
 // ---- Shell ----------------------------------------------------------------------------------------
@@ -151,11 +154,7 @@ Shell::~Shell() {
 }
 
 bool Shell::Start() {
-  const QString scene = StartScene(options_);
-  if (scene.isEmpty()) {
-    qCCritical(lcApp) << "no scene to open in" << engine::Application::assetsPath() + QStringLiteral("/scenes");
-    return false;
-  }
+  const QString& scene = options_.scene;
   const QString error = engine_.scenes().LoadScene(scene);
   if (!error.isEmpty()) {
     qCCritical(lcApp).noquote() << "cannot open scene" << scene << ":" << error;

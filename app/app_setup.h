@@ -20,7 +20,7 @@ struct Options {
   QString edition = QStringLiteral("com.qov.shizi");
   QString screenshot;                         // save the last of `frames` frames here, then quit
   int frames = 1;
-  QString scene;                              // empty: the first scene
+  QString scene;                              // empty: the consent scene (filled in by WireServices)
   QString server;                             // the API server's base address; empty: the built-in one
   QString serverMode = QStringLiteral("Release");  // what the desktop host answers as the build mode
 };
@@ -31,10 +31,9 @@ bool ParseOptions(const QStringList& args, Options& options, QString& error);
 void PrepareEnvironment(int argc, char** argv);
 // Folders, identifier, version, platform and device id for engine::Application.
 void ConfigureApplication(const Options& options);
-// The stable id of this device: the machine id, else one made once and kept in `dataDir`.
+// The stable id of this device, 32 hex digits: a keyed hash of the machine id, else one made once
+// and kept in `dataDir`.
 QString DeviceId(const QString& dataDir);
-// The scene to open: the one asked for, else the first document in <assets>/scenes.
-QString StartScene(const Options& options);
 
 // The window with its SceneView, driven by the engine's clock; owns neither.
 class Shell {

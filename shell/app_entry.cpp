@@ -59,8 +59,8 @@ void AppEntry::Start() {
   }
 
   if (engine::Node* skip = SkipButton()) {
-    // Invisible and deaf until it has faded in.
-    if (auto* image = skip->GetComponent<engine::Graphic>()) image->setAlpha(0);
+    // Invisible and deaf until it has faded in; its label fades with its image.
+    for (engine::Graphic* g : skip->GetComponentsInChildren<engine::Graphic>(true)) g->setAlpha(0);
   }
   Invoke(QStringLiteral("ShowSkip"), kSkipDelay);
   Invoke(QStringLiteral("PreloadLogin"), kPreloadDelay);
@@ -109,6 +109,8 @@ void AppEntry::ShowSkip() {
   engine::Node* skip = SkipButton();
   auto* image = skip ? skip->GetComponent<engine::Graphic>() : nullptr;
   if (!image) return;
+  for (engine::Graphic* g : skip->GetComponentsInChildren<engine::Graphic>(true))
+    if (g != image) engine::DOFade(g, 1.f, kSkipFade);
   const QPointer<AppEntry> self(this);
   engine::DOFade(image, 1.f, kSkipFade)->OnComplete([self] {
     if (!self) return;

@@ -48,8 +48,6 @@ class Externs {
   // Missing, empty or only whitespace (ideographic space U+3000 included).
   static bool IsSpace(const QString& text);
 
-  // A screen point in the rectangle's local space (the overlay canvas: no camera); the zero point
-  // when the rectangle's transform cannot be inverted.
   // Wait objects for routines: the track entry completes; the entry ends; the named event fires
   // (listening stops after the first one); the channel stops playing its clip.
   static std::shared_ptr<engine::YieldInstruction> WaitForComplete(engine::TrackEntryPtr entry);
@@ -58,6 +56,8 @@ class Externs {
                                                                 const QString& eventName);
   static std::shared_ptr<engine::YieldInstruction> WaitForSoundsEnd(engine::AudioSource* source);
 
+  // A screen point in the rectangle's local space (the overlay canvas: no camera); the zero point
+  // when the rectangle's transform cannot be inverted.
   static engine::Vec2 ScreenToLocal(const engine::Node* rect, engine::Vec2 screenPoint);
   static engine::Node* ParentRect(const engine::Node* rect);
 

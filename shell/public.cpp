@@ -295,7 +295,7 @@ void Public::PopWindow(const QString& imgUrl, const QString& url, Action onClick
   targetUrl_ = url;
   onWindowClick_ = std::move(onClick);
   onCloseClick_ = std::move(onClose);
-  StopRoutine(popRoutine_);
+  StopPopRoutine();
   popRoutine_ = StartRoutine(DownloadPopWindow(imgUrl));
 }
 
@@ -304,14 +304,24 @@ void Public::PopWindow(std::shared_ptr<engine::Texture> texture, const QString& 
   targetUrl_ = url;
   onWindowClick_ = std::move(onClick);
   onCloseClick_ = std::move(onClose);
-  StopRoutine(popRoutine_);
+  StopPopRoutine();
   if (!popWindow_ || !texture) return;
   const Vec2 native{float(texture->image().width()), float(texture->image().height())};
   popRoutine_ = StartRoutine(OpenPopWindow(std::move(texture), native));
 }
 
+void Public::StopPopRoutine() {
+  StopRoutine(popRoutine_);
+  // A download stopped on its way holds the input block that only its own end would lift.
+  if (downloadBlocks_) {
+    downloadBlocks_ = false;
+    SetMask(false);
+  }
+}
+
 engine::Routine Public::DownloadPopWindow(QString imgUrl) {
   SetMask(true);
+  downloadBlocks_ = true;
   struct Download {
     bool done = false;
     platform::HttpReply reply;
@@ -332,6 +342,7 @@ engine::Routine Public::DownloadPopWindow(QString imgUrl) {
   co_await arrived;
   if (!download->reply.Ok() || download->reply.body.isEmpty()) {
     platform::Log::Debug(QStringLiteral("pop-up image not shown: ") + download->reply.errorText);
+    downloadBlocks_ = false;
     SetMask(false);
     co_return;
   }
@@ -340,6 +351,7 @@ engine::Routine Public::DownloadPopWindow(QString imgUrl) {
   engine::Until finished([decoded] { return decoded.isFinished(); });
   co_await finished;
   const QImage image = decoded.result();
+  downloadBlocks_ = false;
   if (image.isNull() || !popWindow_) {
     platform::Log::Debug(QStringLiteral("pop-up image not shown: the body is not an image"));
     SetMask(false);
@@ -374,14 +386,18 @@ engine::Routine Public::OpenPopWindow(std::shared_ptr<engine::Texture> texture, 
   });
 }
 
+// The actions run from copies: one that asks for the next pop-up replaces the stored ones while
+// it is still running.
 void Public::PopWindowTapped() {
   ClosePopWindow();
-  if (onWindowClick_) onWindowClick_();
-  else if (OpenWebPage) OpenWebPage(targetUrl_);
+  const Action onClick = onWindowClick_;
+  if (onClick) onClick();
+  else if (OpenWebPage) OpenWebPage(QString(targetUrl_));
 }
 
 void Public::PopWindowCloseTapped() {
-  if (onCloseClick_) onCloseClick_();
+  const Action onClose = onCloseClick_;
+  if (onClose) onClose();
   ClosePopWindow();
 }
 

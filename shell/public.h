@@ -115,6 +115,7 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   void Window(const QString& info, const QString& detailInfo, ResultAction callback);
   void PopWindow(const QString& imgUrl, const QString& url, Action onClick, Action onClose);
   void PopWindow(std::shared_ptr<engine::Texture> texture, const QString& url, Action onClick, Action onClose);
+  void StopPopRoutine();
   engine::Routine DownloadPopWindow(QString imgUrl);
   engine::Routine OpenPopWindow(std::shared_ptr<engine::Texture> texture, engine::Vec2 size);
   void PopWindowTapped();
@@ -136,6 +137,7 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   engine::TweenPtr waitSpin_;
   int windowShow_ = 0;
   engine::RoutineHandle popRoutine_;
+  bool downloadBlocks_ = false;  // the running download holds the input block
   QString targetUrl_;
   Action onWindowClick_, onCloseClick_;
   bool popWindowBusy_ = false;

@@ -46,7 +46,9 @@ void SystemTip::Awake() {
   if (FuncButton)
     FuncButton->onClick.AddListener([self] {
       if (!self) return;
-      if (self->ConfirmAction) self->ConfirmAction();
+      // From a copy: an action that shows the next tip replaces ConfirmAction while it runs.
+      const std::function<void()> action = self->ConfirmAction;
+      if (action) action();
       if (self) self->Hide();
     });
   Hide();

@@ -1,6 +1,7 @@
 // The pelmora binary, headless, against the development server on an ephemeral port: what the
 // start-up road shows, read from its screenshots.
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +79,21 @@ TEST_F(StartupRoadIntegration, WithConsentStoredTheRoadReachesTheSignInScene) {
   for (int y = 230; y < 330; ++y)
     for (int x = 540; x < 740; ++x) ink += img.pixelColor(x, y).lightness() < 120;
   EXPECT_GT(ink, 500);
+}
+
+TEST_F(StartupRoadIntegration, AStudyDatabaseThatCannotOpenIsToldOnScreen) {
+  {
+    platform::Prefs prefs(Data() + QStringLiteral("/prefs.sqlite3"));
+    prefs.SetInt(QStringLiteral("is_ok_agreement"), 1);
+    ASSERT_TRUE(prefs.Save());
+  }
+  // A folder where the database file belongs cannot be opened as one.
+  ASSERT_TRUE(QDir().mkpath(Data() + QStringLiteral("/vantrel0.db/taken")));
+  const QImage img = Shot(40);
+  ASSERT_EQ(img.size(), QSize(1280, 720));
+  // The toast's dark band, low in the middle, over the splash video.
+  const QColor toast = img.pixelColor(560, 587);
+  EXPECT_LT(toast.lightness(), 60) << toast.name().toStdString();
 }
 
 }  // namespace

@@ -113,6 +113,16 @@ TEST_F(PopWindowTest, AFailedOrLateDownloadShowsNothingAndGivesInputBack) {
   }
 }
 
+TEST_F(PopWindowTest, AReadyFormWithoutAnImageGivesBackTheInputADownloadHeld) {
+  Public::ShowPopWindow(Url("/slow.png"), "https://example.invalid/notice");
+  Frames(2);
+  ASSERT_FALSE(Public::Clickable());
+  Public::ShowPopWindow(std::shared_ptr<engine::Texture>(), "https://example.invalid/other");
+  Frames(2);
+  EXPECT_TRUE(Public::Clickable());
+  EXPECT_FALSE(PopShown());
+}
+
 TEST_F(PopWindowTest, TappingTheImageClosesThenOpensTheAddressOrRunsTheAction) {
   Public::ShowPopWindow(Url("/img/800x500.png"), "https://example.invalid/notice");
   ASSERT_TRUE(Settle());
@@ -145,6 +155,33 @@ TEST_F(PopWindowTest, TappingTheImageClosesThenOpensTheAddressOrRunsTheAction) {
   OverlayComponent<engine::Button>("PopWindow/BtnClose")->Press();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PopWindowTest, AnActionThatAsksForTheNextPopUpRunsToItsEnd) {
+  // Notices come one after another: each one's action asks for the next.
+  auto image = std::make_shared<engine::Texture>(QImage(300, 200, QImage::Format_RGB32));
+  std::vector<QString> seen;
+  const QString first = QStringLiteral("the first notice, long enough to live on the heap");
+  const QString second = QStringLiteral("the second notice, long enough to live on the heap");
+  const QString next = Url("/img/800x500.png");
+  Public::ShowPopWindow(image, "a", {}, [&, next, first] {
+    Public::ShowPopWindow(next, "b", [&, image, second] {
+      Public::ShowPopWindow(image, "c", {}, [&, second] { seen.push_back(second); });
+      seen.push_back(second);
+    });
+    seen.push_back(first);
+  });
+  Seconds(0.5f);
+  OverlayComponent<engine::Button>("PopWindow/BtnClose")->Press();
+  ASSERT_EQ(seen, std::vector<QString>{first});
+  Seconds(0.5f);
+  ASSERT_TRUE(LiveFramesUntil([this] { return PopShown(); }));
+  Seconds(0.5f);
+  OverlayComponent<engine::Button>("PopWindow")->Press();
+  EXPECT_EQ(seen, (std::vector<QString>{first, second}));
+  Seconds(0.5f);
+  Frames(2);
+  EXPECT_TRUE(PopShown());
 }
 
 TEST_F(PopWindowTest, APopUpAskedForWhileOneClosesOpensAfterTheClose) {

@@ -16,6 +16,7 @@
 #include "engine/scene.h"
 #include "engine/ui/engine_components.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "engine/video_player.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
@@ -246,8 +247,12 @@ TEST_F(StartupRoadTest, SkipWorksOnlyAfterItsFadeAndOnceAndReleasesAnEndlessVide
   auto* skip = Find(QStringLiteral("Canvas/Skip"))->GetComponent<engine::Button>();
   auto* entry = Find(QStringLiteral("Canvas"))->GetComponent<AppEntry>();
   ASSERT_TRUE(skip && entry);
+  auto* label = skip->node()->GetComponentInChildren<engine::Text>(true);
+  ASSERT_TRUE(label);
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(label->alpha(), 0.f);  // a label that cannot be pressed yet is not shown either
 
-  Run(AppEntry::kSkipDelay + AppEntry::kSkipFade - 0.1f);  // fading in
+  Run(AppEntry::kSkipDelay + AppEntry::kSkipFade - 0.6f);  // fading in
   EXPECT_FALSE(entry->skipReady());
   skip->Press();
   Run(1.f);
@@ -257,6 +262,7 @@ TEST_F(StartupRoadTest, SkipWorksOnlyAfterItsFadeAndOnceAndReleasesAnEndlessVide
 
   ASSERT_TRUE(entry->skipReady());
   EXPECT_FLOAT_EQ(skip->node()->GetComponent<engine::Graphic>()->alpha(), 1.f);
+  EXPECT_FLOAT_EQ(label->alpha(), 1.f);
   skip->Press();
   EXPECT_EQ(skip->onClick.listenerCount(), 0);
   EXPECT_GE(RunUntil(QStringLiteral("Login2"), 2.f), 0.f);

@@ -267,6 +267,17 @@ TEST_F(WidgetsTest, SystemTipShowsAndItsButtonsClose) {
   tip->ShowSystemErrorTip("again");
   func->Press();  // no action with the error tip
   EXPECT_EQ(actions, 1);
+
+  // An action that puts up the next tip replaces itself while it runs.
+  std::vector<QString> seen;
+  const QString note = QStringLiteral("a note long enough to live on the heap");
+  tip->ShowTip("t", "first", [&, tip, note] {
+    tip->ShowTip("t", "second", [&] { ++actions; });
+    seen.push_back(note);
+  });
+  func->Press();
+  EXPECT_EQ(seen, std::vector<QString>{note});
+  EXPECT_EQ(info->text(), "second");
 }
 
 TEST_F(WidgetsTest, SizeToSkeletonFramesTheSetupPoseAndSkipsEmptyBounds) {
