@@ -222,15 +222,23 @@ TEST_F(ViewTest, ANodeShrunkToNothingTakesNoPresses) {
   }
 }
 
-TEST_F(ViewTest, ALiftedFingerIsForgotten) {
-  Node* canvas = engine_->CreateNode("Canvas");
-  canvas->AddComponent<Canvas>();
-  Node* pad = engine_->CreateNode("Pad", canvas);
-  pad->setSizeDelta({400, 400});
-  pad->AddComponent<Image>();
+// A button filling the middle of the screen that counts its clicks.
+class PadTest : public ViewTest {
+ protected:
+  void AddPad(int& clicks) {
+    Node* canvas = engine_->CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
+    Node* pad = engine_->CreateNode("Pad", canvas);
+    pad->setSizeDelta({400, 400});
+    pad->AddComponent<Image>();
+    pad->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    Frames(1);
+  }
+};
+
+TEST_F(PadTest, ALiftedFingerIsForgotten) {
   int clicks = 0;
-  pad->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
-  Frames(1);
+  AddPad(clicks);
   EventSystem* es = EventSystem::current();
   const Vec2 centre{kWidth / 2.f, kHeight / 2.f};
   // Some systems number every new touch afresh, so finger ids only grow.
@@ -248,15 +256,9 @@ TEST_F(ViewTest, ALiftedFingerIsForgotten) {
   EXPECT_TRUE(es->IsPointerOverGameObject(0));
 }
 
-TEST_F(ViewTest, ATouchTakenAwayIsCancelledWhateverItsId) {
-  Node* canvas = engine_->CreateNode("Canvas");
-  canvas->AddComponent<Canvas>();
-  Node* pad = engine_->CreateNode("Pad", canvas);
-  pad->setSizeDelta({400, 400});
-  pad->AddComponent<Image>();
+TEST_F(PadTest, ATouchTakenAwayIsCancelledWhateverItsId) {
   int clicks = 0;
-  pad->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
-  Frames(1);
+  AddPad(clicks);
   QPointingDevice* screen = QTest::createTouchDevice();
   const QPoint centre(kWidth / 2, kHeight / 2);
   QTest::touchEvent(window_.get(), screen).press(41, centre);  // a finger with a high id
