@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "engine/application.h"
-#include "engine/component_registry.h"
+#include "engine/core/application.h"
+#include "engine/core/component_registry.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/ios_verify_query.h"

@@ -12,10 +12,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
-#include "engine/application.h"
-#include "engine/engine.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/render/scene_view.h"
-#include "engine/scene_manager.h"
+#include "engine/core/scene_manager.h"
 
 Q_LOGGING_CATEGORY(lcApp, "pelmora.app")
 

@@ -5,7 +5,9 @@
 
 #include "app/app_setup.h"
 #include "app/app_services.h"
-#include "engine/engine.h"
+#include "engine/anim/anim_types.h"
+#include "engine/core/engine.h"
+#include "engine/media/media_types.h"
 #include "engine/ui/engine_components.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   engine::RegisterEngineComponents();
+  engine::RegisterAnimTypes();
+  engine::RegisterMediaTypes();
   if (!app::WireServices(options, error)) {
     QTextStream(stderr) << "pelmora: " << error << "\n";
     return 2;

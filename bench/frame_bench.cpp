@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
-#include "engine/skeleton_graphic.h"
-#include "engine/tween.h"
+#include "engine/anim/anim_types.h"
+#include "engine/core/engine.h"
+#include "engine/media/media_types.h"
+#include "engine/core/scene_manager.h"
+#include "engine/anim/skeleton_graphic.h"
+#include "engine/anim/tween.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ struct World {
   engine::Engine engine;
   engine::Node* root;
   World() {
+    engine::RegisterAnimTypes();
+    engine::RegisterMediaTypes();
     engine.scenes().CreateScene("Bench");
     root = engine.CreateNode("Root");
   }

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "records/db_util.h"
 #include "records/message_receiver.h"
 

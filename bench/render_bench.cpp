@@ -13,11 +13,13 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/node.h"
+#include "engine/core/application.h"
+#include "engine/anim/anim_types.h"
+#include "engine/core/engine.h"
+#include "engine/media/media_types.h"
+#include "engine/core/node.h"
 #include "engine/render/scene_view.h"
-#include "engine/scene_manager.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/engine_components.h"
 #include "engine/ui/graphic.h"
@@ -47,6 +49,8 @@ struct Fixture {
 
 void BM_SceneView(benchmark::State& state) {
   Fixture fx;
+  engine::RegisterAnimTypes();
+  engine::RegisterMediaTypes();
   engine::Engine engine;
   engine::RegisterEngineComponents();
   engine.scenes().CreateScene("Bench");

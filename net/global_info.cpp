@@ -1,6 +1,6 @@
 #include "net/global_info.h"
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "net/request_hooks.h"
 #include "platform/prefs.h"
 

@@ -1,5 +1,5 @@
 // The requests HttpUtils sends on its own behalf.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/log.h"

@@ -5,7 +5,7 @@
 // Every builder returns a fresh field list, so a request never carries what another builder
 // wrote. What the host layer, the engine and the account store answer comes in through Sources,
 // which the app wires once at start.
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "net/form_fields.h"
 #include "net/json_mapping.h"
 #include "net/reply_records.h"

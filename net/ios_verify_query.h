@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "net/json_mapping.h"
 
 namespace net {

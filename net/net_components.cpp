@@ -1,6 +1,6 @@
 #include "net/net_components.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "net/user_gold_manager.h"
 
 namespace net {

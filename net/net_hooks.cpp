@@ -1,6 +1,6 @@
 #include "net/net_hooks.h"
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/host_bridge.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The request routine behind HttpUtils::Post. Included by net/http_utils.h.
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "net/http_utils.h"
 #include "platform/http.h"
 

@@ -5,7 +5,7 @@
 // after the counter is gone is dropped.
 #include <QPointer>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui/text.h"
 
 namespace net {

@@ -1,6 +1,6 @@
 #include "records/message_receiver.h"
 
-#include "engine/persistent_instance.h"
+#include "engine/core/persistent_instance.h"
 #include "records/db_util.h"
 
 namespace com::vantrel::pelmora::DataBase {

@@ -11,7 +11,7 @@
 
 #include <QVariantMap>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "records/command_table.h"
 #include "records/vexil_db.h"
 

@@ -1,6 +1,6 @@
 #include "records/sing_sound.h"
 
-#include "engine/persistent_instance.h"
+#include "engine/core/persistent_instance.h"
 #include "platform/log.h"
 #include "records/message_receiver.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The persistent owner of the lesson sound-recording commands. The recorder itself is not part of
 // the app, so its three commands only answer, which lets lessons that ask for it carry on.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace com::vantrel::pelmora::DataBase {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/selectable.h"
 #include "platform/log.h"
 #include "platform/os_services.h"

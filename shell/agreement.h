@@ -7,7 +7,7 @@
 // "BtnUserAgreement", "BtnPrivacy", "BtnThirdParty" and "BtnChildrensPrivacy".
 #include <QString>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class Node;

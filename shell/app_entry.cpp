@@ -5,14 +5,14 @@
 #include <array>
 #include <utility>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/scene_manager.h"
-#include "engine/tween.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/anim/tween.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "platform/log.h"
 #include "shell/sound_manager.h"
 

@@ -1,6 +1,6 @@
 #include "shell/base_dialog.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "platform/log.h"

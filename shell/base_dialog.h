@@ -10,8 +10,8 @@
 #include <QString>
 #include <functional>
 
-#include "engine/component.h"
-#include "engine/tween.h"
+#include "engine/core/component.h"
+#include "engine/anim/tween.h"
 
 namespace engine {
 class Button;

@@ -1,6 +1,6 @@
 #include "shell/bg_to_follow.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "platform/log.h"
 
 void BgToFollow::Start() {

@@ -2,7 +2,7 @@
 // A parallax layer: follows the scroll view two levels up, moving `speed` times as far along x.
 #include <QPointer>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui/scroll_rect.h"
 
 class BgToFollow : public engine::Component {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui/graphic.h"
 #include "shell/sound_manager.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "engine/math.h"
-#include "engine/routine.h"
-#include "engine/skeleton.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
+#include "engine/anim/skeleton.h"
 
 namespace engine {
 class AudioSource;

@@ -2,8 +2,8 @@
 // Transform helpers for the edu runtime's hot-loaded code, which calls them by these names.
 #include <QString>
 
-#include "engine/node.h"
-#include "engine/skeleton_graphic.h"
+#include "engine/core/node.h"
+#include "engine/anim/skeleton_graphic.h"
 #include "engine/ui/graphic.h"
 
 namespace Tool {

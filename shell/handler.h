@@ -10,8 +10,8 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/component.h"
-#include "engine/persistent_instance.h"
+#include "engine/core/component.h"
+#include "engine/core/persistent_instance.h"
 
 namespace com::vantrel::pelmora::utils {
 

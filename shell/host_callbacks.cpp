@@ -3,9 +3,9 @@
 #include <charconv>
 #include <exception>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/persistent_instance.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/persistent_instance.h"
 #include "platform/log.h"
 #include "platform/masker.h"
 #include "shell/public.h"

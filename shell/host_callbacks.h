@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "platform/host_bridge.h"
 
 namespace com::vantrel::pelmora {

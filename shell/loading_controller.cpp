@@ -1,10 +1,10 @@
 #include "shell/loading_controller.h"
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/prefs.h"

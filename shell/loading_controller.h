@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/async_operation.h"
-#include "engine/component.h"
+#include "engine/core/async_operation.h"
+#include "engine/core/component.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "shell/start_config.h"

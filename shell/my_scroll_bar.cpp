@@ -1,6 +1,6 @@
 #include "shell/my_scroll_bar.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui/scroll_rect.h"
 
 namespace com::vantrel {

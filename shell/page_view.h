@@ -1,7 +1,7 @@
 #pragma once
 // Horizontal pages in a scroll view that snap into place on release: a flick faster than 600
 // units a second turns one page, a slower release settles on the nearest page.
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/scroll_rect.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/node.h"
-#include "engine/time.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
 #include "engine/ui/layout.h"
 #include "platform/log.h"
 #include "shell/paging.h"

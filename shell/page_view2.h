@@ -1,8 +1,8 @@
 #pragma once
 // A carousel: the content's children are pages as large as the viewport, numbered from 1. A drag
 // further than `limit` of a page turns one page; with `autoPlay` it turns by itself.
-#include "engine/component.h"
-#include "engine/math.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/scroll_rect.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page arithmetic of the paged scroll views, kept apart from the widgets so that the rounding
 // and the snapping bands are exact and easy to check.
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace com::vantrel::pelmora::paging {
 

@@ -1,7 +1,7 @@
 #include "shell/progress_bar.h"
 
-#include "engine/node.h"
-#include "engine/time.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/node.h"
-#include "engine/time.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "shell/progress_bar.h"

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "engine/component.h"
-#include "engine/math.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 class Image;

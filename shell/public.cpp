@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/node.h"
-#include "engine/resources.h"
-#include "engine/scene_manager.h"
-#include "engine/time.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"

@@ -14,10 +14,10 @@
 #include <functional>
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/persistent_instance.h"
-#include "engine/tween.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/persistent_instance.h"
+#include "engine/anim/tween.h"
 #include "shell/host_callbacks.h"
 
 namespace engine {

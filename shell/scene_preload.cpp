@@ -1,7 +1,7 @@
 #include "shell/scene_preload.h"
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "platform/log.h"
 
 namespace com::vantrel::pelmora {

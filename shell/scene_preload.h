@@ -4,8 +4,8 @@
 #include <QString>
 #include <memory>
 
-#include "engine/async_operation.h"
-#include "engine/component.h"
+#include "engine/core/async_operation.h"
+#include "engine/core/component.h"
 
 namespace com::vantrel::pelmora {
 

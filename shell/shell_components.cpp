@@ -1,8 +1,8 @@
 #include "shell/shell_components.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "engine/ui/graphic.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "shell/agreement.h"
 #include "shell/app_entry.h"
 #include "shell/handler.h"

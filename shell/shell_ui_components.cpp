@@ -1,6 +1,6 @@
 #include "shell/shell_ui_components.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "shell/base_dialog.h"
 #include "shell/bg_to_follow.h"
 #include "shell/loading_controller.h"

@@ -2,7 +2,7 @@
 
 #include <QEasingCurve>
 
-#include "engine/tween.h"
+#include "engine/anim/tween.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "shell/user_prefs.h"

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio_clip.h"
-#include "engine/audio_source.h"
-#include "engine/component.h"
-#include "engine/persistent_instance.h"
-#include "engine/resources.h"
-#include "engine/routine.h"
+#include "engine/media/audio_clip.h"
+#include "engine/media/audio_source.h"
+#include "engine/core/component.h"
+#include "engine/core/persistent_instance.h"
+#include "engine/core/resources.h"
+#include "engine/core/routine.h"
 
 namespace com::vantrel::pelmora {
 

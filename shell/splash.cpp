@@ -4,11 +4,11 @@
 
 #include <exception>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/graphic.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "shell/host_callbacks.h"

@@ -1,9 +1,9 @@
 #include "shell/system_tip.h"
 
-#include "engine/engine.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 

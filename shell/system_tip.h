@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class Button;

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace com::vantrel::starter {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small tween effects for the edu runtime's hot-loaded code, which calls them by these names.
-#include "engine/tween.h"
+#include "engine/anim/tween.h"
 
 namespace Tool {
 

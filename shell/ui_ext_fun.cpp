@@ -1,6 +1,6 @@
 #include "shell/ui_ext_fun.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "shell/externs.h"
 
 namespace Tool {

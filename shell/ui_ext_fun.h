@@ -2,7 +2,7 @@
 // Rectangle helpers for the edu runtime's hot-loaded code, which calls them by these names.
 #include <functional>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 #include "engine/ui/event_trigger.h"
 
 namespace Tool {

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "platform/host_bridge.h"
 #include "shell/host_callbacks.h"
 

@@ -4,7 +4,7 @@
 // goes out to every scene object as the message "OnXiaomiLoginResult".
 #include <QString>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace com::vantrel::pelmora {
 

@@ -15,8 +15,8 @@
 #include <QSGTransformNode>
 #include <cmath>
 
-#include "engine/node.h"
-#include "engine/skeleton_graphic.h"
+#include "engine/core/node.h"
+#include "engine/anim/skeleton_graphic.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"

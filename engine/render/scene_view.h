@@ -15,8 +15,8 @@
 #include <QQuickItem>
 #include <memory>
 
-#include "engine/engine.h"
-#include "engine/math.h"
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
 
 class QQmlEngine;
 

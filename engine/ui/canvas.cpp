@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace engine {
 

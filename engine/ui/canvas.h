@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 

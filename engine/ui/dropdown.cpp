@@ -1,7 +1,7 @@
 #include "engine/ui/dropdown.h"
 
-#include "engine/engine.h"
-#include "engine/node.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
 #include "engine/ui/text.h"
 
 namespace engine {

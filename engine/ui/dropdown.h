@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "engine/event.h"
+#include "engine/core/event.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 

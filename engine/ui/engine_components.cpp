@@ -1,6 +1,6 @@
 #include "engine/ui/engine_components.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_trigger.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"

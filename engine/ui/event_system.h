@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -128,7 +128,7 @@ class EventSystem : public QObject {
 
 }  // namespace engine
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace engine::ExecuteEvents {
 

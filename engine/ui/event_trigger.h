@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/ui/event_system.h"
 
 namespace engine {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/resources.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
 
 namespace engine {
 

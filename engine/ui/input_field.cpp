@@ -1,6 +1,6 @@
 #include "engine/ui/input_field.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 

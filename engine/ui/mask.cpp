@@ -1,6 +1,6 @@
 #include "engine/ui/mask.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace engine {
 

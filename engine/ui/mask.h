@@ -1,7 +1,7 @@
 #pragma once
 // Clipping: everything below a node with an enabled Mask or RectMask2D is cut to that node's
 // rectangle, both when drawn and when hit by the pointer. A Mask may hide its own graphic.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 

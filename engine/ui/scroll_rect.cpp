@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/node.h"
-#include "engine/time.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/slider.h"
 

@@ -6,9 +6,9 @@
 // return or code moved it.
 #include <QPointer>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/math.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/slider.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/selectable.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/math.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 

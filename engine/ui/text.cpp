@@ -8,8 +8,8 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "engine/application.h"
-#include "engine/node.h"
+#include "engine/core/application.h"
+#include "engine/core/node.h"
 
 namespace engine {
 

@@ -2,10 +2,10 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 
-#include "engine/audio_backend.h"
-#include "engine/audio_source.h"
-#include "engine/resources.h"
-#include "engine/tween.h"
+#include "engine/media/audio_backend.h"
+#include "engine/media/audio_source.h"
+#include "engine/core/resources.h"
+#include "engine/anim/tween.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

@@ -10,10 +10,12 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/scene_manager.h"
+#include "engine/anim/anim_types.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/media/media_types.h"
 
 namespace engine::test {
 
@@ -23,6 +25,8 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(assets_.isValid());
     Application::setAssetsPath(assets_.path());
     QDir().mkpath(assets_.path() + "/scenes");
+    RegisterAnimTypes();
+    RegisterMediaTypes();
     engine_ = std::make_unique<Engine>();
     scene_ = engine_->scenes().CreateScene("Test");
   }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_trigger.h"

@@ -1,6 +1,6 @@
 #include <QStringList>
 
-#include "engine/persistent_instance.h"
+#include "engine/core/persistent_instance.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

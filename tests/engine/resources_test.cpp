@@ -1,7 +1,7 @@
 #include <QImage>
 #include <QThread>
 
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "engine_fixture.h"
 
 namespace engine::test {

@@ -1,6 +1,6 @@
 #include <QStringList>
 
-#include "engine/async_operation.h"
+#include "engine/core/async_operation.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

@@ -1,7 +1,7 @@
 #include <QJsonArray>
 #include <QStringList>
 
-#include "engine/scene_document.h"
+#include "engine/core/scene_document.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

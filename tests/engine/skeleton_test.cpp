@@ -1,7 +1,7 @@
 #include <QStringList>
 
-#include "engine/resources.h"
-#include "engine/skeleton_graphic.h"
+#include "engine/core/resources.h"
+#include "engine/anim/skeleton_graphic.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

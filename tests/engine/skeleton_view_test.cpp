@@ -1,6 +1,6 @@
 // Skeletons on screen: each part is drawn where its bone puts it, in slot order, in its slot's
 // colour, and moves with the animation.
-#include "engine/skeleton_graphic.h"
+#include "engine/anim/skeleton_graphic.h"
 #include "engine/ui/canvas.h"
 #include "view_fixture.h"
 

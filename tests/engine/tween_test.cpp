@@ -1,6 +1,6 @@
 #include <QStringList>
 
-#include "engine/tween.h"
+#include "engine/anim/tween.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

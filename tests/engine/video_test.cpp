@@ -5,7 +5,7 @@
 #include <QtEndian>
 
 #include "engine/ui/graphic.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine::test {

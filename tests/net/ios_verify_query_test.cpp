@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "platform/prefs.h"
@@ -43,6 +43,8 @@ class IosVerifyQueryTest : public DevServerFixture {
     const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
     net::HttpUtils::SetHeads(head, head);
     net::HttpUtils::Mode(0);
+    engine::RegisterAnimTypes();
+    engine::RegisterMediaTypes();
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Shell"));
     host_ = engine_->CreateNode(QStringLiteral("Public"))->AddComponent<QueryHost>();

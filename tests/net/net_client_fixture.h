@@ -4,10 +4,12 @@
 // platform's scripted stand-ins.
 #include "dev_server_fixture.h"
 
-#include "engine/application.h"
-#include "engine/component.h"
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/component.h"
+#include "engine/anim/anim_types.h"
+#include "engine/core/engine.h"
+#include "engine/media/media_types.h"
+#include "engine/core/scene_manager.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/analytics.h"
@@ -98,6 +100,8 @@ class NetClientTest : public DevServerFixture {
     net::RequestHooks::SetAccount(std::move(account));
     net::RequestHooks::SetNotUploadedGold([this](const QString& uid) { return notUploaded_[uid]; });
 
+    engine::RegisterAnimTypes();
+    engine::RegisterMediaTypes();
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Test"));
     host_ = engine_->CreateNode(QStringLiteral("Shell"))->AddComponent<RequestHost>();

@@ -66,8 +66,8 @@ class StudyDbTest : public ::testing::Test {
 
 }  // namespace com::vantrel::pelmora::DataBase::test
 
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "records/message_receiver.h"
 #include "records/sing_sound.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 using com::vantrel::pelmora::AppEntry;
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace com::vantrel::pelmora::utils {
@@ -116,6 +116,8 @@ TEST_F(HandlerTest, QuittingFromInsideARunningActionLeavesTheQueueConsistent) {
 
   // A new handler (a fresh start of the persistent scene) works on a clean queue.
   engine_.reset();
+  engine::RegisterAnimTypes();
+  engine::RegisterMediaTypes();
   engine_ = std::make_unique<engine::Engine>();
   engine_->scenes().CreateScene("Again");
   AddHandler();

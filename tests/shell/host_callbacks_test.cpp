@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "platform/host_bridge.h"
 #include "shell/public.h"
 #include "shell/xiaomi_tt.h"

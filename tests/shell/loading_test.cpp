@@ -1,11 +1,11 @@
 #include <QStringList>
 
-#include "engine/audio_backend.h"
-#include "engine/audio_clip.h"
-#include "engine/audio_source.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
-#include "engine/scene_manager.h"
+#include "engine/media/audio_backend.h"
+#include "engine/media/audio_clip.h"
+#include "engine/media/audio_source.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/slider.h"
 #include "shell/loading_controller.h"
 #include "shell/sound_manager.h"

@@ -2,7 +2,7 @@
 #include <QImage>
 #include <thread>
 
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "tests/platform/loopback_server.h"
 #include "tests/shell/shell_fixture.h"
 

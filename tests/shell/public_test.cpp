@@ -1,8 +1,8 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "engine/scene.h"
-#include "engine/scene_manager.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "shell/loading_controller.h"
 #include "shell/user_prefs.h"
 #include "tests/shell/shell_fixture.h"

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "engine/scene_document.h"
+#include "engine/core/scene_document.h"
 #include "engine/ui/engine_components.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"

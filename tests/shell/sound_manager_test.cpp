@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "engine/application.h"
-#include "engine/audio_backend.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "engine/core/application.h"
+#include "engine/media/audio_backend.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
 #include "platform/prefs.h"
 #include "shell/shell_components.h"
 #include "shell/user_prefs.h"

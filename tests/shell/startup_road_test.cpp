@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
-#include "engine/audio_backend.h"
-#include "engine/component_registry.h"
-#include "engine/scene.h"
+#include "engine/core/application.h"
+#include "engine/media/audio_backend.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/scene.h"
 #include "engine/ui/engine_components.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
 #include "records/db_util.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/tween.h"
+#include "engine/anim/tween.h"
 #include "shell/u_tools.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "engine/skeleton_data.h"
-#include "engine/skeleton_graphic.h"
+#include "engine/anim/skeleton_data.h"
+#include "engine/anim/skeleton_graphic.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"

@@ -1,0 +1,124 @@
+#pragma once
+// Shipped content by path: "CardImgs/apple" is <assets>/CardImgs/apple.<ext>, with the extensions
+// that the asset type's loader registered, tried in order (a path that already names an existing
+// file with its extension is taken as it is).
+//
+//   auto tex = engine::Resources::Load<engine::Texture>("CardImgs/apple");   // blocks
+//   auto req = engine::Resources::LoadAsync<engine::Texture>("CardImgs/apple");
+//   co_await req;  ...  req->asset()
+//
+// A loader's decode function runs on a worker thread and must touch nothing but the file it is
+// given. Loaded assets are cached by type and path and shared; UnloadUnused drops those that
+// nobody else holds. Async completions are delivered on the main thread, in the input phase of
+// the next frame (or whenever ProcessCompleted is called). A path that finds no file gives an
+// empty result and a log line; paths never leave the assets folder.
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+
+namespace engine {
+
+// A decoded image, ready to be uploaded by the renderer.
+class Texture {
+ public:
+  explicit Texture(QImage image) : image_(std::move(image)) {}
+  const QImage& image() const { return image_; }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  QSize size() const { return image_.size(); }
+  // Identifies the pixels, so a renderer can share one upload between users of this texture.
+  qint64 cacheKey() const { return image_.cacheKey(); }
+
+ private:
+  QImage image_;
+};
+
+// A text or binary file.
+struct TextAsset {
+  QByteArray bytes;
+  QString text() const { return QString::fromUtf8(bytes); }
+};
+
+struct JsonAsset {
+  QJsonDocument document;
+};
+
+class ResourceRequestBase : public AsyncOperation {
+ public:
+  const QString& path() const { return path_; }
+
+ protected:
+  friend class Resources;
+  QString path_;
+  std::shared_ptr<void> raw_;
+};
+
+// The handle of one LoadAsync call. asset() is empty until done, and stays empty on failure.
+template <class T>
+class ResourceRequest : public ResourceRequestBase {
+ public:
+  std::shared_ptr<T> asset() const { return std::static_pointer_cast<T>(raw_); }
+};
+
+class Resources {
+ public:
+  // Decodes the file at `filePath`; on failure returns nothing and sets `error`.
+  template <class T>
+  using Decoder = std::function<std::shared_ptr<T>(const QString& filePath, QString& error)>;
+
+  // Registers (or replaces) the loader of asset type T.
+  template <class T>
+  static void RegisterLoader(const QStringList& extensions, Decoder<T> decode) {
+    AddLoader(std::type_index(typeid(T)), extensions,
+              [decode = std::move(decode)](const QString& file, QString& error) -> std::shared_ptr<void> {
+                return decode(file, error);
+              });
+  }
+
+  template <class T>
+  static std::shared_ptr<T> Load(const QString& path) {
+    return std::static_pointer_cast<T>(LoadRaw(std::type_index(typeid(T)), path));
+  }
+
+  template <class T>
+  static std::shared_ptr<ResourceRequest<T>> LoadAsync(const QString& path) {
+    auto request = std::make_shared<ResourceRequest<T>>();
+    StartAsync(std::type_index(typeid(T)), path, request);
+    return request;
+  }
+
+  // The file that `path` resolves to for asset type T; empty when there is none.
+  template <class T>
+  static QString Resolve(const QString& path) {
+    return ResolveFor(std::type_index(typeid(T)), path);
+  }
+
+  // Drops cached assets that nobody holds any more; returns how many were dropped.
+  static int UnloadUnused();
+  // Delivers the async loads that have finished; the frame loop calls this once a frame.
+  static void ProcessCompleted();
+  static int pendingCount();
+
+  // Images larger than this are refused when decoded (in megabytes of decoded pixels).
+  static void setImageAllocationLimit(int megabytes);
+  static int imageAllocationLimit();
+
+ private:
+  using RawDecoder = std::function<std::shared_ptr<void>(const QString&, QString&)>;
+  static void AddLoader(std::type_index type, const QStringList& extensions, RawDecoder decode);
+  static std::shared_ptr<void> LoadRaw(std::type_index type, const QString& path);
+  static void StartAsync(std::type_index type, const QString& path, std::shared_ptr<ResourceRequestBase> request);
+  static QString ResolveFor(std::type_index type, const QString& path);
+};
+
+}  // namespace engine

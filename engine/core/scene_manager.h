@@ -1,0 +1,65 @@
+#pragma once
+// Loading and unloading scenes. Scene documents live in `<assets>/scenes/<name>.json`.
+//
+// LoadScene checks and builds the new scene at once (a faulty document is reported and changes
+// nothing); the switch itself happens at the start of the next frame. LoadSceneAsync reads and
+// parses the document on a worker, builds it on the main thread and then holds at progress 0.9
+// until allowSceneActivation is set.
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+
+namespace engine {
+
+class Node;
+class Scene;
+
+enum class LoadSceneMode { Single, Additive };
+
+class SceneManager {
+ public:
+  SceneManager();
+  ~SceneManager();
+
+  // Returns an error text, empty on success.
+  QString LoadScene(const QString& name, LoadSceneMode mode = LoadSceneMode::Single);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const QString& name, LoadSceneMode mode = LoadSceneMode::Single);
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(const QString& name);
+
+  Scene* GetActiveScene() const { return active_; }
+  QString activeSceneName() const;
+  bool SetActiveScene(Scene* scene);
+  Scene* GetSceneByName(const QString& name) const;
+  int sceneCount() const { return int(scenes_.size()); }
+  Scene* persistentScene() const { return persistent_.get(); }
+  // Makes the root of `node` survive scene switches.
+  void DontDestroyOnLoad(Node* node);
+
+  // The first active node with this name (or path from a root, "Canvas/Skip") in any loaded
+  // scene, persistent objects included.
+  Node* Find(const QString& nameOrPath) const;
+  // Same, inactive nodes included.
+  Node* FindIncludingInactive(const QString& nameOrPath) const;
+
+  // Creates an empty scene and makes it active (used by tests and tools).
+  Scene* CreateScene(const QString& name);
+
+  // Runs the switches that are due; called by the frame loop at the start of each tick.
+  void Process();
+  // Destroys every scene, the persistent one last.
+  void UnloadAll();
+
+ private:
+  friend class Engine;
+  struct Pending;
+  void Activate(Pending& p);
+  void Unload(Scene* scene);
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::unique_ptr<Scene> persistent_;
+  Scene* active_ = nullptr;
+  std::vector<std::shared_ptr<Pending>> pending_;
+};
+
+}  // namespace engine

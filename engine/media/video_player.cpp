@@ -1,0 +1,150 @@
+#include "engine/media/video_player.h"
+
+#include <QLoggingCategory>
+
+#include "engine/core/node.h"
+#include "engine/core/time.h"
+
+Q_LOGGING_CATEGORY(lcVideo, "pelmora.video")
+
+namespace engine {
+namespace {
+
+VideoBackend::Factory& Factory() {
+  static VideoBackend::Factory f;
+  return f;
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() = default;
+
+void VideoPlayer::setBackendFactory(VideoBackend::Factory factory) { Factory() = std::move(factory); }
+
+void VideoPlayer::setUrl(const QString& url) {
+  if (url == url_) return;
+  Stop();
+  backend_.reset();
+  pending_.reset();
+  prepared_ = false;
+  length_ = 0;
+  url_ = url;
+}
+
+RawImage* VideoPlayer::targetImage() const {
+  if (target_) return target_;
+  return GetComponent<RawImage>();
+}
+
+void VideoPlayer::Open() {
+  if (backend_ || url_.isEmpty()) return;
+  backend_ = Factory() ? Factory()() : VideoBackend::CreateDevice();
+  pending_ = std::make_shared<Pending>();
+  // The backend writes into a record that Update reads; a record the player dropped takes nothing.
+  std::weak_ptr<Pending> p = pending_;
+  backend_->setCallbacks({
+      [p](double seconds) {
+        if (auto s = p.lock()) {
+          s->prepared = true;
+          s->length = seconds;
+        }
+      },
+      [p](const QImage& image) {
+        if (auto s = p.lock()) s->frame = image;
+      },
+      [p] {
+        if (auto s = p.lock()) s->finished = true;
+      },
+      [p](const QString& text) {
+        if (auto s = p.lock()) s->errors << text;
+      },
+  });
+  frameIndex_ = -1;
+  backend_->Open(url_);
+}
+
+void VideoPlayer::Prepare() {
+  if (url_.isEmpty()) {
+    qCWarning(lcVideo) << "a video player without a url cannot prepare";
+    return;
+  }
+  Open();
+}
+
+void VideoPlayer::Play() {
+  if (url_.isEmpty()) {
+    qCWarning(lcVideo) << "a video player without a url cannot play";
+    return;
+  }
+  Open();
+  playing_ = true;
+  backend_->Play();
+}
+
+void VideoPlayer::Pause() {
+  if (!backend_) return;
+  playing_ = false;
+  backend_->Pause();
+}
+
+void VideoPlayer::Stop() {
+  if (!backend_) return;
+  playing_ = false;
+  backend_->Stop();
+}
+
+void VideoPlayer::Awake() {
+  if (playOnAwake_ && !url_.isEmpty()) Play();
+}
+
+void VideoPlayer::Update() {
+  if (!backend_) return;
+  backend_->Advance(Time::deltaTime());
+  Dispatch();
+}
+
+void VideoPlayer::Dispatch() {
+  const std::shared_ptr<Pending> p = pending_;
+  if (!p) return;
+  // Each step checks that a listener did not change the source meanwhile.
+  for (const QString& e : std::exchange(p->errors, {})) {
+    qCWarning(lcVideo).noquote() << url_ << ":" << e;
+    // The media players stop at an error; so does the player, or it would claim to play on.
+    playing_ = false;
+    errorReceived.Invoke(this, e);
+    if (pending_ != p) return;
+  }
+  if (std::exchange(p->prepared, false)) {
+    prepared_ = true;
+    length_ = p->length;
+    prepareCompleted.Invoke(this);
+    if (pending_ != p) return;
+  }
+  if (!p->frame.isNull()) {
+    QImage image = std::exchange(p->frame, QImage());
+    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
+      image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    texture_ = std::make_shared<Texture>(std::move(image));
+    if (RawImage* target = targetImage()) target->setTexture(texture_);
+    frameReady.Invoke(this, ++frameIndex_);
+    if (pending_ != p) return;
+  }
+  if (std::exchange(p->finished, false)) {
+    if (looping_ && playing_) {
+      backend_->Stop();
+      backend_->Play();
+    } else {
+      playing_ = false;
+    }
+    loopPointReached.Invoke(this);
+  }
+}
+
+void VideoPlayer::OnDestroy() {
+  Stop();
+  backend_.reset();
+  pending_.reset();
+}
+
+}  // namespace engine
