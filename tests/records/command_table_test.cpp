@@ -178,6 +178,25 @@ TEST_F(CommandTableTest, ALessonsConversation) {
   EXPECT_EQ(VexilDB::UpdateFlag, 127);
 }
 
+TEST_F(CommandTableTest, DeeplyNestedArgumentsFailAsErrorsInEveryForm) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string usual = std::string(50, '[') + std::string(50, ']');
+  Run({
+      {"updateClsSchedule::" + deep, kNone, "nested too deeply"},
+      {R"(updateClsSchedule::{"uid":)" + deep + "}", kNone, "nested too deeply"},
+      {R"(getCoinNum::{"chStudyTimes":)" + deep + R"(,"chId":"ch1"})", kNone, "nested too deeply"},
+      {"updateWrongBean::[" + deep + "]", kNone, "nested too deeply"},
+      {R"(UmEvent::{"eventId":)" + deep + "}", kNone, "nested too deeply"},
+      {"setAlgorithmSysBean::{\"chMap\":{\"ch1\":" + deep + "}}", kNone, "nested too deeply"},
+      // Within the limit the error names the field and the kind of value, not the value.
+      {R"(updateClsSchedule::{"uid":)" + usual + "}", kNone, "uid: expected a text, found an array"},
+      {"updateWrongBean::[" + usual + "]", kNone, "[0]: expected an object, found an array"},
+      {R"(UmEvent::{"eventId":)" + usual + "}", kNone, "eventId: expected a text, found an array"},
+      {"getCoinNum::" + usual, kNone, "must be a JSON object, found an array"},
+  });
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM update_class"), "0");
+}
+
 TEST_F(CommandTableTest, CommandsFailWithoutAnOpenDatabase) {
   DBUtil::Dispose();
   Run({
