@@ -63,6 +63,27 @@ qsizetype ReadJsonString(QStringView text, qsizetype pos, QString* decoded) {
   return text.size();
 }
 
+// The index one past the JSON value that opens at text[pos] ('{' or '['), strings and all;
+// text.size() when it never closes.
+qsizetype SkipJsonContainer(QStringView text, qsizetype pos) {
+  qsizetype depth = 0;
+  bool inString = false;
+  for (qsizetype i = pos; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (inString) {
+      if (c == u'\\') ++i;
+      else if (c == u'"') inString = false;
+    } else if (c == u'"') {
+      inString = true;
+    } else if (c == u'{' || c == u'[') {
+      ++depth;
+    } else if ((c == u'}' || c == u']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
 QString EncodeJsonString(QStringView value) {
   QString out;
   out.reserve(value.size() + 2);
@@ -92,11 +113,11 @@ bool EndsBareValue(QChar c) {
 bool StartsQueryKey(QStringView text, qsizetype keyStart) {
   if (keyStart == 0) return true;
   const QChar before = text[keyStart - 1];
-  return before == u'?' || before == u'&' || before.isSpace();
+  return before == u'?' || before == u'&' || before == u';' || before.isSpace();
 }
 
 bool EndsQueryValue(QChar c) {
-  return c == u'&' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c.isSpace();
+  return c == u'&' || c == u';' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c.isSpace();
 }
 
 bool IsQueryKeyChar(QChar c) { return !(EndsQueryValue(c) || c == u'?' || c == u'=' || c == u'{' || c == u','); }
@@ -162,6 +183,12 @@ QString Masker::MaskJson(QStringView text) {
     if (text[v] == u'"') {
       valueEnd = ReadJsonString(text, v, &value);
     } else if (text[v] == u'{' || text[v] == u'[') {
+      // Whatever a container holds under a sensitive key is the credential; no tail is kept.
+      valueEnd = SkipJsonContainer(text, v);
+      out.append(text.mid(copied, v - copied));
+      out.append(EncodeJsonString(QString::fromLatin1(kMask)));
+      copied = valueEnd;
+      i = valueEnd;
       continue;
     } else {
       while (valueEnd < text.size() && !EndsBareValue(text[valueEnd])) ++valueEnd;
@@ -191,6 +218,11 @@ QString Masker::MaskQuery(QStringView text) {
     if (!IsSensitive(key)) continue;
     qsizetype valueEnd = eq + 1;
     while (valueEnd < text.size() && !EndsQueryValue(text[valueEnd])) ++valueEnd;
+    // Inside JSON text an odd run of backslashes at the end escapes the character that ended the
+    // value (an escaped quote); that backslash stays, or the masked text would end the JSON string.
+    qsizetype slashes = 0;
+    while (valueEnd - slashes > eq + 1 && text[valueEnd - 1 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 1) --valueEnd;
     if (valueEnd == eq + 1) continue;
     const QString value = QUrl::fromPercentEncoding(text.mid(eq + 1, valueEnd - eq - 1).toUtf8());
     out.append(text.mid(copied, eq + 1 - copied));

@@ -25,7 +25,8 @@ class Masker {
   static QString MaskValue(QStringView key, QStringView value);
 
   // Any text: JSON objects anywhere in it (keys at any depth, text or number values, JSON held in
-  // text values) and key=value pairs after "?", "&", a blank or the start of a line.
+  // text values; an array or object under a sensitive key is masked whole) and key=value pairs
+  // after "?", "&", ";", a blank or the start of a line. The result of masking JSON is JSON.
   static QString Mask(QStringView text);
   static QString MaskJson(QStringView text);
   static QString MaskQuery(QStringView text);

@@ -1,48 +1,47 @@
 #pragma once
-// Strict mapping between JSON and the study records.
+// JSON for the study records: the shared record mapping (platform/json_record.h) with the lessons'
+// number rule, and the keys a command reads from its argument object.
 //
 // Lessons are scripts, so their integers arrive as JSON numbers that may be written 87.0. An
 // integral number fills an integer field; a fraction, a value beyond the field's range or a value
 // of another JSON type is an error naming the field, and the record is rejected as a whole. A key
 // that is missing or null leaves its field at its default.
 #include <cstdint>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/json_record.h"
 
 namespace com::vantrel::pelmora::DataBase {
 
 // Key order is part of what the records send and store.
-using Json = nlohmann::ordered_json;
+using Json = platform::Json;
+using JsonError = platform::JsonError;
 
-class JsonError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Every record of this namespace that lists its Fields() converts with Json(record) and
+// json.get<Record>().
+template <class T>
+  requires platform::kIsJsonRecord<T>
+void from_json(const Json& j, T& record) {
+  record = platform::ReadJson<T>(j, platform::kScriptNumbers);
+}
+
+template <class T>
+  requires platform::kIsJsonRecord<T>
+void to_json(Json& j, const T& record) {
+  j = platform::WriteJson(record);
+}
 
 namespace JsonMapper {
 
-// Parses a whole text; a syntax error becomes a JsonError with the parser's message.
+// Parses a whole text; a syntax error or too deep a nesting becomes a JsonError.
 Json Parse(std::string_view text);
-
-// Optional fields of a record.
-void Read(const Json& object, std::string_view key, std::string& out);
-void Read(const Json& object, std::string_view key, std::int32_t& out);
-void Read(const Json& object, std::string_view key, std::int64_t& out);
-void Read(const Json& object, std::string_view key, double& out);
-void Read(const Json& object, std::string_view key, bool& out);
 
 // Keys a command reads from its argument object: missing keys fail.
 std::string RequireText(const Json& object, std::string_view key);
 std::int32_t RequireInt32(const Json& object, std::string_view key);
 
 void RequireObject(const Json& value, std::string_view what);
-
-// The integral value of a JSON number, within [min, max].
-std::int64_t ToInteger(const Json& value, std::string_view key, std::int64_t min, std::int64_t max);
 
 }  // namespace JsonMapper
 

@@ -16,10 +16,8 @@ std::optional<TextMap> ParseTextMap(Argument argument) {
   if (!tree) return std::nullopt;
   JsonMapper::RequireObject(*tree, "the event");
   TextMap map;
-  for (const auto& [key, value] : tree->items()) {
-    if (!value.is_string()) throw JsonError("\"" + key + "\" must be a text, got " + value.dump());
-    map[key] = value.get<std::string>();
-  }
+  for (const auto& [key, value] : tree->items())
+    map[key] = platform::ReadJson<std::string>(value, platform::kScriptNumbers, key);
   return map;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The progress and play records that lessons send and receive, keyed by field name.
+// The progress and play records that lessons send and receive, keyed by field name; Fields()
+// lists the keys in the order records are written.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,21 @@ struct ScheduleClassBean {
   std::int32_t clsMedalExp = 0;
   std::int32_t clsTotalExp = 0;
   std::int32_t clsCanGetCoin = 0;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("uid", s.uid);
+    v("classId", s.classId);
+    v("clsIsComp", s.clsIsComp);
+    v("clsTotalTime", s.clsTotalTime);
+    v("clsTotalTimes", s.clsTotalTimes);
+    v("clsScoreAvg", s.clsScoreAvg);
+    v("clsUnlockExp", s.clsUnlockExp);
+    v("clsCurrentTotalExp", s.clsCurrentTotalExp);
+    v("clsMedalExp", s.clsMedalExp);
+    v("clsTotalExp", s.clsTotalExp);
+    v("clsCanGetCoin", s.clsCanGetCoin);
+  }
 };
 
 // Progress of one user in one chapter (table update_ch).
@@ -32,6 +48,18 @@ struct ScheduleChapterBean {
   std::int32_t chTotalTimes = 0;  // plays
   std::int32_t chCanGetCoin = 0;
   std::int32_t chScoreHighest = 0;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("uid", s.uid);
+    v("classId", s.classId);
+    v("chId", s.chId);
+    v("chIsComp", s.chIsComp);
+    v("chTotalTime", s.chTotalTime);
+    v("chTotalTimes", s.chTotalTimes);
+    v("chCanGetCoin", s.chCanGetCoin);
+    v("chScoreHighest", s.chScoreHighest);
+  }
 };
 
 // One study of a class (table rec_class).
@@ -41,6 +69,15 @@ struct RecClassBean {
   std::int64_t clsStartTime = 0;
   std::int64_t clsEndTime = 0;
   std::int64_t clsStudyTime = 0;  // ms
+
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("uid", s.uid);
+    v("classId", s.classId);
+    v("clsStartTime", s.clsStartTime);
+    v("clsEndTime", s.clsEndTime);
+    v("clsStudyTime", s.clsStudyTime);
+  }
 };
 
 // One play of a chapter (table rec_ch, and the source of a coin gain in ch_coin).
@@ -55,6 +92,20 @@ struct RecChapterBean {
   std::int32_t chScore = 0;
   std::int32_t chWrongTimes = 0;
   std::int32_t chCoin = 0;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("uid", s.uid);
+    v("clsId", s.clsId);
+    v("chId", s.chId);
+    v("playId", s.playId);
+    v("chStartTime", s.chStartTime);
+    v("chEndTime", s.chEndTime);
+    v("chIsExist", s.chIsExist);
+    v("chScore", s.chScore);
+    v("chWrongTimes", s.chWrongTimes);
+    v("chCoin", s.chCoin);
+  }
 };
 
 // One wrong-answer entry (table rec_wrong).
@@ -66,17 +117,17 @@ struct RecWrongBean {
   std::string studyId;
   std::int32_t chWrongTimes = 0;
   std::int64_t wrongTime = 0;
-};
 
-void from_json(const Json& j, ScheduleClassBean& bean);
-void to_json(Json& j, const ScheduleClassBean& bean);
-void from_json(const Json& j, ScheduleChapterBean& bean);
-void to_json(Json& j, const ScheduleChapterBean& bean);
-void from_json(const Json& j, RecClassBean& bean);
-void to_json(Json& j, const RecClassBean& bean);
-void from_json(const Json& j, RecChapterBean& bean);
-void to_json(Json& j, const RecChapterBean& bean);
-void from_json(const Json& j, RecWrongBean& bean);
-void to_json(Json& j, const RecWrongBean& bean);
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("uid", s.uid);
+    v("playId", s.playId);
+    v("classId", s.classId);
+    v("chId", s.chId);
+    v("studyId", s.studyId);
+    v("chWrongTimes", s.chWrongTimes);
+    v("wrongTime", s.wrongTime);
+  }
+};
 
 }  // namespace com::vantrel::pelmora::DataBase

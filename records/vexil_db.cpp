@@ -45,18 +45,7 @@ Reply RuleSetJson(const std::optional<AlgorithmSysBean>& rules) {
 
 std::vector<RecWrongBean> ParseWrongList(Argument argument) {
   if (!argument) throw JsonError("missing argument: the message has no \"::\"");
-  const Json list = JsonMapper::Parse(*argument);
-  if (!list.is_array()) throw JsonError("the argument must be a JSON array, got " + list.dump());
-  std::vector<RecWrongBean> beans;
-  beans.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    try {
-      beans.push_back(list[i].get<RecWrongBean>());
-    } catch (const JsonError& e) {
-      throw JsonError("entry " + std::to_string(i) + ": " + e.what());
-    }
-  }
-  return beans;
+  return platform::ReadJson<std::vector<RecWrongBean>>(JsonMapper::Parse(*argument), platform::kScriptNumbers);
 }
 
 }  // namespace

@@ -67,7 +67,14 @@ bool Decompress(const QByteArray& in, QByteArray* out) {
     zs.next_out = reinterpret_cast<Bytef*>(buffer);
     zs.avail_out = uInt(sizeof buffer);
     rc = inflate(&zs, Z_NO_FLUSH);
-    out->append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+    const qsizetype produced = qsizetype(sizeof buffer - zs.avail_out);
+    if (produced > GZipUtils::kMaxDecompressedBytes - out->size()) {
+      Fail("decompressed data exceeds the limit",
+           QStringLiteral("%1 bytes").arg(GZipUtils::kMaxDecompressedBytes));
+      out->clear();
+      break;
+    }
+    out->append(buffer, produced);
     if (rc == Z_STREAM_END) {
       // A gzip file may hold several members one after another; each is part of the text.
       if (zs.avail_in == 0) {

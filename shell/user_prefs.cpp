@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -78,12 +79,12 @@ void UserPrefs::SetPhone(const QString& value) { SetOrDelete(QLatin1String(kPhon
 UserPrefs::Json UserPrefs::UserInfo() {
   const QString text = Store().GetString(UserKey(kUserInfoSuffix));
   if (text.isEmpty()) return Json::object();
-  Json info = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (info.is_discarded() || !info.is_object()) {
+  platform::JsonParse info = platform::TryParseJson(text.toStdString());
+  if (!info || !info.value->is_object()) {
     platform::Log::Warning(QStringLiteral("UserPrefs: the stored user record is not a JSON object; reading it as empty"));
     return Json::object();
   }
-  return info;
+  return *std::move(info.value);
 }
 
 void UserPrefs::SetUserInfo(const Json& info) {

@@ -134,6 +134,33 @@ TEST(ReplyRecordsTest, BodiesThatAreNotObjectsMapToNothing) {
   }
 }
 
+TEST(ReplyRecordsTest, DeeplyNestedBodiesAreRefusedAndShallowOnesCarried) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    const char* name;
+    std::string body;
+    bool maps;
+  };
+  const Case cases[] = {
+      {"carried object far too deep", R"({"result":1,"info":{"wxCode":)" + nested(1'000'000) + "}}", false},
+      {"carried list far too deep",
+       R"({"info":{"loginOrRegisterConfigInfo":)" + nested(1'000'000) + "}}", false},
+      {"unknown key far too deep", R"({"result":1,"unused":)" + nested(1'000'000) + "}", false},
+      {"text field far too deep", R"({"description":)" + nested(1'000'000) + "}", false},
+      {"carried object of usual depth", R"({"result":1,"info":{"wxCode":)" + nested(20) + "}}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto contacts = net::MapReply<net::CSWxCodeResponse>(c.body);
+    const auto lessons = net::MapReply<net::LessonListResponse>(c.body);
+    EXPECT_EQ(bool(contacts), c.maps) << contacts.error.toStdString();
+    if (!c.maps) {
+      EXPECT_EQ(contacts.error, QStringLiteral("reply: the body is nested too deeply"));
+      EXPECT_FALSE(lessons);
+    }
+  }
+}
+
 TEST(ReplyRecordsTest, ClassListKeepsCarriedValuesAndWritesFieldsInOrder) {
   const char* body =
       R"({"result":1,"description":"ok","systemTime":1700000000000,"info":{"classLockInfo":"L",)"

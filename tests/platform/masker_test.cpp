@@ -1,3 +1,4 @@
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/masker.h"
 
@@ -45,6 +46,17 @@ const MaskCase kCases[] = {
     {"empty query value", u"https://h/p?token=&uid=1", u"https://h/p?token=&uid=***"},
     {"reply line", u"<<返回:https://h/user/vcode/loginOrRegister?token=x\r\n{\"info\":{\"token\":\"t\"}}",
      u"<<返回:https://h/user/vcode/loginOrRegister?token=***\r\n{\"info\":{\"token\":\"***\"}}"},
+    {"query in json ending in an escaped quote", uR"({"url":"https://h/p?token=abc\"","n":1})",
+     uR"({"url":"https://h/p?token=***\"","n":1})"},
+    {"query in json with an escaped quote inside the value", uR"({"url":"h?uid=1\"2&x=1"})",
+     uR"({"url":"h?uid=***\"2&x=1"})"},
+    {"query value ending in an escaped backslash", uR"({"url":"h?token=ab\\"})", uR"({"url":"h?token=***"})"},
+    {"array under a sensitive key", uR"({"uid":[1,2,{"x":"]"}],"n":1})", uR"({"uid":"***","n":1})"},
+    {"object under a sensitive key", uR"({"token":{"value":"t","exp":{"s":1}},"n":1})", uR"({"token":"***","n":1})"},
+    {"empty array under a phone key", uR"({"phone":[]})", uR"({"phone":"***"})"},
+    {"unterminated array under a sensitive key", uR"({"token":[1,"a)", uR"({"token":"***")"},
+    {"semicolon-separated query", u"a=1;phone=13800138000;token=t;n=2", u"a=1;phone=***8000;token=***;n=2"},
+    {"semicolon query in an address", u"https://h/p?x=1;uid=5", u"https://h/p?x=1;uid=***"},
     {"not json", u"<html>token</html>", u"<html>token</html>"},
     {"unterminated", uR"({"token":"abc)", uR"({"token":"***")"},
 };
@@ -54,7 +66,11 @@ const MaskCase kCases[] = {
 TEST(Masker, HidesCredentialsInEveryShape) {
   for (const MaskCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Masker::Mask(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+    const QString masked = Masker::Mask(QString::fromUtf16(c.in));
+    EXPECT_EQ(masked.toStdString(), QString::fromUtf16(c.out).toStdString());
+    if (platform::TryParseJson(QString::fromUtf16(c.in).toStdString())) {
+      EXPECT_TRUE(platform::TryParseJson(masked.toStdString())) << "masked JSON is still JSON";
+    }
   }
 }
 

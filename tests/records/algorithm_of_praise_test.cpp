@@ -185,7 +185,7 @@ TEST(AlgorithmOfPraise, RuleFilesOfAClass) {
     praise.getAlgorithmSysBean("fraction");
     ADD_FAILURE() << "a fraction filled an integer";
   } catch (const JsonError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"coin\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("coin: expected a 32-bit integer"), std::string::npos) << e.what();
   }
 }
 

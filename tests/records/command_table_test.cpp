@@ -83,7 +83,7 @@ TEST_F(CommandTableTest, ALessonsConversation) {
       {R"(getAlgorithmSysBean::{"classId":"l00py999"})", ""},
       {R"(getAlgorithmSysBean::{"classId":"../x"})", ""},
       {R"(getAlgorithmSysBean::{})", kNone, "classId"},
-      {"setAlgorithmSysBean::{\"coin\":1.5}", kNone, "\"coin\""},
+      {"setAlgorithmSysBean::{\"coin\":1.5}", kNone, "coin: expected a 32-bit integer, found 1.5"},
       {"getAlgorithmSysBean::", rulesBack},
       {R"(getCoinNum::{"chStudyTimes":2,"chId":"ch1"})", "9"},
       {R"(getCoinNum::{"chStudyTimes":2.0,"chId":"ch1"})", "9"},
@@ -98,7 +98,7 @@ TEST_F(CommandTableTest, ALessonsConversation) {
       {"getChCanGetCoin::{}", "0"},
       {R"(getChCanGetCoin::{"times":2,"chId":"ch1"})", "9"},
       {R"(getChCanGetCoin::{"uid":"7","chId":"ch1"})", "15"},
-      {R"(getChCanGetCoin::{"uid":7,"chId":"ch1"})", kNone, "\"uid\""},
+      {R"(getChCanGetCoin::{"uid":7,"chId":"ch1"})", kNone, "uid: expected a text"},
       {"getChCanGetCoin::null", kNone, "no argument"},
       // class progress
       {R"(getScheduleClassBean::{"uid":"7"})",
@@ -108,7 +108,7 @@ TEST_F(CommandTableTest, ALessonsConversation) {
        R"("clsScoreAvg":74,"clsCurrentTotalExp":66})",
        "1"},
       {R"(updateClsSchedule::{"uid":"7","classId":"l00py001","clsTotalTimes":87.5})", kNone, "clsTotalTimes"},
-      {R"(updateClsSchedule::{"uid":7,"classId":"l00py001"})", kNone, "\"uid\""},
+      {R"(updateClsSchedule::{"uid":7,"classId":"l00py001"})", kNone, "uid: expected a text"},
       {R"(updateClsSchedule::{"uid":"7","classId":"l00py001","clsTotalTime":1e19})", kNone, "clsTotalTime"},
       {"updateClsSchedule::", kNone, "no record"},
       {"updateClsSchedule::null", kNone, "no record"},
@@ -145,7 +145,7 @@ TEST_F(CommandTableTest, ALessonsConversation) {
       {"updateChGetCoin::", kNone, "no record"},
       {"updateRecWrong::" + Wrong("q1"), "1"},
       {"updateWrongBean::[" + Wrong("q2") + "," + Wrong("q3") + "]", "1"},
-      {"updateWrongBean::[" + Wrong("q4") + R"(,{"chWrongTimes":0.5}])", kNone, "entry 1"},
+      {"updateWrongBean::[" + Wrong("q4") + R"(,{"chWrongTimes":0.5}])", kNone, "[1].chWrongTimes: "},
       {"updateWrongBean::[]", "1"},
       {"updateWrongBean::null", kNone, "array"},
       {"updateWrongBean::", kNone, "malformed JSON"},
@@ -176,6 +176,25 @@ TEST_F(CommandTableTest, ALessonsConversation) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rec_class"), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ch_coin"), "1");
   EXPECT_EQ(VexilDB::UpdateFlag, 127);
+}
+
+TEST_F(CommandTableTest, DeeplyNestedArgumentsFailAsErrorsInEveryForm) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string usual = std::string(50, '[') + std::string(50, ']');
+  Run({
+      {"updateClsSchedule::" + deep, kNone, "nested too deeply"},
+      {R"(updateClsSchedule::{"uid":)" + deep + "}", kNone, "nested too deeply"},
+      {R"(getCoinNum::{"chStudyTimes":)" + deep + R"(,"chId":"ch1"})", kNone, "nested too deeply"},
+      {"updateWrongBean::[" + deep + "]", kNone, "nested too deeply"},
+      {R"(UmEvent::{"eventId":)" + deep + "}", kNone, "nested too deeply"},
+      {"setAlgorithmSysBean::{\"chMap\":{\"ch1\":" + deep + "}}", kNone, "nested too deeply"},
+      // Within the limit the error names the field and the kind of value, not the value.
+      {R"(updateClsSchedule::{"uid":)" + usual + "}", kNone, "uid: expected a text, found an array"},
+      {"updateWrongBean::[" + usual + "]", kNone, "[0]: expected an object, found an array"},
+      {R"(UmEvent::{"eventId":)" + usual + "}", kNone, "eventId: expected a text, found an array"},
+      {"getCoinNum::" + usual, kNone, "must be a JSON object, found an array"},
+  });
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM update_class"), "0");
 }
 
 TEST_F(CommandTableTest, CommandsFailWithoutAnOpenDatabase) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/platform/log_capture.h"
+
 namespace com::vantrel::pelmora::utils {
 namespace {
 
@@ -13,6 +15,32 @@ QString ClassListLike(qsizetype bytes) {
     out += QStringLiteral("{\"classId\":%1,\"className\":\"第%1课 拼音\",\"pkgName\":\"com.vantrel.py%1\",\"classVersion\":3},")
                .arg(i);
   out.chop(out.size() - bytes);
+  return out;
+}
+
+// One gzip member holding `bytes` zero bytes: a few kilobytes that inflate to any size.
+QByteArray GzipOfZeros(qsizetype bytes) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  const QByteArray chunk(1 << 20, '\0');
+  QByteArray out;
+  char buffer[1 << 16];
+  for (qsizetype left = bytes;;) {
+    const qsizetype n = std::min<qsizetype>(left, chunk.size());
+    left -= n;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+    zs.avail_in = uInt(n);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = sizeof buffer;
+      rc = deflate(&zs, flush);
+      out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+    } while (zs.avail_out == 0);
+    if (rc == Z_STREAM_END || left == 0) break;
+  }
+  deflateEnd(&zs);
   return out;
 }
 
@@ -97,6 +125,27 @@ TEST(GZipUtilsTest, EveryMalformedInputGivesTheEmptyText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GZipUtils::GZipDecompress(c.input), QString());
+  }
+}
+
+TEST(GZipUtilsTest, OutputPastTheCapIsRefusedNotAllocated) {
+  const qsizetype cap = GZipUtils::kMaxDecompressedBytes;
+  struct Case {
+    const char* name;
+    QByteArray gz;
+  };
+  const Case cases[] = {
+      {"one member one byte past the cap", GzipOfZeros(cap + 1)},
+      {"members that pass the cap together", GzipOfZeros(cap / 2 + 1) + GzipOfZeros(cap / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.gz.size(), cap / 100) << "the input itself is small";
+    LogCapture log;
+    const QString text = GZipUtils::GZipDecompress(Base64(c.gz));
+    EXPECT_TRUE(text.isEmpty()) << text.size() << " characters";
+    EXPECT_TRUE(log.Contains(QStringLiteral("GZipUtils: decompressed data exceeds")))
+        << log.Lines().join(u'|').toStdString();
   }
 }
 
