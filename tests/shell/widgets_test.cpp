@@ -1,3 +1,4 @@
+#include "engine/scene_manager.h"
 #include "engine/skeleton_data.h"
 #include "engine/skeleton_graphic.h"
 #include "engine/ui/event_trigger.h"
@@ -278,6 +279,17 @@ TEST_F(WidgetsTest, SystemTipShowsAndItsButtonsClose) {
   func->Press();
   EXPECT_EQ(seen, std::vector<QString>{note});
   EXPECT_EQ(info->text(), "second");
+}
+
+TEST_F(WidgetsTest, SystemTipIsFoundInASceneThatIsNeitherActiveNorPersistent) {
+  engine::Scene* overlay = engine_->scenes().CreateScene("Overlay");
+  Node* root = Make("Tip", nullptr, {0, 0});
+  ASSERT_EQ(root->scene(), overlay);
+  Make("Box", root, {600, 400});
+  auto* tip = root->AddComponent<SystemTip>();
+  ASSERT_TRUE(engine_->scenes().SetActiveScene(scene_));
+  Frames(1);
+  EXPECT_EQ(SystemTip::Instance(), tip);
 }
 
 TEST_F(WidgetsTest, SizeToSkeletonFramesTheSetupPoseAndSkipsEmptyBounds) {
