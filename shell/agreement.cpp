@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_manager.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "platform/log.h"
 #include "platform/os_services.h"
 #include "platform/prefs.h"
@@ -49,7 +50,7 @@ void Agreement::Start() {
 void Agreement::Wire(engine::Node* dialog, bool second) {
   if (!dialog) return;
   for (const auto& [button, page] : kLinks)
-    if (engine::Button* b = ButtonOf(dialog, button)) b->onClick.AddListener([this, page = page] { OpenPage(page); });
+    if (engine::Button* b = ButtonOf(dialog, button)) b->onClick.AddListener([this, dialog, page = page] { OpenPage(dialog, page); });
   if (engine::Button* agree = ButtonOf(dialog, "BtnAgree")) agree->onClick.AddListener([this] { GoOn(); });
   if (engine::Button* cancel = ButtonOf(dialog, "BtnCancel")) {
     if (second) {
@@ -63,9 +64,15 @@ void Agreement::Wire(engine::Node* dialog, bool second) {
   }
 }
 
-void Agreement::OpenPage(const char* page) const {
-  const QString error = platform::OsServices::OpenInBrowser(siteHead_ + QLatin1String(page));
+void Agreement::OpenPage(engine::Node* dialog, const char* page) const {
+  const QString address = siteHead_ + QLatin1String(page);
+  const QString error = platform::OsServices::OpenInBrowser(address);
   if (!error.isEmpty()) platform::Log::Warning(QStringLiteral("consent page %1: %2").arg(QLatin1String(page), error));
+  engine::Node* tip = dialog->FindDeep(QStringLiteral("LinkTip"));
+  engine::Text* text = tip ? tip->GetComponent<engine::Text>() : nullptr;
+  if (!text) return;
+  if (!error.isEmpty()) text->setText(QString::fromUtf8(kBrowserFailedText) + QLatin1Char('\n') + address);
+  tip->SetActive(!error.isEmpty());
 }
 
 void Agreement::GoOn() {

@@ -4,7 +4,9 @@
 //
 // The scene holds the two dialogs as "Dialog1" and "Dialog2" below the gate's object; somewhere
 // below each are the buttons "BtnAgree" and "BtnCancel" and the four page links
-// "BtnUserAgreement", "BtnPrivacy", "BtnThirdParty" and "BtnChildrensPrivacy".
+// "BtnUserAgreement", "BtnPrivacy", "BtnThirdParty" and "BtnChildrensPrivacy", and a text
+// "LinkTip" that tells the address of a page the browser could not open, so that the parent can
+// still read what they agree to, on another device if need be.
 #include <QString>
 
 #include "engine/core/component.h"
@@ -22,6 +24,7 @@ class Agreement : public engine::Component {
   static constexpr const char* kSceneName = "Agreement";
   static constexpr const char* kConsentKey = "is_ok_agreement";
   static constexpr const char* kNextScene = "Splash";
+  static constexpr const char* kBrowserFailedText = "无法打开浏览器，请在手机或电脑的浏览器中输入以下网址阅读：";
 
   QString siteHead() const { return siteHead_; }
   void setSiteHead(const QString& head) { siteHead_ = head; }
@@ -34,7 +37,7 @@ class Agreement : public engine::Component {
 
  private:
   void Wire(engine::Node* dialog, bool second);
-  void OpenPage(const char* page) const;
+  void OpenPage(engine::Node* dialog, const char* page) const;
 
   QString siteHead_ = QStringLiteral("https://www.pelmora.example/");
   bool goingOn_ = false;

@@ -13,10 +13,10 @@ void FunctionExpansion::ResetTrans(engine::Node* t) {
   t->setLocalScale({1, 1, 1});
 }
 
-void FunctionExpansion::ResetRectTrans(engine::Node* rect) {
-  ResetTrans(rect);
-  rect->setOffsetMin({0, 0});
-  rect->setOffsetMax({0, 0});
+void FunctionExpansion::ResetTrans(RectTransform rect) {
+  ResetTrans(rect.node);
+  rect.node->setOffsetMin({0, 0});
+  rect.node->setOffsetMax({0, 0});
 }
 
 void FunctionExpansion::SetParentAndResetTrans(engine::Node* t, engine::Node* parent) {
@@ -24,9 +24,9 @@ void FunctionExpansion::SetParentAndResetTrans(engine::Node* t, engine::Node* pa
   ResetTrans(t);
 }
 
-void FunctionExpansion::SetParentAndResetRectTrans(engine::Node* rect, engine::Node* parent) {
-  rect->SetParent(parent);
-  ResetRectTrans(rect);
+void FunctionExpansion::SetParentAndResetTrans(RectTransform rect, engine::Node* parent) {
+  rect.node->SetParent(parent);
+  ResetTrans(rect);
 }
 
 engine::Node* FunctionExpansion::DeepFindChild(const engine::Node* t, const QString& name) {

@@ -8,15 +8,21 @@
 
 namespace Tool {
 
+// A node taken as a rectangle: it picks the rectangle forms of the helpers below, which keep the
+// names of the transform forms because hot-loaded code calls them by name.
+struct RectTransform {
+  explicit RectTransform(engine::Node* rect) : node(rect) {}
+  engine::Node* node;
+};
+
 class FunctionExpansion {
  public:
   // Local position 0, rotation identity, scale 1.
   static void ResetTrans(engine::Node* t);
-  // The rectangle form of ResetTrans (the scripts' overload on rectangles): ResetTrans, then both
-  // offsets 0, so the rectangle fills its anchors.
-  static void ResetRectTrans(engine::Node* rect);
+  // As the transform form, then both offsets 0, so the rectangle fills its anchors.
+  static void ResetTrans(RectTransform rect);
   static void SetParentAndResetTrans(engine::Node* t, engine::Node* parent);
-  static void SetParentAndResetRectTrans(engine::Node* rect, engine::Node* parent);
+  static void SetParentAndResetTrans(RectTransform rect, engine::Node* parent);
 
   // The name as a direct child or path first; then each child in order, searched by the same rule.
   static engine::Node* DeepFindChild(const engine::Node* t, const QString& name);

@@ -8,6 +8,7 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "shell/agreement.h"
 #include "shell/public.h"
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QUuid>
+#include <utility>
 
 namespace com::vantrel::pelmora {
 
@@ -29,15 +31,29 @@ void LoadingController::LoadAsync(const QString& scene) {
     sound->StopAllSound();
   }
   asyncLoadSceneName_ = scene;
-  const QString error = engine::Engine::Instance()->scenes().LoadScene(QString::fromUtf8(kSceneName));
-  if (!error.isEmpty()) platform::Log::Error(QStringLiteral("cannot show the loading screen: ") + error);
+  engine::SceneManager& scenes = engine::Engine::Instance()->scenes();
+  const QString from = scenes.activeSceneName();
+  const QString error = scenes.LoadScene(QString::fromUtf8(kSceneName));
+  if (!error.isEmpty()) {
+    platform::Log::Error(QStringLiteral("cannot show the loading screen: ") + error);
+    return;
+  }
+  switching_ = true;
+  switchedFrom_ = from;
 }
 
-void LoadingController::Start() { StartRoutine(Run()); }
+void LoadingController::Start() {
+  // Opened without a switch (a start on this scene), there is nothing to load and nowhere to go
+  // back to, whatever an earlier switch left behind.
+  if (std::exchange(switching_, false)) target_ = asyncLoadSceneName_;
+  returnScene_ = std::exchange(switchedFrom_, QString());
+  if (returnScene_ == QLatin1String(kSceneName)) returnScene_.clear();
+  StartRoutine(Run());
+}
 
 engine::Routine LoadingController::Run() {
   co_await engine::Seconds(kStartDelay);
-  load_ = engine::Engine::Instance()->scenes().LoadSceneAsync(asyncLoadSceneName_);
+  load_ = engine::Engine::Instance()->scenes().LoadSceneAsync(target_);
   load_->setAllowSceneActivation(false);
   co_await Follow(load_);
 }
@@ -47,7 +63,7 @@ engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation
   if (slider) slider->setValue(0);
   for (;;) {
     if (load->isDone() && !load->error().isEmpty()) {
-      platform::Log::Error(QStringLiteral("scene \"%1\" cannot be loaded: %2").arg(asyncLoadSceneName_, load->error()));
+      GoBack(load->error());
       co_return;
     }
     const bool held = load->progress() < kHeldProgress;
@@ -65,6 +81,18 @@ engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation
     }
   }
   load->setAllowSceneActivation(true);
+}
+
+void LoadingController::GoBack(const QString& error) {
+  // Back by a direct load: a second trip through this screen could fail the same way for ever.
+  const bool canReturn = !returnScene_.isEmpty() && returnScene_ != target_;
+  const QString back = canReturn ? returnScene_ : QString::fromUtf8(Agreement::kSceneName);
+  const QString what = target_.isEmpty() ? QStringLiteral("the loading screen has no scene to load")
+                                         : QStringLiteral("scene \"%1\" cannot be loaded (%2)").arg(target_, error);
+  platform::Log::Error(QStringLiteral("%1; going back to \"%2\"").arg(what, back));
+  Public::ShowToast(QString::fromUtf8(kLoadFailedText));
+  const QString failed = engine::Engine::Instance()->scenes().LoadScene(back);
+  if (!failed.isEmpty()) platform::Log::Error(QStringLiteral("cannot go back to \"%1\": %2").arg(back, failed));
 }
 
 void LoadingController::ShowCount(bool percent) {

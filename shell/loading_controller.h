@@ -1,7 +1,8 @@
 #pragma once
 // Scene switches through the transition scene "Loading": the current scene is left at once, and
 // "Loading" loads the target in the background behind a count from 0 to 100 that rises by at most
-// one a frame, so a switch always lasts at least 0.2 s plus 100 frames.
+// one a frame, so a switch always lasts at least 0.2 s plus 100 frames. A target that cannot be
+// loaded is reported, in the log and to the user, and the switch goes back where it came from.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,9 +26,10 @@ class LoadingController : public engine::Component {
   static constexpr const char* kSceneName = "Loading";
   static constexpr float kStartDelay = 0.2f;
   static constexpr float kMusicFade = 0.5f;
+  static constexpr const char* kLoadFailedText = "页面没能打开，请稍后再试";
 
   // Stops the music (fading out) and the effects, then replaces the current scene by "Loading",
-  // which goes on to `scene`.
+  // which goes on to `scene`, or back to the current scene when `scene` cannot be loaded.
   static void LoadAsync(const QString& scene);
   static QString asyncLoadSceneName() { return asyncLoadSceneName_; }
 
@@ -60,7 +62,9 @@ class LoadingController : public engine::Component {
 
   // Counts up to the progress of a held scene load, one step a frame: the whole percentage as a
   // bare number while the load is below 0.9, then on to 100 with "%". At 100 the load may
-  // activate. A load that fails is logged and stays on this screen.
+  // activate. A load that fails is logged, a toast tells the user, and the scene the switch came
+  // from comes back; without one (this scene opened directly) the consent scene, which starts the
+  // app over and so wakes the services every later scene needs.
   engine::Routine Follow(std::shared_ptr<engine::AsyncOperation> load);
   int count() const { return count_; }
 
@@ -74,8 +78,14 @@ class LoadingController : public engine::Component {
  private:
   engine::Routine Run();
   void ShowCount(bool percent);
+  void GoBack(const QString& error);
 
   static inline QString asyncLoadSceneName_;
+  // Set by LoadAsync for the next "Loading" to take: whether a switch leads there, and from where.
+  static inline bool switching_ = false;
+  static inline QString switchedFrom_;
+  QString target_;
+  QString returnScene_;
   std::shared_ptr<engine::AsyncOperation> load_;
   int count_ = 0;
 };

@@ -28,8 +28,10 @@ SystemTip* SystemTip::Instance() {
   if (instance_ && !instance_->destroyed()) return instance_;
   engine::Engine* e = engine::Engine::Instance();
   if (!e) return nullptr;
-  SystemTip* found = FirstIn(e->scenes().GetActiveScene());
-  if (!found) found = FirstIn(e->scenes().persistentScene());
+  const engine::SceneManager& scenes = e->scenes();
+  SystemTip* found = FirstIn(scenes.GetActiveScene());
+  for (int i = 0; !found && i < scenes.sceneCount(); ++i) found = FirstIn(scenes.GetSceneAt(i));
+  if (!found) found = FirstIn(scenes.persistentScene());
   instance_ = found;
   return found;
 }

@@ -18,8 +18,8 @@ class SystemTip : public engine::Component {
  public:
   static constexpr const char* kSystemErrorTitle = "系统错误";
 
-  // The tip box in use; when none is known yet, the first one in the active or the persistent
-  // scene. None when there is no tip box.
+  // The tip box in use; when none is known yet, the first one in the active scene, then in the
+  // other loaded scenes, then among the persistent objects. None when there is no tip box.
   static SystemTip* Instance();
 
   void ShowTip(const QString& title, const QString& content, std::function<void()> callback);

@@ -52,7 +52,7 @@ engine::Routine ThreadUtil::WaitForJob(std::function<void()> task, JobCallback o
   auto state = std::make_shared<ThreadState>();
   QThreadPool::globalInstance()->start([state, task = std::move(task)] {
     try {
-      if (!task) throw std::invalid_argument(kTaskIsNull);
+      if (!task) throw std::invalid_argument(kNullReference);
       task();
     } catch (...) {
       state->error = std::current_exception();
@@ -63,6 +63,7 @@ engine::Routine ThreadUtil::WaitForJob(std::function<void()> task, JobCallback o
 }
 
 engine::Routine ThreadUtil::WaitForJob2(std::function<void()> task, JobCallback onResult) {
+  if (!task) task = [] { throw std::invalid_argument(kTaskIsNull); };
   return WaitForJob(std::move(task), std::move(onResult));
 }
 

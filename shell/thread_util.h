@@ -46,12 +46,15 @@ class JobYieldInstruction : public engine::YieldInstruction {
 class ThreadUtil {
  public:
   static constexpr int kMaxWorkers = 10;
-  // The error text of a job that was given no task.
+  // A job given no task fails as a task that dereferenced nothing, with the runtime's text for it.
+  static constexpr char kNullReference[] = "Object reference not set to an instance of an object.";
+  // The second form's own text for a missing task.
   static constexpr char kTaskIsNull[] = "Task is null!";
 
   // Runs `task` on a worker; the routine ends after `onResult` has run on the main thread.
   static engine::Routine WaitForJob(std::function<void()> task, JobCallback onResult);
-  // The form that hot-loaded lesson code calls; it behaves as WaitForJob.
+  // The form that hot-loaded lesson code calls; it behaves as WaitForJob, except that a missing
+  // task is reported as kTaskIsNull.
   static engine::Routine WaitForJob2(std::function<void()> task, JobCallback onResult);
 
   // Caps the shared thread pool at `kMaxWorkers`, once per process, and makes sure its workers are

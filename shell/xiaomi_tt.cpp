@@ -38,12 +38,10 @@ void XiaomiTT::OnLoginCallback(const QString& text) {
 }
 
 void XiaomiTT::Awake() {
-  if (!g_instance) g_instance = this;
+  // The host's answers go to one object; a later copy must not take them from the live one.
+  if (instance()) return;
+  g_instance = this;
   RegisterHostCallbacks(QLatin1String(kObjectName), {QStringLiteral("OnLoginCallback")}, this);
-}
-
-void XiaomiTT::Start() {
-  if (engine::Engine* e = engine::Engine::Instance()) e->scenes().DontDestroyOnLoad(node());
 }
 
 void XiaomiTT::OnDestroy() {

@@ -1,7 +1,7 @@
 #pragma once
 // The store-account sign-in through the host layer. The host answers on the scene object
-// "XiaomiTTGO", which is created on the first sign-in and then survives scene switches; the answer
-// goes out to every scene object as the message "OnXiaomiLoginResult".
+// "XiaomiTTGO", which belongs to the active scene: it goes with that scene and the next sign-in
+// builds it again. The answer goes out to every scene object as the message "OnXiaomiLoginResult".
 #include <QString>
 
 #include "engine/core/component.h"
@@ -26,7 +26,6 @@ class XiaomiTT : public engine::Component {
 
  protected:
   void Awake() override;
-  void Start() override;
   void OnDestroy() override;
 };
 

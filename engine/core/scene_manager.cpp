@@ -200,6 +200,10 @@ Scene* SceneManager::GetSceneByName(const QString& name) const {
   return nullptr;
 }
 
+Scene* SceneManager::GetSceneAt(int index) const {
+  return index >= 0 && index < sceneCount() ? scenes_[size_t(index)].get() : nullptr;
+}
+
 Scene* SceneManager::CreateScene(const QString& name) {
   auto scene = std::make_unique<Scene>(name);
   scene->loaded_ = true;

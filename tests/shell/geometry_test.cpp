@@ -187,10 +187,19 @@ TEST_F(GeometryTest, ResetTransAndTheRectangleForm) {
   EXPECT_EQ(n->localRotation(), 0);
   EXPECT_EQ(n->localScale(), Vec3(1, 1, 1));
   EXPECT_EQ(n->size(), Vec2(280, 190));
-  Tool::FunctionExpansion::ResetRectTrans(n);
+  Tool::FunctionExpansion::ResetTrans(Tool::RectTransform(n));
   EXPECT_EQ(n->size(), Vec2(300, 200));
   EXPECT_EQ(n->offsetMin(), Vec2(0, 0));
   EXPECT_EQ(n->offsetMax(), Vec2(0, 0));
+
+  Node* other = Make("other");
+  other->setAnchors({0, 0}, {1, 1});
+  other->setSizeDelta({-20, -10});
+  other->setLocalPosition({5, 6, 7});
+  Tool::FunctionExpansion::SetParentAndResetTrans(Tool::RectTransform(other), parent);
+  EXPECT_EQ(other->parent(), parent);
+  EXPECT_EQ(other->localPosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(other->size(), Vec2(300, 200));
 }
 
 TEST(ExternsText, EmptyAndSpace) {

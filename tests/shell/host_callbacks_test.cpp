@@ -269,4 +269,39 @@ TEST_F(HostCallbacksTest, StoreSignInBuildsItsObjectAndSpreadsTheAnswer) {
   EXPECT_EQ(XiaomiTT::instance(), first);
 }
 
+TEST_F(HostCallbacksTest, TheStoreSignInObjectBelongsToTheActiveSceneAndIsRebuiltAfterASwitch) {
+  auto* screen = engine_->CreateNode(QStringLiteral("Login"))->AddComponent<WaitingScreen>();
+  host_.Answer(QLatin1String(HostBridge::kXiaomiTtManager), QStringLiteral("Login"), QStringLiteral("true"));
+  ASSERT_TRUE(XiaomiTT::Login());
+  Frames(1);
+  QPointer<XiaomiTT> first = XiaomiTT::instance();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->node()->scene(), engine_->scenes().GetActiveScene());
+
+  // A second copy (a scene that carries one of its own) leaves the host's answers with the first.
+  QPointer<engine::Node> copy = engine_->CreateNode(QStringLiteral("XiaomiTTGO"));
+  copy->AddComponent<XiaomiTT>();
+  Frames(1);
+  EXPECT_EQ(XiaomiTT::instance(), first);
+  engine_->Destroy(copy);
+  Frames(1);
+  const QString answer = QStringLiteral(R"({"code":-3007})");
+  HostSends(QStringLiteral("XiaomiTTGO"), QStringLiteral("OnLoginCallback"), answer);
+  EXPECT_EQ(screen->received, QStringList{answer});
+
+  WriteScene(QStringLiteral("Next"), R"({"nodes": [{"name": "NextRoot"}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene(QStringLiteral("Next")).toStdString(), "");
+  Frames(2);
+  EXPECT_FALSE(first) << "the object went with its scene";
+  EXPECT_EQ(XiaomiTT::instance(), nullptr);
+
+  auto* next = engine_->CreateNode(QStringLiteral("Login"))->AddComponent<WaitingScreen>();
+  ASSERT_TRUE(XiaomiTT::Login());
+  Frames(1);
+  ASSERT_NE(XiaomiTT::instance(), nullptr);
+  EXPECT_EQ(XiaomiTT::instance()->node()->scene(), engine_->scenes().GetActiveScene());
+  HostSends(QStringLiteral("XiaomiTTGO"), QStringLiteral("OnLoginCallback"), answer);
+  EXPECT_EQ(next->received, QStringList{answer});
+}
+
 #include "host_callbacks_test.moc"

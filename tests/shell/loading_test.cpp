@@ -9,6 +9,7 @@
 #include "engine/ui/slider.h"
 #include "shell/loading_controller.h"
 #include "shell/sound_manager.h"
+#include "tests/platform/log_capture.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace com::vantrel::pelmora::test {
@@ -78,12 +79,41 @@ TEST_F(LoadingTest, ASceneChangeShowsOneToAHundredPercentOverAHundredFrames) {
   EXPECT_TRUE(engine_->scenes().Find("HomeRoot"));
 }
 
-TEST_F(LoadingTest, AMissingTargetSceneStaysOnTheLoadingScreen) {
-  engine_->scenes().CreateScene("Lesson");
-  LoadingController::LoadAsync("NoSuchScene");
-  Seconds(1);
-  EXPECT_EQ(engine_->scenes().activeSceneName(), "Loading");
-  EXPECT_EQ(engine_->scenes().Find("Canvas")->GetComponent<LoadingController>()->count(), 0);
+TEST_F(LoadingTest, ATargetThatCannotBeLoadedIsReportedAndTheSwitchGoesBack) {
+  struct Case {
+    const char* name;
+    const char* target;  // none: "Loading" opened directly, without a switch
+    const char* back;
+  };
+  const Case cases[] = {
+      {"missing document", "NoSuchScene", "Home"},
+      {"faulty document", "Broken", "Home"},
+      {"not a scene name", "../Home", "Home"},
+      {"opened without a target", nullptr, "Agreement"},
+  };
+  WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
+  WriteScene("Agreement", R"({"nodes": [{"name": "ConsentRoot"}]})");
+  WriteScene("Broken", R"({"nodes": [{"name": "Half")");
+  ASSERT_TRUE(Boot());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(engine_->scenes().LoadScene("Home").toStdString(), "");
+    Frames(1);
+    Overlay("Toast")->SetActive(false);
+    LogCapture log;
+    if (c.target) {
+      LoadingController::LoadAsync(QString::fromUtf8(c.target));
+    } else {
+      ASSERT_EQ(engine_->scenes().LoadScene("Loading").toStdString(), "");
+    }
+    Frames(1);
+    ASSERT_EQ(engine_->scenes().activeSceneName(), "Loading");
+    ASSERT_TRUE(FramesUntil([&] { return engine_->scenes().activeSceneName() != "Loading"; }));
+    EXPECT_EQ(engine_->scenes().activeSceneName(), QString::fromUtf8(c.back));
+    EXPECT_TRUE(Shown("Toast"));
+    EXPECT_EQ(OverlayComponent<engine::Text>("Toast/Text")->text(), QString::fromUtf8(LoadingController::kLoadFailedText));
+    EXPECT_TRUE(log.Contains(QStringLiteral("going back to \"%1\"").arg(QString::fromUtf8(c.back)))) << log.Lines().join('\n').toStdString();
+  }
 }
 
 TEST_F(LoadingTest, LeavingASceneFadesTheMusicOutAndStopsTheEffects) {

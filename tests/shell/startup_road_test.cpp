@@ -187,6 +187,37 @@ TEST_F(StartupRoadTest, TheLinksOpenTheFourPagesInTheBrowser) {
   EXPECT_EQ(Active(), QStringLiteral("Agreement"));
 }
 
+TEST_F(StartupRoadTest, ALinkTheBrowserCannotOpenShowsItsAddressInTheDialog) {
+  Open(QStringLiteral("Agreement"));
+  auto* gate = Find(QStringLiteral("Canvas"))->GetComponent<Agreement>();
+  ASSERT_TRUE(gate);
+  const QString tip1 = QStringLiteral("Canvas/Dialog1/Panel/LinkTip");
+  const QString tip2 = QStringLiteral("Canvas/Dialog2/Panel/LinkTip");
+  EXPECT_FALSE(Shown(tip1));
+  auto tipText = [&](const QString& tip) { return Find(tip)->GetComponent<engine::Text>()->text(); };
+
+  // The system refuses the address: the parent can still read it and type it elsewhere.
+  gate->setSiteHead(QStringLiteral("file:///srv/pelmora/"));
+  Press(QStringLiteral("Canvas/Dialog1/Panel/BtnPrivacy"));
+  EXPECT_TRUE(Shown(tip1));
+  EXPECT_TRUE(tipText(tip1).contains(QStringLiteral("file:///srv/pelmora/privacy.html"))) << tipText(tip1).toStdString();
+  EXPECT_TRUE(tipText(tip1).startsWith(QString::fromUtf8(Agreement::kBrowserFailedText)));
+  EXPECT_EQ(Active(), QStringLiteral("Agreement"));
+
+  // A link that opens takes the note away again.
+  gate->setSiteHead(QStringLiteral("https://www.pelmora.example/"));
+  Press(QStringLiteral("Canvas/Dialog1/Panel/BtnThirdParty"));
+  EXPECT_FALSE(Shown(tip1));
+  ASSERT_EQ(pages_.opened.size(), 1);
+
+  // Each dialog tells it in its own box.
+  Press(QStringLiteral("Canvas/Dialog1/Panel/BtnCancel"));
+  gate->setSiteHead(QStringLiteral("file:///srv/pelmora/"));
+  Press(QStringLiteral("Canvas/Dialog2/Panel/BtnChildrensPrivacy"));
+  EXPECT_TRUE(Shown(tip2));
+  EXPECT_TRUE(tipText(tip2).contains(QStringLiteral("file:///srv/pelmora/ChildrensPrivacy.html")));
+}
+
 // ---- Splash -----------------------------------------------------------------------------------------
 
 TEST_F(StartupRoadTest, SplashWakesTheServicesOpensTheDatabaseAndHandsOverWhenTheVideoEnds) {

@@ -60,7 +60,7 @@ TEST_F(ThreadUtilTest, ReportsSuccessOrTheTasksErrorTextOnTheMainThread) {
       {"success", [] {}, false, std::nullopt},
       {"std exception", [] { throw std::runtime_error("磁盘已满 disk full"); }, false, QStringLiteral("磁盘已满 disk full")},
       {"other exception", [] { throw 7; }, false, QStringLiteral("unknown error")},
-      {"missing task", nullptr, false, QString::fromLatin1(ThreadUtil::kTaskIsNull)},
+      {"missing task", nullptr, false, QString::fromLatin1(ThreadUtil::kNullReference)},
       {"missing task, second form", nullptr, true, QString::fromLatin1(ThreadUtil::kTaskIsNull)},
       {"second form forwards", [] { throw std::logic_error("bad zip"); }, true, QStringLiteral("bad zip")},
   };

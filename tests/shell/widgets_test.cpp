@@ -1,5 +1,6 @@
 #include "engine/anim/skeleton_data.h"
 #include "engine/anim/skeleton_graphic.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
@@ -278,6 +279,17 @@ TEST_F(WidgetsTest, SystemTipShowsAndItsButtonsClose) {
   func->Press();
   EXPECT_EQ(seen, std::vector<QString>{note});
   EXPECT_EQ(info->text(), "second");
+}
+
+TEST_F(WidgetsTest, SystemTipIsFoundInASceneThatIsNeitherActiveNorPersistent) {
+  engine::Scene* overlay = engine_->scenes().CreateScene("Overlay");
+  Node* root = Make("Tip", nullptr, {0, 0});
+  ASSERT_EQ(root->scene(), overlay);
+  Make("Box", root, {600, 400});
+  auto* tip = root->AddComponent<SystemTip>();
+  ASSERT_TRUE(engine_->scenes().SetActiveScene(scene_));
+  Frames(1);
+  EXPECT_EQ(SystemTip::Instance(), tip);
 }
 
 TEST_F(WidgetsTest, SizeToSkeletonFramesTheSetupPoseAndSkipsEmptyBounds) {
