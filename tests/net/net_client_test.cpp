@@ -397,23 +397,23 @@ namespace {
 
 TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
   struct Case {
-    QStringList args;
+    QString address;
     bool ok;
     QString head;  // expected API and page head afterwards
   };
   const QString before = HttpUtils::UrlHead();
   const QString release = net::ServerAddress::ReleasePageHead();
   const std::vector<Case> cases = {
-      {{"app"}, true, before},
-      {{"app", "--server", "ftp://127.0.0.1:1/"}, false, before},
-      {{"app", "--server=not an address"}, false, before},
-      {{"app", "--server", "http://127.0.0.1:8123"}, true, "http://127.0.0.1:8123/"},
-      {{"app", "--server=https://dev.local:7000/"}, true, "https://dev.local:7000/"},
+      {"ftp://127.0.0.1:1/", false, before},
+      {"not an address", false, before},
+      {"http://127.0.0.1:8123/?x=1", false, before},
+      {"http://127.0.0.1:8123", true, "http://127.0.0.1:8123/"},
+      {"https://dev.local:7000/", true, "https://dev.local:7000/"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(c.address.toStdString());
     QString error;
-    EXPECT_EQ(net::ServerAddress::ApplyArguments(c.args, &error), c.ok);
+    EXPECT_EQ(net::ServerAddress::Use(c.address, &error), c.ok);
     EXPECT_EQ(error.isEmpty(), c.ok);
     for (int mode : {0, 1}) {
       HttpUtils::Mode(mode);

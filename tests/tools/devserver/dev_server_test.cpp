@@ -1,4 +1,4 @@
-#include "dev_server_fixture.h"
+#include "tests/tools/devserver/dev_server_fixture.h"
 
 #include <QFile>
 #include <QNetworkInterface>
