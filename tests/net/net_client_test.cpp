@@ -50,6 +50,7 @@ TEST_F(NetClientTest, EveryWayARequestEndsGivesItsTextAndAReplyOnlyWhenOneMapped
     if (*c.mode) SetFault(GetClassProgress, c.mode, "没有权限");
     reachability_.SetReachable(c.reachable);
     analytics_.Clear();
+    LogCapture log;
     Outcome<net::GetClassProgressResponse> out;
     QElapsedTimer clock;
     clock.start();
@@ -67,6 +68,10 @@ TEST_F(NetClientTest, EveryWayARequestEndsGivesItsTextAndAReplyOnlyWhenOneMapped
     }
     EXPECT_EQ(out.reply.has_value(), c.reply);
     EXPECT_EQ(EventIds(), c.events);
+    // A failed transfer names its address, its status and the reason in the log.
+    const QString status = std::string(c.mode) == "http503" ? QStringLiteral("status 503, ") : QStringLiteral("status 0, ");
+    const bool logged = log.Contains(QLatin1String(GetClassProgress) + QStringLiteral(" failed: ") + status);
+    EXPECT_EQ(logged, c.events == failed) << log.Lines().join('\n').toStdString();
     if (std::string(c.mode) == "stall") {
       EXPECT_GE(clock.elapsed(), 4900);
       EXPECT_LT(clock.elapsed(), 7500);
