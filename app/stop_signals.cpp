@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@ namespace app {
 namespace {
 
 int g_fds[2] = {-1, -1};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
 
 void OnSignal(int) {
   const int saved = errno;
@@ -40,17 +40,25 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (int signal : kStopSignals) {
+    // A signal the starting shell set to be ignored (SIGINT of a background job) stays ignored.
+    struct sigaction before = {};
+    ::sigaction(signal, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {
   if (!notifier_) return;
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (int signal : kStopSignals) {
+    struct sigaction current = {};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler != OnSignal) continue;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
   notifier_.reset();
   ::close(g_fds[0]);
   ::close(g_fds[1]);

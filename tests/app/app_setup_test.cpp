@@ -1,4 +1,6 @@
 // The binary's own start-up pieces that need no window.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -6,9 +8,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
+#include "app/stop_signals.h"
 #include "engine/engine.h"
 
 namespace {
@@ -152,6 +156,42 @@ TEST(Window, OpensLandscapeAndKeepsALandscapeMinimum) {
   EXPECT_EQ(window->minimumSize(), app::Shell::kMinimumSize);
   EXPECT_GT(window->minimumWidth(), window->minimumHeight());
   EXPECT_GE(window->minimumWidth(), 960);
+}
+
+sighandler_t Disposition(int signal) {
+  struct sigaction current = {};
+  ::sigaction(signal, nullptr, &current);
+  return current.sa_handler;
+}
+
+TEST(StopSignals, EachSignalBecomesOneCallOnTheEventLoopAndTheDefaultsComeBack) {
+  int stops = 0;
+  {
+    app::StopSignals watch([&] { ++stops; });
+    for (int signal : {SIGTERM, SIGINT}) {
+      const int before = stops;
+      ASSERT_EQ(::raise(signal), 0);
+      // The handler itself calls nothing; the call comes from the event loop.
+      EXPECT_EQ(stops, before);
+      QElapsedTimer clock;
+      clock.start();
+      while (stops == before && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      EXPECT_EQ(stops, before + 1) << signal;
+    }
+  }
+  EXPECT_EQ(Disposition(SIGTERM), SIG_DFL);
+  EXPECT_EQ(Disposition(SIGINT), SIG_DFL);
+}
+
+TEST(StopSignals, ASignalTheShellIgnoresStaysIgnored) {
+  std::signal(SIGINT, SIG_IGN);
+  {
+    app::StopSignals watch([] {});
+    EXPECT_EQ(Disposition(SIGINT), SIG_IGN);
+    EXPECT_NE(Disposition(SIGTERM), SIG_DFL);
+  }
+  EXPECT_EQ(Disposition(SIGINT), SIG_IGN);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
