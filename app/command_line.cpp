@@ -58,6 +58,8 @@ CommandLine ParseOptions(const QStringList& args, Options& o) {
   using com::vantrel::pelmora::AppEntry;
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Pelmora, early learning for children."));
+  // "-platform xcb" then reads as one unknown option, not eight unknown letters.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   // Not addHelpOption(): its "--help-all" lists Qt's own options, which this app does not take.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
   parser.addOption(help);

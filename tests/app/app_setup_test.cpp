@@ -69,6 +69,7 @@ TEST(CommandLine, RefusesMistakesWithTheReasonAndTheUsage) {
   };
   const Case cases[] = {
       {{"--colour"}, "colour"},
+      {{"-platform", "xcb"}, "Unknown option 'platform'"},
       {{"--data-dir"}, "data-dir"},
       {{"stray"}, "stray"},
       {{"--frames", "0"}, "--frames"},
