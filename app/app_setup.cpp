@@ -57,8 +57,7 @@ QString DeviceId(const QString& dataDir) {
 void ConfigureApplication(const Options& o) {
   using engine::Application;
   Application::setAssetsPath(ShippedAssetsFolder());
-  const QString& data = o.dataDir;
-  Application::setPersistentDataPath(data);
+  Application::setPersistentDataPath(o.dataDir);
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(cache);
   Application::setTemporaryCachePath(cache);
@@ -67,7 +66,7 @@ void ConfigureApplication(const Options& o) {
   Application::setVersion(QStringLiteral(PELMORA_VERSION));
   Application::setPlatform(QSysInfo::productType() == QLatin1String("android") ? QStringLiteral("Android")
                                                                               : QStringLiteral("Linux"));
-  Application::setDeviceUniqueIdentifier(DeviceId(data));
+  Application::setDeviceUniqueIdentifier(DeviceId(o.dataDir));
 }
 
 // ---- Shell ----------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
-// Start-up of the pelmora binary: folders and identity, the window and the frame loop. main() only strings these together, so further services are wired in here.
+// Start-up of the pelmora binary: folders and identity, the window and the frame loop. main()
+// only strings these together, so further services are wired in here.
 #include <QSize>
 #include <QString>
 #include <memory>
