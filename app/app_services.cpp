@@ -38,9 +38,7 @@ using com::vantrel::pelmora::UserPrefs;
 
 bool WireServerClient(const Options& options, QString& error) {
   net::RegisterHooks();
-  if (!options.server.isEmpty() &&
-      !net::ServerAddress::ApplyArguments({QStringLiteral("--server"), options.server}, &error))
-    return false;
+  if (!options.server.isEmpty() && !net::ServerAddress::Use(options.server, &error)) return false;
 
   net::RequestUi ui;
   ui.showWait = [](const QString& text) { Public::ShowWait(text); };

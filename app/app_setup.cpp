@@ -26,51 +26,8 @@ namespace {
 const QByteArray kDeviceIdKey = QByteArrayLiteral("pelmora-device-id-1b7c");
 }  // namespace
 
-bool ParseOptions(const QStringList& args, Options& o, QString& error) {
-  for (int i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    auto value = [&](QString& out) {
-      if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
-        error = QStringLiteral("%1 needs a value").arg(a);
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    QString v;
-    if (a == QLatin1String("--headless")) {
-      o.headless = true;
-    } else if (a == QLatin1String("--data-dir")) {
-      if (!value(o.dataDir)) return false;
-    } else if (a == QLatin1String("--edition")) {
-      if (!value(o.edition)) return false;
-    } else if (a == QLatin1String("--screenshot")) {
-      if (!value(o.screenshot)) return false;
-    } else if (a == QLatin1String("--scene")) {
-      if (!value(o.scene)) return false;
-    } else if (a == QLatin1String("--server")) {
-      if (!value(o.server)) return false;
-    } else if (a == QLatin1String("--server-mode")) {
-      if (!value(o.serverMode)) return false;
-    } else if (a == QLatin1String("--frames")) {
-      if (!value(v)) return false;
-      bool ok = false;
-      o.frames = v.toInt(&ok);
-      if (!ok || o.frames < 1) {
-        error = QStringLiteral("--frames needs a whole number of at least 1");
-        return false;
-      }
-    } else {
-      error = QStringLiteral("unknown option %1").arg(a);
-      return false;
-    }
-  }
-  return true;
-}
-
-void PrepareEnvironment(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (qstrcmp(argv[i], "--headless") == 0) qputenv("QT_QPA_PLATFORM", "offscreen");
+void PrepareEnvironment(const Options& options) {
+  if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
@@ -99,14 +56,8 @@ QString DeviceId(const QString& dataDir) {
 
 void ConfigureApplication(const Options& o) {
   using engine::Application;
-  // Shipped content sits next to the binary when installed, else in the source tree.
-  const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-  if (!qEnvironmentVariableIsEmpty("PELMORA_ASSETS")) Application::setAssetsPath(qEnvironmentVariable("PELMORA_ASSETS"));
-  else if (QDir(besideBinary).exists()) Application::setAssetsPath(besideBinary);
-  const QString data = o.dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                           : QDir(o.dataDir).absolutePath();
-  QDir().mkpath(data);
-  Application::setPersistentDataPath(data);
+  Application::setAssetsPath(ShippedAssetsFolder());
+  Application::setPersistentDataPath(o.dataDir);
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(cache);
   Application::setTemporaryCachePath(cache);
@@ -115,7 +66,7 @@ void ConfigureApplication(const Options& o) {
   Application::setVersion(QStringLiteral(PELMORA_VERSION));
   Application::setPlatform(QSysInfo::productType() == QLatin1String("android") ? QStringLiteral("Android")
                                                                               : QStringLiteral("Linux"));
-  Application::setDeviceUniqueIdentifier(DeviceId(data));
+  Application::setDeviceUniqueIdentifier(DeviceId(o.dataDir));
 }
 
 // ---- Shell ----------------------------------------------------------------------------------------
@@ -124,7 +75,8 @@ Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), 
   if (options.headless) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   window_ = std::make_unique<QQuickWindow>();
   window_->setTitle(QStringLiteral("Pelmora"));
-  window_->resize(1280, 720);
+  window_->setMinimumSize(kMinimumSize);
+  window_->resize(kDefaultSize);
   view_ = new engine::SceneView(window_->contentItem());
   auto fit = [this] { view_->setSize(window_->size()); };
   QObject::connect(window_.get(), &QWindow::widthChanged, view_, fit);
@@ -177,7 +129,7 @@ void Shell::OnFrame() {
       view_,
       [this] {
         const QImage frame = view_->GrabFrame();
-        if (frame.isNull() || !frame.save(options_.screenshot, "PNG")) {
+        if (frame.isNull() || !frame.save(options_.screenshot)) {
           qCCritical(lcApp) << "could not save the screenshot to" << options_.screenshot;
           QCoreApplication::exit(1);
           return;

@@ -1,9 +1,11 @@
 #pragma once
-// Start-up of the pelmora binary: command line, folders and identity, the window and the frame
-// loop. main() only strings these together, so further services are wired in here.
+// Start-up of the pelmora binary: folders and identity, the window and the frame loop. main()
+// only strings these together, so further services are wired in here.
+#include <QSize>
 #include <QString>
-#include <QStringList>
 #include <memory>
+
+#include "app/command_line.h"
 
 class QQuickWindow;
 
@@ -14,22 +16,10 @@ class SceneView;
 
 namespace app {
 
-struct Options {
-  bool headless = false;
-  QString dataDir;                            // empty: the platform's app data folder
-  QString edition = QStringLiteral("com.qov.shizi");
-  QString screenshot;                         // save the last of `frames` frames here, then quit
-  int frames = 1;
-  QString scene;                              // empty: the consent scene (filled in by WireServices)
-  QString server;                             // the API server's base address; empty: the built-in one
-  QString serverMode = QStringLiteral("Release");  // what the desktop host answers as the build mode
-};
-
-// Reads the options; false with `error` for an unknown or incomplete option.
-bool ParseOptions(const QStringList& args, Options& options, QString& error);
 // Must run before the application object exists: platform plugin and media backend.
-void PrepareEnvironment(int argc, char** argv);
-// Folders, identifier, version, platform and device id for engine::Application.
+void PrepareEnvironment(const Options& options);
+// Folders, identifier, version, platform and device id for engine::Application; the data folder
+// is the one PrepareDataFolder settled.
 void ConfigureApplication(const Options& options);
 // The stable id of this device, 32 hex digits: a keyed hash of the machine id, else one made once
 // and kept in `dataDir`.
@@ -42,6 +32,11 @@ class Shell {
   ~Shell();
   // Opens the start scene and starts the clock; false (with a message logged) when it cannot.
   bool Start();
+  QQuickWindow* window() const { return window_.get(); }
+
+  // Landscape, as on phones: the default size, and the least that keeps the scenes readable.
+  static constexpr QSize kDefaultSize{1280, 720};
+  static constexpr QSize kMinimumSize{960, 540};
 
  private:
   void OnFrame();

@@ -3,29 +3,50 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "app/app_setup.h"
 #include "app/app_services.h"
+#include "app/app_setup.h"
+#include "app/command_line.h"
+#include "app/stop_signals.h"
 #include "engine/anim/anim_types.h"
 #include "engine/core/engine.h"
 #include "engine/media/media_types.h"
 #include "engine/ui/engine_components.h"
 
 int main(int argc, char** argv) {
-  // The options are read before the application object, so a mistake is reported without a display.
+  // Everything that can refuse a start is checked before the application object, so a mistake
+  // is reported on the terminal and never needs a display.
+  QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   app::Options options;
+  const app::CommandLine line = app::ParseOptions(args, options);
+  switch (line.outcome) {
+    case app::CommandLine::Outcome::Help:
+    case app::CommandLine::Outcome::Version:
+      QTextStream(stdout) << line.text;
+      return 0;
+    case app::CommandLine::Outcome::Error:
+      QTextStream(stderr) << "pelmora: " << line.text;
+      return 2;
+    case app::CommandLine::Outcome::Run:
+      break;
+  }
   QString error;
-  if (!app::ParseOptions(args, options, error)) {
-    QTextStream(stderr) << "pelmora: " << error << "\n"
-                        << "usage: pelmora [--headless] [--data-dir DIR] [--edition ID] [--scene NAME] "
-                           "[--screenshot FILE --frames N] [--server URL] [--server-mode MODE]\n";
+  if (!app::PrepareDataFolder(options, error)) {
+    QTextStream(stderr) << "pelmora: " << error << "\n";
     return 2;
   }
-  app::PrepareEnvironment(argc, argv);
+  app::PrepareEnvironment(options);
+  const QString noDisplay =
+      app::MissingDisplay(qEnvironmentVariable("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+  if (!noDisplay.isEmpty()) {
+    QTextStream(stderr) << "pelmora: " << noDisplay << "\n";
+    return 2;
+  }
+
   QGuiApplication qapp(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
-  QGuiApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
   app::ConfigureApplication(options);
 
   engine::Engine engine;
@@ -37,6 +58,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   app::Shell shell(engine, options);
+  app::StopSignals stopSignals([&engine] {
+    if (!engine.quitting()) engine.Quit();
+  });
   if (!shell.Start()) return 1;
   return qapp.exec();
 }

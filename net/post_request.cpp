@@ -68,7 +68,13 @@ QString TransportFailureText() {
   return Text(platform::Reachability::Current().IsReachable() ? kWeakText : kOfflineText);
 }
 
-void TransportFailed() {
+void TransportFailed(const Exchange& exchange) {
+  const platform::HttpReply& reply = exchange.reply;
+  platform::Log::Warning(QStringLiteral("request to %1 failed: status %2, %3")
+                             .arg(exchange.url)
+                             .arg(reply.status)
+                             .arg(reply.errorText.isEmpty() ? QStringLiteral("no reason given") : reply.errorText));
+  if (!reply.body.isEmpty()) LogReply(exchange);
   platform::Analytics::Events().Event(QStringLiteral("error_http_request"), QStringLiteral("http请求错误"));
 }
 

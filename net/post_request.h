@@ -43,7 +43,8 @@ void Send(Exchange& exchange, QObject* owner);
 void Finished();
 // The text of a failed transfer, by whether the device has a network at all.
 QString TransportFailureText();
-void TransportFailed();
+// Logs the status and the reason (and the error page, masked), and reports the failure.
+void TransportFailed(const Exchange& exchange);
 void LogReply(const Exchange& exchange);
 bool SignsOut(const Exchange& exchange, std::int32_t result);
 void ForcedSignOut();
@@ -61,7 +62,7 @@ engine::Routine PostReq(engine::Component& mono, std::shared_ptr<Exchange> excha
   if (!exchange->reply.Ok()) {
     const QString text = TransportFailureText();
     if (callback) callback(text, nullptr);
-    TransportFailed();
+    TransportFailed(*exchange);
     co_return;
   }
 

@@ -8,7 +8,6 @@ namespace net {
 
 namespace {
 
-constexpr char kOption[] = "--server";
 constexpr char kDefaultReleasePageHead[] = "https://h5.pelmora.example/";
 constexpr char kDefaultDevelopPageHead[] = "https://h5-test.pelmora.example/";
 
@@ -26,28 +25,20 @@ QString WithSlash(const QString& head) { return head.endsWith(QLatin1Char('/')) 
 
 }  // namespace
 
-bool ServerAddress::ApplyArguments(const QStringList& arguments, QString* error) {
-  const QString option = QLatin1String(kOption);
-  QString value;
-  bool found = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == option && i + 1 < arguments.size()) {
-      value = arguments[++i];
-      found = true;
-    } else if (arguments[i].startsWith(option + QLatin1Char('='))) {
-      value = arguments[i].mid(option.size() + 1);
-      found = true;
-    }
-  }
-  if (!found) return true;
-  const QUrl url(value, QUrl::StrictMode);
+QString ServerAddress::HeadOf(const QString& address, QString* error) {
+  const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme();
   if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
       url.hasQuery() || url.hasFragment()) {
-    if (error) *error = QStringLiteral("--server needs an http or https address, not \"%1\"").arg(value);
-    return false;
+    if (error) *error = QStringLiteral("--server needs an http or https address, not \"%1\"").arg(address);
+    return {};
   }
-  const QString head = WithSlash(url.toString());
+  return WithSlash(url.toString());
+}
+
+bool ServerAddress::Use(const QString& address, QString* error) {
+  const QString head = HeadOf(address, error);
+  if (head.isEmpty()) return false;
   HttpUtils::SetHeads(head, head);
   SetPageHeads(head, head);
   return true;

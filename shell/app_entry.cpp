@@ -46,6 +46,12 @@ QString AppEntry::LoginSceneName(const QString& identifier) {
   return Lookup(QLatin1String(kDefaultIdentifier));
 }
 
+QStringList AppEntry::EditionIds() {
+  QStringList ids;
+  for (const auto& edition : kEditions) ids << QLatin1String(edition.first);
+  return ids;
+}
+
 QString AppEntry::LoginSceneName() { return LoginSceneName(engine::Application::identifier()); }
 
 void AppEntry::Start() {

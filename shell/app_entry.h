@@ -6,6 +6,7 @@
 // button was pressed. The skip button ("Canvas/Skip") fades in first and reacts only after that,
 // and only once.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -34,6 +35,8 @@ class AppEntry : public engine::Component {
   // The sign-in scene of the edition `identifier` (compared exactly). An identifier outside the
   // table gets the default edition's scene, so start-up never waits on a scene without a name.
   static QString LoginSceneName(const QString& identifier);
+  // Every edition's identifier, the default one first.
+  static QStringList EditionIds();
   // The running app's sign-in scene.
   static QString LoginSceneName();
 

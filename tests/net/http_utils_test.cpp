@@ -1,6 +1,6 @@
 #include "net/http_utils.h"
 
-#include "dev_server_fixture.h"
+#include "tests/tools/devserver/dev_server_fixture.h"
 
 #include <functional>
 

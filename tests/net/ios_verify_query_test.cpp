@@ -11,7 +11,7 @@
 #include "net/http_utils.h"
 #include "platform/prefs.h"
 #include "tests/engine/engine_fixture.h"
-#include "dev_server_fixture.h"
+#include "tests/tools/devserver/dev_server_fixture.h"
 
 using net::IosVerifyQuery;
 using net::Json;

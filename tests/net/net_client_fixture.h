@@ -2,7 +2,7 @@
 // The request client against a development server on loopback, inside a manually ticked engine.
 // The shell's overlays and the account store are recorders; reachability and analytics are the
 // platform's scripted stand-ins.
-#include "dev_server_fixture.h"
+#include "tests/tools/devserver/dev_server_fixture.h"
 
 #include "engine/core/application.h"
 #include "engine/core/component.h"

@@ -50,6 +50,7 @@ TEST_F(NetClientTest, EveryWayARequestEndsGivesItsTextAndAReplyOnlyWhenOneMapped
     if (*c.mode) SetFault(GetClassProgress, c.mode, "没有权限");
     reachability_.SetReachable(c.reachable);
     analytics_.Clear();
+    LogCapture log;
     Outcome<net::GetClassProgressResponse> out;
     QElapsedTimer clock;
     clock.start();
@@ -67,6 +68,10 @@ TEST_F(NetClientTest, EveryWayARequestEndsGivesItsTextAndAReplyOnlyWhenOneMapped
     }
     EXPECT_EQ(out.reply.has_value(), c.reply);
     EXPECT_EQ(EventIds(), c.events);
+    // A failed transfer names its address, its status and the reason in the log.
+    const QString status = std::string(c.mode) == "http503" ? QStringLiteral("status 503, ") : QStringLiteral("status 0, ");
+    const bool logged = log.Contains(QLatin1String(GetClassProgress) + QStringLiteral(" failed: ") + status);
+    EXPECT_EQ(logged, c.events == failed) << log.Lines().join('\n').toStdString();
     if (std::string(c.mode) == "stall") {
       EXPECT_GE(clock.elapsed(), 4900);
       EXPECT_LT(clock.elapsed(), 7500);
@@ -397,23 +402,23 @@ namespace {
 
 TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
   struct Case {
-    QStringList args;
+    QString address;
     bool ok;
     QString head;  // expected API and page head afterwards
   };
   const QString before = HttpUtils::UrlHead();
   const QString release = net::ServerAddress::ReleasePageHead();
   const std::vector<Case> cases = {
-      {{"app"}, true, before},
-      {{"app", "--server", "ftp://127.0.0.1:1/"}, false, before},
-      {{"app", "--server=not an address"}, false, before},
-      {{"app", "--server", "http://127.0.0.1:8123"}, true, "http://127.0.0.1:8123/"},
-      {{"app", "--server=https://dev.local:7000/"}, true, "https://dev.local:7000/"},
+      {"ftp://127.0.0.1:1/", false, before},
+      {"not an address", false, before},
+      {"http://127.0.0.1:8123/?x=1", false, before},
+      {"http://127.0.0.1:8123", true, "http://127.0.0.1:8123/"},
+      {"https://dev.local:7000/", true, "https://dev.local:7000/"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(c.address.toStdString());
     QString error;
-    EXPECT_EQ(net::ServerAddress::ApplyArguments(c.args, &error), c.ok);
+    EXPECT_EQ(net::ServerAddress::Use(c.address, &error), c.ok);
     EXPECT_EQ(error.isEmpty(), c.ok);
     for (int mode : {0, 1}) {
       HttpUtils::Mode(mode);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace devserver {
@@ -83,9 +84,18 @@ std::string RandomDigits(int n) {
 std::optional<std::int64_t> IntValue(const Json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || it->is_null()) return 0;
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
   if (it->is_number_integer()) return it->get<std::int64_t>();
   if (it->is_string()) return ParseInt(it->get<std::string>());
   return std::nullopt;
+}
+
+// The same for a column that the app's reply records read as 32-bit: a value beyond that range,
+// once stored, would turn every later sign-in reply of the account into one the app rejects.
+std::optional<std::int64_t> Int32Value(const Json& row, const char* key) {
+  const auto v = IntValue(row, key);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+  return v;
 }
 
 std::optional<std::string> TextValue(const Json& row, const char* key) {
@@ -642,7 +652,7 @@ struct DevServer::Impl {
       if (!clsId || clsId->empty()) return Reply(0, kBadDataText);
       out["u_cls_id"] = *clsId;
       for (const char* key : {"u_cls_is_comp", "u_cls_total_time", "u_cls_total_times", "u_cls_coin_can_get"}) {
-        const auto v = IntValue(row, key);
+        const auto v = std::string_view(key) == "u_cls_total_time" ? IntValue(row, key) : Int32Value(row, key);
         if (!v) return Reply(0, kBadDataText);
         out[key] = *v;
       }
@@ -661,15 +671,15 @@ struct DevServer::Impl {
       const auto clsId = TextValue(row, "u_cls_id");
       if (!chId || chId->empty() || !clsId || clsId->empty()) return Reply(0, kBadDataText);
       out["u_ch_id"] = *chId;
-      for (const char* key : {"u_ch_is_comp", "u_ch_total_time"}) {
-        const auto v = IntValue(row, key);
-        if (!v) return Reply(0, kBadDataText);
-        out[key] = *v;
-      }
+      const auto done = Int32Value(row, "u_ch_is_comp");
+      const auto time = IntValue(row, "u_ch_total_time");
+      if (!done || !time) return Reply(0, kBadDataText);
+      out["u_ch_is_comp"] = *done;
+      out["u_ch_total_time"] = *time;
       out["u_cls_id"] = *clsId;
-      const auto times = IntValue(row, "u_ch_total_times");
+      const auto times = Int32Value(row, "u_ch_total_times");
       const auto score = IntValue(row, "u_ch_score_highest");
-      const auto coin = IntValue(row, "u_ch_coin_can_get");
+      const auto coin = Int32Value(row, "u_ch_coin_can_get");
       if (!times || !score || !coin) return Reply(0, kBadDataText);
       out["u_ch_total_times"] = *times;
       out["u_ch_score_highest"] = std::to_string(*score);
@@ -846,11 +856,19 @@ bool DevServer::Start(std::string* error) {
   });
   d.InstallControl();
   d.InstallApi();
+  // cpp-httplib's own socket options add SO_REUSEPORT, which lets a second server listen on the
+  // same port and take half of the requests to a store of its own.
+  d.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   d.port = d.options.port == 0 ? d.server.bind_to_any_port(d.options.bindAddress)
                                : (d.server.bind_to_port(d.options.bindAddress, d.options.port) ? d.options.port : -1);
   if (d.port <= 0) {
-    if (error) *error = "cannot listen on " + d.options.bindAddress + ":" + std::to_string(d.options.port);
+    if (error)
+      *error = "cannot listen on " + d.options.bindAddress + ":" + std::to_string(d.options.port) +
+               (d.options.port != 0 ? " (is another server using the port?)" : "");
     return false;
   }
   d.thread = std::thread([&d] { d.server.listen_after_bind(); });

@@ -86,6 +86,17 @@ DevStore::DevStore(const std::string& path) {
     throw StoreError("cannot open " + path + ": " + message);
   }
   sqlite3_busy_timeout(db_, 2000);
+  try {
+    CreateSchema();
+  } catch (const StoreError& e) {
+    // A damaged file opens fine and fails at its first statement, which does not name it.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StoreError("cannot use the store " + path + ": " + e.what());
+  }
+}
+
+void DevStore::CreateSchema() {
   Exec("PRAGMA journal_mode=WAL");
   Exec(
       "CREATE TABLE IF NOT EXISTS users ("

@@ -80,6 +80,7 @@ class DevStore {
  private:
   class Statement;
   void Exec(const char* sql);
+  void CreateSchema();
   User ReadUser(Statement& st);
 
   sqlite3* db_ = nullptr;

@@ -1,49 +1,81 @@
-// devserver --data DIR [--content DIR] [--port N] [--bind ADDR]
-// Prints "port=N" on stdout once it listens; logs (SMS codes included) go to stderr.
+// The development API server as a program; see --help. Prints "port=N" on stdout once it
+// listens; logs, SMS codes included, go to stderr.
 #include "tools/devserver/dev_server.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+#include <QTextStream>
+
 #include <csignal>
-#include <cstdlib>
-#include <iostream>
-#include <string>
 
 namespace {
 
-int Usage(const std::string& problem) {
-  std::cerr << "devserver: " << problem << "\n"
-            << "usage: devserver --data DIR [--content DIR] [--port N] [--bind ADDR]\n"
-            << "  --data DIR      folder of the server's store (created when missing)\n"
-            << "  --content DIR   folder of served files: packages, edu-runtime content, pages\n"
-            << "  --port N        port to listen on; 0 (the default) picks a free one\n"
-            << "  --bind ADDR     address to listen on (default 127.0.0.1)\n";
-  return 2;
+constexpr char kDescription[] =
+    "Development API server: answers the app's API paths from a small store and serves a folder of files.\n"
+    "Sign-in SMS codes are not sent anywhere: each one is logged on standard error as\n"
+    "\"SMS code for PHONE: CODE\". Once listening, the server prints \"port=N\" on standard output.\n"
+    "\n"
+    "Control endpoints, loopback callers only, under /__control/:\n"
+    "  GET    records[?path=P]  the recorded requests, oldest first\n"
+    "  DELETE records           forget the records\n"
+    "  POST   faults            {\"path\": P, \"mode\": M, \"description\": D, \"stallSeconds\": S}\n"
+    "                           M: http503, stall, html, null, emptyArray, emptyBody, signedOut, failed, none\n"
+    "  DELETE faults            clear every fault\n"
+    "  POST   settings          {key: value, ...}: appVersion, applePayStatus, contacts, defaultSubjects,\n"
+    "                           popup.<actionId>";
+
+QString Usage(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  text.replace(0, text.indexOf(u'\n'), QStringLiteral("Usage: devserver --data DIR [options]"));
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  devserver::Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage("development API server");
-    if (i + 1 >= argc) return Usage("missing value after " + arg);
-    const std::string value = argv[++i];
-    if (arg == "--data") {
-      options.dataDir = value;
-    } else if (arg == "--content") {
-      options.contentDir = value;
-    } else if (arg == "--bind") {
-      options.bindAddress = value;
-    } else if (arg == "--port") {
-      char* end = nullptr;
-      const long port = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || port < 0 || port > 65535) return Usage("bad port " + value);
-      options.port = static_cast<int>(port);
-    } else {
-      return Usage("unknown option " + arg);
-    }
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Show the version and exit."));
+  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the server's store (created when missing)."),
+                                QStringLiteral("DIR"));
+  const QCommandLineOption content(QStringLiteral("content"),
+                                   QStringLiteral("Folder of served files: packages, edu-runtime content, pages."),
+                                   QStringLiteral("DIR"));
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 (the default) picks a free one."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+  const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+  parser.addOptions({help, version, data, content, port, bind});
+
+  auto fail = [&](const QString& problem) {
+    QTextStream(stderr) << "devserver: " << problem << "\n\n" << Usage(parser);
+    return 2;
+  };
+  if (!parser.parse(args)) return fail(parser.errorText());
+  if (parser.isSet(help)) {
+    QTextStream(stdout) << Usage(parser);
+    return 0;
   }
-  if (options.dataDir.empty()) return Usage("--data is required");
+  if (parser.isSet(version)) {
+    QTextStream(stdout) << "devserver " << PELMORA_VERSION << "\n";
+    return 0;
+  }
+  if (!parser.positionalArguments().isEmpty())
+    return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
+  if (!parser.isSet(data)) return fail(QStringLiteral("--data is required"));
+
+  devserver::Options options;
+  options.dataDir = parser.value(data).toStdString();
+  options.contentDir = parser.value(content).toStdString();
+  options.bindAddress = parser.value(bind).toStdString();
+  bool ok = false;
+  options.port = parser.value(port).toInt(&ok);
+  if (!ok || options.port < 0 || options.port > 65535) return fail(QStringLiteral("bad port %1").arg(parser.value(port)));
 
   // Handle the stop signals on this thread only; the serving threads inherit the blocked mask.
   sigset_t stopSignals;
@@ -55,11 +87,12 @@ int main(int argc, char** argv) {
   devserver::DevServer server(options);
   std::string error;
   if (!server.Start(&error)) {
-    std::cerr << "devserver: " << error << std::endl;
+    QTextStream(stderr) << "devserver: " << QString::fromStdString(error) << "\n";
     return 1;
   }
-  std::cout << "port=" << server.Port() << std::endl;
-  std::cerr << "devserver: serving http://" << options.bindAddress << ":" << server.Port() << "/" << std::endl;
+  QTextStream(stdout) << "port=" << server.Port() << Qt::endl;
+  QTextStream(stderr) << "devserver: serving http://" << QString::fromStdString(options.bindAddress) << ":"
+                      << server.Port() << "/" << Qt::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);

@@ -1,4 +1,4 @@
-#include "dev_server_fixture.h"
+#include "tests/tools/devserver/dev_server_fixture.h"
 
 #include <QFile>
 #include <QNetworkInterface>
@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -429,6 +430,71 @@ TEST_F(DevServerTest, NumbersBeyondTheirRangeGetAnAnswerNotAServerError) {
     ASSERT_TRUE(reply) << res->body;
     EXPECT_EQ(reply.value->result, c.result) << c.path << " " << c.field << "=" << c.value;
   }
+}
+
+TEST_F(DevServerTest, ProgressBeyondTheAppsThirtyTwoBitFieldsIsRefusedAndSignInStillWorks) {
+  net::LoginResponse user = SignIn("13800000012");
+  ASSERT_TRUE(user.info);
+  const std::string uid = std::to_string(user.info->uid);
+  struct Case {
+    const char* list;
+    const char* field;
+    Json value;
+    int result;
+  };
+  const Case cases[] = {
+      {"cls", "u_cls_total_times", 2147483648LL, 0},
+      {"cls", "u_cls_coin_can_get", "-2147483649", 0},
+      {"cls", "u_cls_is_comp", 18446744073709551615ULL, 0},
+      {"ch", "u_ch_total_times", 4294967296LL, 0},
+      {"ch", "u_ch_coin_can_get", 2147483648LL, 0},
+      {"ch", "u_ch_is_comp", "9223372036854775807", 0},
+      // The app reads these as 64-bit or as text.
+      {"cls", "u_cls_total_time", 9223372036854775807LL, 1},
+      {"ch", "u_ch_score_highest", 9223372036854775807LL, 1},
+      {"ch", "u_ch_total_times", 2147483647LL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value.dump());
+    Json row = {{"uid", uid}, {"u_cls_id", "l00py001"}};
+    if (std::string_view(c.list) == "ch") row["u_ch_id"] = "ch1";
+    row[c.field] = c.value;
+    FormFields progress = UserForm(user);
+    progress.Set(QStringLiteral("data"), QString::fromStdString(Json{{c.list, Json::array({row})}}.dump()));
+    const auto reply = PostAndMap<net::Response>("das/updateClassProgress", progress);
+    EXPECT_EQ(reply.result, c.result);
+    if (c.result == 0) {
+      EXPECT_FALSE(reply.description.isEmpty());
+    }
+    // Whatever was accepted, the account's sign-in reply still maps.
+    user = SignIn("13800000012");
+    ASSERT_EQ(user.result, 1);
+  }
+}
+
+TEST_F(DevServerTest, ASecondServerOnTheSamePortFailsToStart) {
+  devserver::Options options;
+  options.dataDir = dir_.filePath(QStringLiteral("second")).toStdString();
+  options.port = server_->Port();
+  options.log = [](const std::string&) {};
+  devserver::DevServer second(options);
+  std::string error;
+  EXPECT_FALSE(second.Start(&error));
+  EXPECT_NE(error.find(std::to_string(server_->Port())), std::string::npos) << error;
+}
+
+TEST(DevServerStore, ADamagedStoreFileIsNamedInTheError) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string store = dir.filePath(QStringLiteral("devserver.sqlite")).toStdString();
+  std::ofstream(store) << std::string(4096, 'x');
+  devserver::Options options;
+  options.dataDir = dir.path().toStdString();
+  options.log = [](const std::string&) {};
+  devserver::DevServer server(options);
+  std::string error;
+  EXPECT_FALSE(server.Start(&error));
+  EXPECT_NE(error.find(store), std::string::npos) << error;
 }
 
 TEST_F(DevServerTest, StateSurvivesARestartInTheSameDataFolder) {
