@@ -1,10 +1,23 @@
 #include "records/db_util.h"
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include "platform/log.h"
 #include "records/numeric.h"
@@ -260,6 +273,103 @@ void RenameLegacyFiles(const QString& folder) {
 
 std::int64_t SyncFlag(bool needSync) { return needSync ? 0 : 1; }
 
+// ---- opening ----------------------------------------------------------------------------------
+
+// What a column added to an older table holds in its existing rows: what a reader shows for an
+// empty value anyway, except that a progress row of an older file counts as waiting for upload,
+// so the server gets what the device has instead of never hearing of it.
+std::string_view AddedColumnDefault(Table table, Column column, ColumnType type) {
+  if (column == BC::_COUNT) {
+    return table == UserAction::SCHEDULE_CLASS || table == UserAction::SCHEDULE_CHAPTER ? "0" : "";
+  }
+  if (type.Text() == TYPE_INT32.Text() || type.Text() == TYPE_INT64.Text()) return "0";
+  return "''";
+}
+
+// Creates the missing tables and brings older tables up to the current columns. A table without
+// its row id cannot be brought up (SQLite adds no key column), so its file counts as damaged.
+void CreateAndCompleteTables(DBHelper& db) {
+  for (const TableSchema& schema : kSchemas) {
+    db.CreateTable(schema.table, schema.columns, schema.types);
+    const std::vector<std::string> present = db.ColumnsOf(schema.table);
+    for (std::size_t i = 0; i < schema.columns.size(); ++i) {
+      const Column column = schema.columns[i];
+      if (std::find(present.begin(), present.end(), column.Name()) != present.end()) continue;
+      if (column == BC::_ID) {
+        throw DbError("table " + std::string(schema.table.Name()) + " has no row id", SQLITE_CORRUPT);
+      }
+      db.AddColumn(schema.table, column, schema.types[i], AddedColumnDefault(schema.table, column, schema.types[i]));
+      platform::Log::Info(QString("study database: added column %1 to %2")
+                              .arg(QString::fromUtf8(column.Name().data(), qsizetype(column.Name().size())),
+                                   QString::fromUtf8(schema.table.Name().data(), qsizetype(schema.table.Name().size()))));
+    }
+  }
+}
+
+// Creates the file before SQLite does, so that it (and the log files SQLite gives the same mode)
+// is private to the user whatever the umask; a folder made here is private too.
+void PrepareFile(const QString& folder, const QString& file) {
+  if (!QFileInfo::exists(folder)) {
+    if (!QDir().mkpath(folder)) throw DbError("cannot create folder " + folder.toStdString());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  const QFileInfo info(file);
+  if (info.exists() && !info.isFile()) {
+    throw DbError(file.toStdString() + " is not a file", SQLITE_NOTADB);
+  }
+  const QByteArray native = QFile::encodeName(file);
+  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw DbError("cannot create " + file.toStdString() + ": " + std::strerror(errno));
+  const bool narrowed = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  if (!narrowed) throw DbError("cannot make " + file.toStdString() + " private");
+}
+
+// Checks an existing file on a connection that leaves it and its log files exactly as they are:
+// a connection that fails on a damaged file deletes the log files when it closes, and they are to
+// be set aside with the file.
+void CheckUntouched(const QString& file) {
+  if (QFileInfo(file).size() == 0) return;
+  const QByteArray uri = QUrl::fromLocalFile(file).toEncoded() + "?immutable=1";
+  sqlite3* probe = nullptr;
+  int rc = sqlite3_open_v2(uri.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  sqlite3_stmt* check = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(probe, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(check);
+  const bool intact =
+      rc == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+  const std::string message = rc == SQLITE_ROW ? "the integrity check failed" : sqlite3_errmsg(probe);
+  sqlite3_finalize(check);
+  sqlite3_close(probe);
+  if (!intact) throw DbError(file.toStdString() + ": " + message, rc == SQLITE_ROW ? SQLITE_CORRUPT : rc);
+}
+
+std::unique_ptr<DBHelper> OpenStudyFile(const QString& folder, const QString& file) {
+  PrepareFile(folder, file);
+  CheckUntouched(file);
+  auto db = std::make_unique<DBHelper>(QFile::encodeName(file).toStdString());
+  CreateAndCompleteTables(*db);
+  return db;
+}
+
+// Moves a damaged database (or whatever stands in its place) aside with its journal companions,
+// which belong to it and would be replayed into the new file. Nothing is deleted: when a move
+// fails, the error goes to the caller.
+void SetAside(const QString& file, const char* why) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+  const QString aside = file + QStringLiteral(".damaged-") + stamp;
+  for (const char* suffix : kCompanions) {
+    const QString companion = file + QLatin1String(suffix);
+    if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix))) {
+      throw DbError("cannot move " + companion.toStdString() + " aside");
+    }
+  }
+  if (!QDir().rename(file, aside)) throw DbError("cannot move " + file.toStdString() + " aside");
+  platform::Log::Error(QString("study database %1 is damaged (%2); moved to %3, starting with an empty one "
+                               "that the server sync fills again")
+                           .arg(file, QString::fromUtf8(why), aside));
+}
+
 }  // namespace
 
 // ---- facade -----------------------------------------------------------------------------------
@@ -285,16 +395,21 @@ QString DBUtil::FileName(int mode) {
 void DBUtil::Init(const QString& folder, int mode) {
   if (g_instance) return;
   RenameLegacyFiles(folder);
-  const std::string path = QFile::encodeName(folder + "/" + FileName(mode)).toStdString();
-  std::unique_ptr<DBUtil> facade;
+  const QString file = folder + "/" + FileName(mode);
   try {
-    facade.reset(new DBUtil(folder, path));
-    facade->CreateTables();
+    std::unique_ptr<DBHelper> db;
+    try {
+      db = OpenStudyFile(folder, file);
+    } catch (const DbError& e) {
+      if (!e.Damaged()) throw;
+      SetAside(file, e.what());
+      db = OpenStudyFile(folder, file);
+    }
+    g_instance.reset(new DBUtil(folder, std::move(db)));
   } catch (const std::exception& e) {
     platform::Log::Error(QString(kOpenFailed) + " " + QString::fromUtf8(e.what()));
     throw DbError(std::string(kOpenFailed) + ": " + e.what());
   }
-  g_instance = std::move(facade);
 }
 
 void DBUtil::Dispose() {
@@ -303,16 +418,11 @@ void DBUtil::Dispose() {
   g_instance.reset();
 }
 
-DBUtil::DBUtil(const QString& folder, const std::string& path)
-    : db_(std::make_unique<DBHelper>(path)), praise_(folder) {}
+DBUtil::DBUtil(const QString& folder, std::unique_ptr<DBHelper> db) : db_(std::move(db)), praise_(folder) {}
 
 DBUtil::~DBUtil() = default;
 
-void DBUtil::CreateTables() {
-  for (const TableSchema& schema : kSchemas) {
-    db_->CreateTable(schema.table, schema.columns, schema.types);
-  }
-}
+void DBUtil::CreateTables() { CreateAndCompleteTables(*db_); }
 
 // ---- reads ------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "records/vexil_db.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,20 +44,28 @@ Reply RuleSetJson(const std::optional<AlgorithmSysBean>& rules) {
   return DumpJson(Json(*rules));
 }
 
-std::vector<RecWrongBean> ParseWrongList(Argument argument) {
+// The entries before the first one of the wrong shape, and that entry's error: a bad entry stops
+// the list where it stands, like a failing write, and the entries before it are still written.
+struct WrongList {
+  std::vector<RecWrongBean> beans;
+  std::optional<JsonError> bad;
+};
+
+WrongList ParseWrongList(Argument argument) {
   if (!argument) throw JsonError("missing argument: the message has no \"::\"");
   const Json list = JsonMapper::Parse(*argument);
   if (!list.is_array()) throw JsonError("the argument must be a JSON array, got " + list.dump());
-  std::vector<RecWrongBean> beans;
-  beans.reserve(list.size());
+  WrongList parsed;
+  parsed.beans.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     try {
-      beans.push_back(list[i].get<RecWrongBean>());
+      parsed.beans.push_back(list[i].get<RecWrongBean>());
     } catch (const JsonError& e) {
-      throw JsonError("entry " + std::to_string(i) + ": " + e.what());
+      parsed.bad.emplace("entry " + std::to_string(i) + ": " + e.what());
+      break;
     }
   }
-  return beans;
+  return parsed;
 }
 
 }  // namespace
@@ -159,10 +168,10 @@ VexilDB::VexilDB(CommandTable& t) {
     return kOk;
   });
   t.RegisterHandler("updateWrongBean", [](Argument a) -> Reply {
-    // The whole list is checked before the first row is written.
-    const std::vector<RecWrongBean> beans = ParseWrongList(a);
+    const WrongList list = ParseWrongList(a);
     UpdateFlag |= kWrongBean;
-    DBUtil::Require().UpdateWrongBean(beans);
+    DBUtil::Require().UpdateWrongBean(list.beans);
+    if (list.bad) throw *list.bad;
     return kOk;
   });
   t.RegisterHandler("updateTotalCoin", [](Argument a) -> Reply {
