@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using platform::Prefs;
@@ -171,6 +172,32 @@ TEST_F(PrefsTest, ATruncatedDatabaseIsMovedAside) {
   EXPECT_TRUE(capture.Contains(QStringLiteral("damaged")));
   prefs.SetInt(QStringLiteral("x"), 1);
   EXPECT_TRUE(prefs.Save());
+}
+
+TEST_F(PrefsTest, AnSqliteFileOfAnotherShapeIsMovedAside) {
+  const char* const shapes[] = {
+      "CREATE TABLE settings(k TEXT, v TEXT); INSERT INTO settings VALUES('a', 'b');",
+      "CREATE TABLE prefs(name TEXT, value TEXT); INSERT INTO prefs VALUES('a', 'b');",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.sqlite3"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture capture;
+    {
+      Prefs prefs(file);
+      EXPECT_EQ(prefs.Count(), 0);
+      EXPECT_TRUE(capture.Contains(QStringLiteral("damaged")));
+      prefs.SetInt(QStringLiteral("is_ok_agreement"), 1);
+      ASSERT_TRUE(prefs.Save()) << prefs.LastError().toStdString();
+    }
+    EXPECT_EQ(Prefs(file).GetInt(QStringLiteral("is_ok_agreement")), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("prefs.sqlite3.damaged-*")}).size(), 1);
+  }
 }
 
 TEST_F(PrefsTest, AKilledWriterLeavesACompleteState) {
