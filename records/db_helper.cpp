@@ -356,6 +356,13 @@ Transaction DBHelper::BeginTransaction() {
   return Transaction(this);
 }
 
+bool DBHelper::IsIntact() {
+  DataReader r = ExecuteQuery("PRAGMA quick_check", {});
+  const bool intact = r.Read() && r.GetString(0) == "ok";
+  ReleaseReader();
+  return intact;
+}
+
 std::vector<std::string> DBHelper::ColumnsOf(Table table) {
   const Value name[] = {table.Name()};
   DataReader r = ExecuteQuery("SELECT name FROM pragma_table_info(?) ORDER BY cid", name);

@@ -116,6 +116,8 @@ class DBHelper {
   Transaction BeginTransaction();
   void CloseConnection();
 
+  // PRAGMA quick_check on this connection, after the log was replayed.
+  bool IsIntact();
   // The column names of a table, in order; empty when there is no such table.
   std::vector<std::string> ColumnsOf(Table table);
   // ALTER TABLE ... ADD COLUMN; `defaultValue` is SQL text built from constants, or empty for none.

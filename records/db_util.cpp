@@ -327,9 +327,10 @@ void PrepareFile(const QString& folder, const QString& file) {
 
 // Checks an existing file on a connection that leaves it and its log files exactly as they are:
 // a connection that fails on a damaged file deletes the log files when it closes, and they are to
-// be set aside with the file.
-void CheckUntouched(const QString& file) {
-  if (QFileInfo(file).size() == 0) return;
+// be set aside with the file. Returns false when only the log could tell: a crash during a write
+// or a checkpoint leaves the file itself unfinished until its log is replayed.
+bool IntactUntouched(const QString& file, bool hasLog) {
+  if (QFileInfo(file).size() == 0) return true;
   const QByteArray uri = QUrl::fromLocalFile(file).toEncoded() + "?immutable=1";
   sqlite3* probe = nullptr;
   int rc = sqlite3_open_v2(uri.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -338,16 +339,22 @@ void CheckUntouched(const QString& file) {
   if (rc == SQLITE_OK) rc = sqlite3_step(check);
   const bool intact =
       rc == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+  const int code = rc == SQLITE_ROW ? SQLITE_CORRUPT : sqlite3_extended_errcode(probe);
   const std::string message = rc == SQLITE_ROW ? "the integrity check failed" : sqlite3_errmsg(probe);
   sqlite3_finalize(check);
   sqlite3_close(probe);
-  if (!intact) throw DbError(file.toStdString() + ": " + message, rc == SQLITE_ROW ? SQLITE_CORRUPT : rc);
+  if (intact) return true;
+  // No log turns a file that is not a database into one.
+  if (!hasLog || (code & 0xff) == SQLITE_NOTADB) throw DbError(file.toStdString() + ": " + message, code);
+  return false;
 }
 
 std::unique_ptr<DBHelper> OpenStudyFile(const QString& folder, const QString& file) {
   PrepareFile(folder, file);
-  CheckUntouched(file);
+  const bool hasLog = QFileInfo::exists(file + "-wal") || QFileInfo::exists(file + "-journal");
+  const bool checked = IntactUntouched(file, hasLog);
   auto db = std::make_unique<DBHelper>(QFile::encodeName(file).toStdString());
+  if (!checked && !db->IsIntact()) throw DbError("the integrity check failed", SQLITE_CORRUPT);
   CreateAndCompleteTables(*db);
   return db;
 }
