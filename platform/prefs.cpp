@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -176,6 +177,12 @@ bool Prefs::Save() {
     lastError_ = QStringLiteral("preference store %1 is not open").arg(path_);
     return false;
   }
+  if (readOnly_) {
+    lastError_ = QStringLiteral("preference store %1 is read-only").arg(path_);
+    if (!readOnlyTold_) Log::Error(QStringLiteral("preference store not saved: ") + lastError_);
+    readOnlyTold_ = true;
+    return false;
+  }
   if (!Exec("BEGIN IMMEDIATE")) {
     Log::Error(QStringLiteral("preference store not saved: ") + lastError_);
     return false;
@@ -258,10 +265,20 @@ bool Prefs::OpenFile(bool* damaged) {
     }
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  if (!CreatePrivateFile(path_, &lastError_)) return false;
+  // A store that exists but cannot be written (a read-only folder or medium) is still read: the
+  // values the user chose hold, only changes are lost.
+  const QByteArray nativeDir = QFile::encodeName(dir);
+  const QByteArray nativePath = QFile::encodeName(path_);
+  readOnly_ = info.exists() && (::access(nativeDir.constData(), W_OK) != 0 || ::access(nativePath.constData(), W_OK) != 0);
+  if (!readOnly_ && !CreatePrivateFile(path_, &lastError_)) return false;
 
-  const QByteArray native = path_.toUtf8();
-  const int rc = sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // Read-only, SQLite needs the log files to exist already; without a log there is nothing to
+  // replay and the file alone is the whole store.
+  const bool immutable = readOnly_ && !QFileInfo::exists(path_ + QStringLiteral("-wal"));
+  const QByteArray name =
+      readOnly_ ? QUrl::fromLocalFile(path_).toEncoded() + (immutable ? "?immutable=1" : "?mode=ro") : path_.toUtf8();
+  const int flags = (readOnly_ ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     *damaged = IsDamage(rc);
     Fail(QStringLiteral("opening"));
@@ -269,6 +286,11 @@ bool Prefs::OpenFile(bool* damaged) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 2000);
+  if (readOnly_) {
+    if (!Load(damaged)) return false;
+    Log::Warning(QStringLiteral("preference store %1 is read-only: its values are read, changes are not saved").arg(path_));
+    return true;
+  }
   // The write-ahead log makes every commit atomic against a killed process; with NORMAL
   // synchronisation a commit does not wait for the disk, which keeps a save well under a frame.
   if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL")) {
@@ -299,7 +321,7 @@ bool Prefs::Load(bool* damaged) {
     return false;
   }
   if (!HasOwnShape(damaged)) return false;
-  if (!Exec(kSchema)) {
+  if (!readOnly_ && !Exec(kSchema)) {
     *damaged = IsDamage(sqlite3_errcode(db_));
     return false;
   }
