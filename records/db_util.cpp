@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-
 #include "platform/log.h"
 #include "records/numeric.h"
 #include "records/study_file.h"
