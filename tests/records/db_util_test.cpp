@@ -335,6 +335,46 @@ TEST(DBUtilFiles, ADamagedDatabaseIsSetAsideAndReplacedByAnEmptyOne) {
   }
 }
 
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A crash in the middle of a checkpoint leaves the file half old, half new; its log still holds
+// every new page, so the file is whole again once the log is replayed and must not be set aside.
+TEST(DBUtilFiles, AFileCutOffMidCheckpointIsRestoredByItsLogNotSetAside) {
+  QTemporaryDir work, dir;
+  MakeStudyDb(work.path(), 200);
+  const QString src = work.filePath("vantrel0.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(src).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QByteArray before = ReadAll(src);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM rec_ch WHERE _id % 3 = 0; UPDATE rec_ch SET play_id = play_id || '-x';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QByteArray log = ReadAll(src + "-wal");
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr), SQLITE_OK);
+  const QByteArray after = ReadAll(src);
+  sqlite3_close(db);
+  ASSERT_GT(before.size(), 8 * 4096);
+  ASSERT_FALSE(log.isEmpty());
+  // The first pages already written, the rest still the old ones.
+  const qsizetype cut = (before.size() / 2 / 4096) * 4096;
+  QByteArray mixed = after.left(cut) + before.mid(cut);
+  ASSERT_NE(mixed, after);
+  WriteFile(dir.filePath("vantrel0.db"), mixed);
+  WriteFile(dir.filePath("vantrel0.db-wal"), log);
+
+  DBUtil::Init(dir.path(), 0);
+  const Json rows = DBUtil::Instance()->GetRecChapter().Rows();
+  DBUtil::Dispose();
+  ASSERT_EQ(rows.size(), 134u);
+  EXPECT_EQ(rows[0]["play_id"], "p0-x");
+  EXPECT_TRUE(QDir(dir.path()).entryList({"vantrel0.db.damaged-*"}).isEmpty());
+}
+
 TEST(DBUtilFiles, TheFileIsPrivateAndAFolderMadeForItToo) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("data/study");
