@@ -311,12 +311,12 @@ QByteArray Http::EncodeForm(const Fields& fields) {
 }
 
 HttpRequest Http::PostForm(QObject* owner, const QUrl& url, const Fields& fields, Done done,
-                           std::chrono::milliseconds timeout) {
+                           std::chrono::milliseconds timeout, qint64 maxBytes) {
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormContentType));
   QNetworkAccessManager* manager = Manager();
   auto* job = new detail::HttpJob(manager, manager->post(request, EncodeForm(fields)), owner,
-                                  detail::HttpJob::Sink::Memory, timeout, 0);
+                                  detail::HttpJob::Sink::Memory, timeout, maxBytes);
   job->SetDone(std::move(done));
   return HttpRequest(job);
 }

@@ -85,6 +85,9 @@ class Http {
   using ImageDone = std::function<void(const HttpReply&, const QImage&)>;
 
   static constexpr std::chrono::milliseconds kFormTimeout{5000};
+  // Far above any answer of the app's server, low enough that a broken or hostile one cannot
+  // exhaust memory.
+  static constexpr qint64 kFormMaxBytes = 16 * 1024 * 1024;
   static constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 
   explicit Http(QObject* managerParent = nullptr);
@@ -98,9 +101,11 @@ class Http {
   // UTF-8, every byte outside A-Z a-z 0-9 "-" "." "_" "~" as %XX, fields in the given order.
   static QByteArray EncodeForm(const Fields& fields);
 
-  // A form post that ends after `timeout` in total, whether or not bytes keep arriving.
+  // A form post that ends after `timeout` in total, whether or not bytes keep arriving. A body
+  // past `maxBytes` ends it at once with `TooLarge`.
   [[nodiscard]] HttpRequest PostForm(QObject* owner, const QUrl& url, const Fields& fields, Done done,
-                                     std::chrono::milliseconds timeout = kFormTimeout);
+                                     std::chrono::milliseconds timeout = kFormTimeout,
+                                     qint64 maxBytes = kFormMaxBytes);
   // The body into memory.
   [[nodiscard]] HttpRequest Get(QObject* owner, const QUrl& url, Done done, GetOptions options = {});
   // The body into the file at path, which appears only once the whole body has arrived; a failed

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -176,6 +177,12 @@ bool Prefs::Save() {
     lastError_ = QStringLiteral("preference store %1 is not open").arg(path_);
     return false;
   }
+  if (readOnly_) {
+    lastError_ = QStringLiteral("preference store %1 is read-only").arg(path_);
+    if (!readOnlyTold_) Log::Error(QStringLiteral("preference store not saved: ") + lastError_);
+    readOnlyTold_ = true;
+    return false;
+  }
   if (!Exec("BEGIN IMMEDIATE")) {
     Log::Error(QStringLiteral("preference store not saved: ") + lastError_);
     return false;
@@ -185,23 +192,31 @@ bool Prefs::Save() {
     const QByteArray key = it->toUtf8();
     const auto value = values_.constFind(*it);
     sqlite3_stmt* stmt = value == values_.cend() ? remove_ : upsert_;
-    sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    int rc = sqlite3_bind_text64(stmt, 1, key.constData(), sqlite3_uint64(key.size()), SQLITE_STATIC, SQLITE_UTF8);
     QByteArray text;
-    if (value != values_.cend()) {
+    if (rc == SQLITE_OK && value != values_.cend()) {
       if (const auto* s = std::get_if<QString>(&*value)) {
         text = s->toUtf8();
-        sqlite3_bind_int(stmt, 2, kText);
-        sqlite3_bind_text(stmt, 3, text.constData(), int(text.size()), SQLITE_STATIC);
+        rc = sqlite3_bind_int(stmt, 2, kText);
+        if (rc == SQLITE_OK)
+          rc = sqlite3_bind_text64(stmt, 3, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
       } else if (const auto* i = std::get_if<std::int32_t>(&*value)) {
-        sqlite3_bind_int(stmt, 2, kInteger);
-        sqlite3_bind_int(stmt, 3, *i);
+        rc = sqlite3_bind_int(stmt, 2, kInteger);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 3, *i);
       } else {
         // A float widens to double without loss and narrows back to the same float on load.
-        sqlite3_bind_int(stmt, 2, kReal);
-        sqlite3_bind_double(stmt, 3, double(std::get<float>(*value)));
+        rc = sqlite3_bind_int(stmt, 2, kReal);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_double(stmt, 3, double(std::get<float>(*value)));
       }
     }
-    const int rc = sqlite3_step(stmt);
+    // A value SQLite refuses to bind (one past its length limit) must not be written as NULL.
+    if (rc != SQLITE_OK) {
+      sqlite3_clear_bindings(stmt);
+      lastError_ = QStringLiteral("binding key \"%1\" in %2: %3").arg(*it, path_, QString::fromUtf8(sqlite3_errstr(rc)));
+      ok = false;
+      break;
+    }
+    rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
@@ -250,10 +265,20 @@ bool Prefs::OpenFile(bool* damaged) {
     }
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  if (!CreatePrivateFile(path_, &lastError_)) return false;
+  // A store that exists but cannot be written (a read-only folder or medium) is still read: the
+  // values the user chose hold, only changes are lost.
+  const QByteArray nativeDir = QFile::encodeName(dir);
+  const QByteArray nativePath = QFile::encodeName(path_);
+  readOnly_ = info.exists() && (::access(nativeDir.constData(), W_OK) != 0 || ::access(nativePath.constData(), W_OK) != 0);
+  if (!readOnly_ && !CreatePrivateFile(path_, &lastError_)) return false;
 
-  const QByteArray native = path_.toUtf8();
-  const int rc = sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // Read-only, SQLite needs the log files to exist already; without a log there is nothing to
+  // replay and the file alone is the whole store.
+  const bool immutable = readOnly_ && !QFileInfo::exists(path_ + QStringLiteral("-wal"));
+  const QByteArray name =
+      readOnly_ ? QUrl::fromLocalFile(path_).toEncoded() + (immutable ? "?immutable=1" : "?mode=ro") : path_.toUtf8();
+  const int flags = (readOnly_ ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     *damaged = IsDamage(rc);
     Fail(QStringLiteral("opening"));
@@ -261,6 +286,11 @@ bool Prefs::OpenFile(bool* damaged) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 2000);
+  if (readOnly_) {
+    if (!Load(damaged)) return false;
+    Log::Warning(QStringLiteral("preference store %1 is read-only: its values are read, changes are not saved").arg(path_));
+    return true;
+  }
   // The write-ahead log makes every commit atomic against a killed process; with NORMAL
   // synchronisation a commit does not wait for the disk, which keeps a save well under a frame.
   if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL")) {
@@ -290,7 +320,8 @@ bool Prefs::Load(bool* damaged) {
     if (rc != SQLITE_ROW) Fail(QStringLiteral("checking"));
     return false;
   }
-  if (!Exec(kSchema)) {
+  if (!HasOwnShape(damaged)) return false;
+  if (!readOnly_ && !Exec(kSchema)) {
     *damaged = IsDamage(sqlite3_errcode(db_));
     return false;
   }
@@ -322,6 +353,34 @@ bool Prefs::Load(bool* damaged) {
   }
   sqlite3_finalize(select);
   return ok;
+}
+
+bool Prefs::HasOwnShape(bool* damaged) {
+  // A sound SQLite file holding anything but this store (other tables, or a prefs table of other
+  // columns) is no store of ours: it is set aside like a damaged one rather than written into.
+  sqlite3_stmt* shape = nullptr;
+  int rc = sqlite3_prepare_v2(db_,
+                              "SELECT (SELECT group_concat(name, ',') FROM "
+                              "(SELECT name FROM pragma_table_info('prefs') ORDER BY cid)), "
+                              "(SELECT count(*) FROM sqlite_schema)",
+                              -1, &shape, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(shape);
+  if (rc != SQLITE_ROW) {
+    *damaged = IsDamage(rc);
+    Fail(QStringLiteral("checking"));
+    sqlite3_finalize(shape);
+    return false;
+  }
+  const bool hasTable = sqlite3_column_type(shape, 0) != SQLITE_NULL;
+  const QByteArray columns(reinterpret_cast<const char*>(sqlite3_column_text(shape, 0)));
+  const bool own = hasTable ? columns == "key,type,value" : sqlite3_column_int(shape, 1) == 0;
+  sqlite3_finalize(shape);
+  if (!own) {
+    *damaged = true;
+    lastError_ = hasTable ? QStringLiteral("its prefs table has the columns %1").arg(QString::fromUtf8(columns))
+                          : QStringLiteral("it holds other tables and no preferences");
+  }
+  return own;
 }
 
 void Prefs::MoveAside() {

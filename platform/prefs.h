@@ -19,8 +19,9 @@ namespace platform {
 //
 // Every setter schedules one save at the end of the current event-loop turn, so that several
 // setters in one frame cost one write; `Save` writes at once. The file is private to the user
-// (0600, in a folder created with 0700). A store that SQLite reports as damaged is moved aside with a logged
-// error and the app goes on with an empty one.
+// (0600, in a folder created with 0700). A store that SQLite reports as damaged, or an SQLite file
+// of another shape, is moved aside with a logged error and the app goes on with an empty one. A
+// store that cannot be written is opened read-only: its values are read and saves fail.
 //
 // Main thread only.
 class Prefs {
@@ -68,6 +69,7 @@ class Prefs {
   void MoveAside();
   void Close();
   bool Load(bool* damaged);
+  bool HasOwnShape(bool* damaged);
   bool Exec(const char* sql);
   void Fail(const QString& what);
   void Changed(const QString& key);
@@ -79,6 +81,9 @@ class Prefs {
   QHash<QString, Value> values_;
   QSet<QString> dirty_;
   bool clearAll_ = false;
+  // The file exists but cannot be written: its values are read and saves fail, told once.
+  bool readOnly_ = false;
+  bool readOnlyTold_ = false;
   QString lastError_;
   QTimer saveTimer_;
 };

@@ -34,11 +34,16 @@ std::string_view OperatorText(Op op) {
 
 }  // namespace
 
+bool DbError::Damaged() const {
+  const int primary = code_ & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // ---- DataReader -------------------------------------------------------------------------------
 
 sqlite3_stmt* DataReader::Statement() const {
-  if (db_ == nullptr || db_->_dbCommand == nullptr || db_->_dataReader != generation_) {
-    throw DbError("the reader was released: a later statement ran on the connection");
+  if (!Live() || db_->_dbCommand == nullptr) {
+    throw DbError("the reader was released: a later statement ran or the connection was closed");
   }
   return db_->_dbCommand;
 }
@@ -92,7 +97,7 @@ std::int32_t DataReader::GetInt32(int ordinal) const {
 }
 
 void DataReader::Close() {
-  if (db_ != nullptr && db_->_dataReader == generation_) db_->ReleaseReader();
+  if (Live()) db_->ReleaseReader();
 }
 
 // ---- Transaction ------------------------------------------------------------------------------
@@ -150,8 +155,9 @@ DBHelper::DBHelper(const std::string& path) {
   rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close(db);
-    throw DbError("opening " + path + " failed: " + message);
+    throw DbError("opening " + path + " failed: " + message, code);
   }
   _dbConnection = db;
   sqlite3_extended_result_codes(db, 1);
@@ -184,7 +190,7 @@ DBHelper::~DBHelper() { CloseConnection(); }
   message += " [";
   message += sql;
   message += "]";
-  throw DbError(message);
+  throw DbError(message, _dbConnection != nullptr ? sqlite3_extended_errcode(_dbConnection) : 0);
 }
 
 void DBHelper::ReleaseReader() {
@@ -195,7 +201,7 @@ void DBHelper::ReleaseReader() {
   }
   _rowPending = false;
   _done = true;
-  ++_dataReader;
+  ++*_dataReader;
 }
 
 sqlite3_stmt* DBHelper::Prepare(const std::string& sql) {
@@ -233,15 +239,16 @@ DataReader DBHelper::ExecuteQuery(const std::string& sql, std::span<const Value>
   const int rc = sqlite3_step(stmt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     std::string message = sqlite3_errmsg(_dbConnection);
+    const int code = sqlite3_extended_errcode(_dbConnection);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    throw DbError("running a statement failed: " + message + " [" + sql + "]");
+    throw DbError("running a statement failed: " + message + " [" + sql + "]", code);
   }
   _dbCommand = stmt;
   _liveSql = sql;
   _rowPending = rc == SQLITE_ROW;
   _done = rc == SQLITE_DONE;
-  return DataReader(this, _dataReader);
+  return DataReader(this, _dataReader, *_dataReader);
 }
 
 void DBHelper::AppendConditions(std::string& sql, std::span<const Condition> conditions) {
@@ -347,6 +354,37 @@ Transaction DBHelper::BeginTransaction() {
   ExecuteQuery("BEGIN", {});
   ReleaseReader();
   return Transaction(this);
+}
+
+bool DBHelper::IsIntact() {
+  DataReader r = ExecuteQuery("PRAGMA quick_check", {});
+  const bool intact = r.Read() && r.GetString(0) == "ok";
+  ReleaseReader();
+  return intact;
+}
+
+std::vector<std::string> DBHelper::ColumnsOf(Table table) {
+  const Value name[] = {table.Name()};
+  DataReader r = ExecuteQuery("SELECT name FROM pragma_table_info(?) ORDER BY cid", name);
+  std::vector<std::string> columns;
+  while (r.Read()) columns.push_back(r.GetString(0));
+  ReleaseReader();
+  return columns;
+}
+
+void DBHelper::AddColumn(Table table, Column column, ColumnType type, std::string_view defaultValue) {
+  _sql = "ALTER TABLE ";
+  AppendName(_sql, table);
+  _sql.append(" ADD COLUMN ");
+  AppendName(_sql, column);
+  _sql.append(" ");
+  _sql.append(type.Text());
+  if (!defaultValue.empty()) {
+    _sql.append(" DEFAULT ");
+    _sql.append(defaultValue);
+  }
+  ExecuteQuery(_sql, {});
+  ReleaseReader();
 }
 
 void DBHelper::CloseConnection() {

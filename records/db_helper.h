@@ -2,12 +2,14 @@
 // The statement layer of the study database: one SQLite connection, statements assembled from the
 // name constants of user_action.h, every value a bound parameter.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "records/user_action.h"
 
@@ -19,7 +21,14 @@ namespace com::vantrel::pelmora::DataBase {
 // Every failure of the study database: opening, preparing, binding or running a statement.
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  // SQLite's extended result code, 0 when the error did not come from SQLite.
+  int Code() const { return code_; }
+  // The file is not a database or SQLite found it damaged.
+  bool Damaged() const;
+
+ private:
+  int code_;
 };
 
 // A bound parameter: SQL NULL, an integer or a text. Texts are copied by SQLite when bound, so a
@@ -36,8 +45,8 @@ struct Condition {
 class DBHelper;
 
 // The result rows of the statement last run. A reader stays valid only until the next statement
-// runs on the same DBHelper (or it is closed); using it after that throws instead of reading the
-// rows of another statement.
+// runs on the same DBHelper, it is closed or the connection is closed (the DBHelper may be gone by
+// then); using it after that throws instead of reading the rows of another statement.
 class DataReader {
  public:
   // Moves to the next row; false after the last one. Call it once before reading the first row.
@@ -55,11 +64,16 @@ class DataReader {
 
  private:
   friend class DBHelper;
-  DataReader(DBHelper* db, std::uint64_t generation) : db_(db), generation_(generation) {}
+  DataReader(DBHelper* db, std::shared_ptr<const std::uint64_t> live, std::uint64_t generation)
+      : db_(db), live_(std::move(live)), generation_(generation) {}
+  bool Live() const { return live_ != nullptr && *live_ == generation_; }
   sqlite3_stmt* Statement() const;
   void RequireRow() const;
 
+  // Only dereferenced while Live(): the counter outlives the DBHelper, which moves it on when it
+  // closes, so a reader kept past Dispose sees that instead of touching freed memory.
   DBHelper* db_;
+  std::shared_ptr<const std::uint64_t> live_;
   std::uint64_t generation_;
 };
 
@@ -102,6 +116,13 @@ class DBHelper {
   Transaction BeginTransaction();
   void CloseConnection();
 
+  // PRAGMA quick_check on this connection, after the log was replayed.
+  bool IsIntact();
+  // The column names of a table, in order; empty when there is no such table.
+  std::vector<std::string> ColumnsOf(Table table);
+  // ALTER TABLE ... ADD COLUMN; `defaultValue` is SQL text built from constants, or empty for none.
+  void AddColumn(Table table, Column column, ColumnType type, std::string_view defaultValue);
+
  private:
   friend class DataReader;
   friend class Transaction;
@@ -122,7 +143,8 @@ class DBHelper {
   std::string _liveSql;
   bool _rowPending = false;
   bool _done = true;
-  std::uint64_t _dataReader = 0;  // generation of the live reader
+  // Generation of the live reader, shared with every reader handed out.
+  std::shared_ptr<std::uint64_t> _dataReader = std::make_shared<std::uint64_t>(0);
   std::unordered_map<std::string, sqlite3_stmt*> _statements;
   std::string _sql;  // scratch buffer for building statement text
 };

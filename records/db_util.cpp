@@ -1,20 +1,18 @@
 #include "records/db_util.h"
 
-#include <array>
-#include <filesystem>
-#include <system_error>
+#include <sqlite3.h>
 
-#include <QFile>
+#include <algorithm>
+#include <array>
 
 #include "platform/log.h"
 #include "records/numeric.h"
+#include "records/study_file.h"
 #include "records/user_action.h"
 
 namespace com::vantrel::pelmora::DataBase {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using BC = BaseColumns;
 using Baby = UserAction::BabyInfoColumns;
@@ -199,66 +197,40 @@ void CollectRows(DataReader& reader, int idOrdinal, std::span<const ViewField> f
   reader.Close();
 }
 
-// ---- legacy files -----------------------------------------------------------------------------
+std::int64_t SyncFlag(bool needSync) { return needSync ? 0 : 1; }
 
-constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+// ---- opening ----------------------------------------------------------------------------------
 
-bool EndsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+// What a column added to an older table holds in its existing rows: what a reader shows for an
+// empty value anyway, except that a progress row of an older file counts as waiting for upload,
+// so the server gets what the device has instead of never hearing of it.
+std::string_view AddedColumnDefault(Table table, Column column, ColumnType type) {
+  if (column == BC::_COUNT) {
+    return table == UserAction::SCHEDULE_CLASS || table == UserAction::SCHEDULE_CHAPTER ? "0" : "";
+  }
+  if (type.Text() == TYPE_INT32.Text() || type.Text() == TYPE_INT64.Text()) return "0";
+  return "''";
 }
 
-// Moves a database file with its journal companions. The companions go first: the main file
-// appearing under its new name is the step that completes the move, so a file is never found
-// under the new name without the journal that holds its last transaction.
-bool MoveDatabase(const fs::path& from, const fs::path& to) {
-  std::vector<std::pair<fs::path, fs::path>> moved;
-  std::error_code ec;
-  for (const char* suffix : kCompanions) {
-    fs::path src = from.string() + suffix;
-    fs::path dst = to.string() + suffix;
-    if (!fs::exists(src, ec)) continue;
-    fs::rename(src, dst, ec);
-    if (ec) break;
-    moved.emplace_back(src, dst);
-  }
-  if (!ec) fs::rename(from, to, ec);
-  if (!ec) return true;
-  platform::Log::Warning(QString("could not move %1 to %2: %3")
-                             .arg(QString::fromStdString(from.string()), QString::fromStdString(to.string()),
-                                  QString::fromStdString(ec.message())));
-  for (const auto& [src, dst] : moved) {
-    std::error_code back;
-    fs::rename(dst, src, back);
-  }
-  return false;
-}
-
-void RenameLegacyFiles(const QString& folder) {
-  const fs::path dir(QFile::encodeName(folder).toStdString());
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return;
-  // The listing is taken first, so files moved below are not met again.
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    if (it->is_regular_file(typeEc)) names.push_back(it->path().filename().string());
-  }
-  for (const std::string& name : names) {
-    if (!EndsWith(name, ".db")) continue;
-    const char* target = EndsWith(name, "db.db")   ? "vantrel0.db"
-                         : EndsWith(name, "75.db") ? "vantrel1.db"
-                         : EndsWith(name, "26.db") ? "vantrel2.db"
-                                                   : nullptr;
-    if (target == nullptr) continue;
-    const fs::path to = dir / target;
-    if (fs::exists(to, ec)) continue;
-    if (MoveDatabase(dir / name, to)) {
-      platform::Log::Info(QString("moved study database %1 to %2").arg(QString::fromStdString(name), target));
+// Creates the missing tables and brings older tables up to the current columns. A table without
+// its row id cannot be brought up (SQLite adds no key column), so its file counts as damaged.
+void CreateAndCompleteTables(DBHelper& db) {
+  for (const TableSchema& schema : kSchemas) {
+    db.CreateTable(schema.table, schema.columns, schema.types);
+    const std::vector<std::string> present = db.ColumnsOf(schema.table);
+    for (std::size_t i = 0; i < schema.columns.size(); ++i) {
+      const Column column = schema.columns[i];
+      if (std::find(present.begin(), present.end(), column.Name()) != present.end()) continue;
+      if (column == BC::_ID) {
+        throw DbError("table " + std::string(schema.table.Name()) + " has no row id", SQLITE_CORRUPT);
+      }
+      db.AddColumn(schema.table, column, schema.types[i], AddedColumnDefault(schema.table, column, schema.types[i]));
+      platform::Log::Info(QString("study database: added column %1 to %2")
+                              .arg(QString::fromUtf8(column.Name().data(), qsizetype(column.Name().size())),
+                                   QString::fromUtf8(schema.table.Name().data(), qsizetype(schema.table.Name().size()))));
     }
   }
 }
-
-std::int64_t SyncFlag(bool needSync) { return needSync ? 0 : 1; }
 
 }  // namespace
 
@@ -285,16 +257,13 @@ QString DBUtil::FileName(int mode) {
 void DBUtil::Init(const QString& folder, int mode) {
   if (g_instance) return;
   RenameLegacyFiles(folder);
-  const std::string path = QFile::encodeName(folder + "/" + FileName(mode)).toStdString();
-  std::unique_ptr<DBUtil> facade;
+  const QString file = folder + "/" + FileName(mode);
   try {
-    facade.reset(new DBUtil(folder, path));
-    facade->CreateTables();
+    g_instance.reset(new DBUtil(folder, OpenStudyFile(folder, file, CreateAndCompleteTables)));
   } catch (const std::exception& e) {
     platform::Log::Error(QString(kOpenFailed) + " " + QString::fromUtf8(e.what()));
     throw DbError(std::string(kOpenFailed) + ": " + e.what());
   }
-  g_instance = std::move(facade);
 }
 
 void DBUtil::Dispose() {
@@ -303,16 +272,11 @@ void DBUtil::Dispose() {
   g_instance.reset();
 }
 
-DBUtil::DBUtil(const QString& folder, const std::string& path)
-    : db_(std::make_unique<DBHelper>(path)), praise_(folder) {}
+DBUtil::DBUtil(const QString& folder, std::unique_ptr<DBHelper> db) : db_(std::move(db)), praise_(folder) {}
 
 DBUtil::~DBUtil() = default;
 
-void DBUtil::CreateTables() {
-  for (const TableSchema& schema : kSchemas) {
-    db_->CreateTable(schema.table, schema.columns, schema.types);
-  }
-}
+void DBUtil::CreateTables() { CreateAndCompleteTables(*db_); }
 
 // ---- reads ------------------------------------------------------------------------------------
 

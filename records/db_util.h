@@ -45,10 +45,13 @@ class DBUtil {
   // Like Instance, but throws DbError when the database is not open.
   static DBUtil& Require();
 
-  // Opens the study database of the server mode `mode` in `folder` (renaming older files first)
-  // and creates its tables. Does nothing while a facade is open, so the first mode holds for the
-  // whole run. Throws DbError, after logging "数据库连接失败", when the file cannot be opened or
-  // its tables cannot be created; the facade then stays closed.
+  // Opens the study database of the server mode `mode` in `folder` (renaming older files first),
+  // creates its tables and adds the columns older tables lack. The file is private to the user
+  // (0600, in a folder created with 0700). A damaged file, or something else in its place, is
+  // moved aside with a logged error and a new one is created. Does nothing while a facade is
+  // open, so the first mode holds for the whole run. Throws DbError, after logging "数据库连接失败",
+  // when the file still cannot be opened or its tables cannot be created; the facade then stays
+  // closed.
   static void Init(const QString& folder, int mode);
   // Closes the database; Init may open it again.
   static void Dispose();
@@ -107,7 +110,7 @@ class DBUtil {
   ~DBUtil();
 
  private:
-  DBUtil(const QString& folder, const std::string& path);
+  DBUtil(const QString& folder, std::unique_ptr<DBHelper> db);
   // The view of one user's rows waiting for upload, and of every row of a table.
   UploadView UserView(Table table, std::string_view uid);
   UploadView FullView(Table table);

@@ -1,5 +1,6 @@
 #include "records/vexil_db.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,29 @@ Reply RuleSetJson(const std::optional<AlgorithmSysBean>& rules) {
   return DumpJson(Json(*rules));
 }
 
-std::vector<RecWrongBean> ParseWrongList(Argument argument) {
+// The entries before the first one of the wrong shape, and that entry's error: a bad entry stops
+// the list where it stands, like a failing write, and the entries before it are still written.
+struct WrongList {
+  std::vector<RecWrongBean> beans;
+  std::optional<JsonError> bad;
+};
+
+WrongList ParseWrongList(Argument argument) {
   if (!argument) throw JsonError("missing argument: the message has no \"::\"");
-  return platform::ReadJson<std::vector<RecWrongBean>>(JsonMapper::Parse(*argument), platform::kScriptNumbers);
+  const Json list = JsonMapper::Parse(*argument);
+  if (!list.is_array()) throw JsonError("the argument must be a JSON array, found " + platform::DescribeJson(list));
+  WrongList parsed;
+  parsed.beans.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    try {
+      parsed.beans.push_back(
+          platform::ReadJson<RecWrongBean>(list[i], platform::kScriptNumbers, "[" + std::to_string(i) + "]"));
+    } catch (const JsonError& e) {
+      parsed.bad.emplace(e);
+      break;
+    }
+  }
+  return parsed;
 }
 
 }  // namespace
@@ -148,10 +169,10 @@ VexilDB::VexilDB(CommandTable& t) {
     return kOk;
   });
   t.RegisterHandler("updateWrongBean", [](Argument a) -> Reply {
-    // The whole list is checked before the first row is written.
-    const std::vector<RecWrongBean> beans = ParseWrongList(a);
+    const WrongList list = ParseWrongList(a);
     UpdateFlag |= kWrongBean;
-    DBUtil::Require().UpdateWrongBean(beans);
+    DBUtil::Require().UpdateWrongBean(list.beans);
+    if (list.bad) throw *list.bad;
     return kOk;
   });
   t.RegisterHandler("updateTotalCoin", [](Argument a) -> Reply {

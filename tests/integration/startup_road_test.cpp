@@ -2,6 +2,7 @@
 // start-up road shows, read from its screenshots.
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -87,8 +88,8 @@ TEST_F(StartupRoadIntegration, AStudyDatabaseThatCannotOpenIsToldOnScreen) {
     prefs.SetInt(QStringLiteral("is_ok_agreement"), 1);
     ASSERT_TRUE(prefs.Save());
   }
-  // A folder where the database file belongs cannot be opened as one.
-  ASSERT_TRUE(QDir().mkpath(Data() + QStringLiteral("/vantrel0.db/taken")));
+  // The database's name leads into a folder that does not exist, so no file can be made there.
+  ASSERT_TRUE(QFile::link(Data() + QStringLiteral("/no/such/folder/vantrel0.db"), Data() + QStringLiteral("/vantrel0.db")));
   const QImage img = Shot(40);
   ASSERT_EQ(img.size(), QSize(1280, 720));
   // The toast's dark band, low in the middle, over the splash video.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,18 @@ class HttpTest : public ::testing::Test {
     s.Get("/stall", server_.Trickle("x", 50ms));
     s.Post("/stall", server_.Trickle("x", 50ms));
     s.Get("/big", server_.Trickle(std::string(16 * 1024, 'b'), 20ms));
+    s.Post("/flood", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        if (server_.stopping() || floodChunks_ >= 1000) {
+          sink.done();
+          return true;
+        }
+        ++floodChunks_;
+        std::this_thread::sleep_for(5ms);
+        const std::string chunk(16 * 1024, 'f');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
     server_.Start();
   }
 
@@ -80,6 +93,7 @@ class HttpTest : public ::testing::Test {
   std::string body_;
   std::string contentType_;
   bool sawCookie_ = false;
+  std::atomic<int> floodChunks_{0};
 };
 
 }  // namespace
@@ -117,6 +131,34 @@ TEST_F(HttpTest, AServerThatKeepsTricklingTimesOutAtTheTotalLimit) {
   EXPECT_EQ(reply->error, HttpError::Timeout);
   EXPECT_GE(elapsed, 590);
   EXPECT_LT(elapsed, 3000);
+}
+
+TEST_F(HttpTest, AFormReplyPastItsCapFailsAndStopsTheTransfer) {
+  EXPECT_EQ(Http::kFormMaxBytes, 16 * 1024 * 1024);
+  struct Case {
+    const char* name;
+    const char* path;
+    qint64 maxBytes;
+    HttpError expected;
+  };
+  const Case cases[] = {
+      {"announced length over the cap", "/form", 5, HttpError::TooLarge},
+      {"streamed body over the cap", "/flood", 40000, HttpError::TooLarge},
+      {"announced length at the cap", "/form", 12, HttpError::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    floodChunks_ = 0;
+    std::optional<HttpReply> reply;
+    auto request = http_.PostForm(nullptr, server_.Url(c.path), {{"k", "v"}}, [&](const HttpReply& r) { reply = r; },
+                                  Http::kFormTimeout, c.maxBytes);
+    ASSERT_TRUE(SpinUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->error, c.expected) << reply->errorText.toStdString();
+    EXPECT_LE(reply->body.size(), c.maxBytes);
+  }
+  // The client hung up: the server's writes fail long before its thousand chunks.
+  SpinFor(300);
+  EXPECT_LT(floodChunks_.load(), 100);
 }
 
 TEST_F(HttpTest, AnErrorStatusIsReportedWithStatusAndBody) {

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 using platform::Prefs;
 
@@ -171,6 +175,69 @@ TEST_F(PrefsTest, ATruncatedDatabaseIsMovedAside) {
   EXPECT_TRUE(capture.Contains(QStringLiteral("damaged")));
   prefs.SetInt(QStringLiteral("x"), 1);
   EXPECT_TRUE(prefs.Save());
+}
+
+TEST_F(PrefsTest, AnSqliteFileOfAnotherShapeIsMovedAside) {
+  const char* const shapes[] = {
+      "CREATE TABLE settings(k TEXT, v TEXT); INSERT INTO settings VALUES('a', 'b');",
+      "CREATE TABLE prefs(name TEXT, value TEXT); INSERT INTO prefs VALUES('a', 'b');",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.sqlite3"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture capture;
+    {
+      Prefs prefs(file);
+      EXPECT_EQ(prefs.Count(), 0);
+      EXPECT_TRUE(capture.Contains(QStringLiteral("damaged")));
+      prefs.SetInt(QStringLiteral("is_ok_agreement"), 1);
+      ASSERT_TRUE(prefs.Save()) << prefs.LastError().toStdString();
+    }
+    EXPECT_EQ(Prefs(file).GetInt(QStringLiteral("is_ok_agreement")), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("prefs.sqlite3.damaged-*")}).size(), 1);
+  }
+}
+
+// The store in a folder its user cannot write, looked at by that user: root writes anywhere, so
+// under root the reader runs as "nobody", for whom the folder is read-only too.
+TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsReadAndItsSavesFailQuietly) {
+  const QString folder = QFileInfo(File()).absolutePath();
+  for (const bool withLog : {false, true}) {
+    SCOPED_TRACE(withLog ? "left with its log" : "closed cleanly");
+    QDir(folder).removeRecursively();
+    std::optional<Prefs> writer(std::in_place, File());
+    writer->SetInt(QStringLiteral("is_ok_agreement"), 1);
+    ASSERT_TRUE(writer->Save());
+    // A store still open keeps its log file, as after a crash; the reader must replay it.
+    if (!withLog) writer.reset();
+    ASSERT_EQ(QFile::exists(File() + QStringLiteral("-wal")), withLog);
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) ::chmod(QFile::encodeName(folder + u'/' + f), 0644);
+    ::chmod(QFile::encodeName(dir_.path()), 0755);
+    ::chmod(QFile::encodeName(folder), 0555);
+
+    QProcess reader;
+    if (::geteuid() == 0) {
+      reader.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      });
+    }
+    reader.start(QStringLiteral(PREFS_READER), {File(), QStringLiteral("is_ok_agreement")});
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString log = QString::fromUtf8(reader.readAllStandardError());
+    ::chmod(QFile::encodeName(folder), 0700);
+    writer.reset();
+    ASSERT_EQ(reader.exitCode(), 0) << log.toStdString();
+    EXPECT_EQ(out, QStringLiteral("1\nnot saved\nnot saved\n3\n")) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("read-only")), 2) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("cannot create"))) << log.toStdString();
+    EXPECT_EQ(Prefs(File()).GetInt(QStringLiteral("is_ok_agreement")), 1);
+  }
 }
 
 TEST_F(PrefsTest, AKilledWriterLeavesACompleteState) {

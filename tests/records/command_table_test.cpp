@@ -145,7 +145,7 @@ TEST_F(CommandTableTest, ALessonsConversation) {
       {"updateChGetCoin::", kNone, "no record"},
       {"updateRecWrong::" + Wrong("q1"), "1"},
       {"updateWrongBean::[" + Wrong("q2") + "," + Wrong("q3") + "]", "1"},
-      {"updateWrongBean::[" + Wrong("q4") + R"(,{"chWrongTimes":0.5}])", kNone, "[1].chWrongTimes: "},
+      {"updateWrongBean::[" + Wrong("q4") + R"(,{"chWrongTimes":0.5},)" + Wrong("q5") + "]", kNone, "[1].chWrongTimes: "},
       {"updateWrongBean::[]", "1"},
       {"updateWrongBean::null", kNone, "array"},
       {"updateWrongBean::", kNone, "malformed JSON"},
@@ -171,11 +171,41 @@ TEST_F(CommandTableTest, ALessonsConversation) {
             (Rows{{"7", "2", "66", "0", "0"}}));
   EXPECT_EQ(Query("SELECT u_ch_is_comp, u_ch_score_highest, _count FROM update_ch"), (Rows{{"1", "0", "0"}}));
   EXPECT_EQ(Query("SELECT play_id, u_ch_coin FROM rec_ch"), (Rows{{"p1", "6"}}));
-  EXPECT_EQ(Query("SELECT study_id FROM rec_wrong ORDER BY _id"), (Rows{{"q1"}, {"q2"}, {"q3"}}));
+  // A bad entry stops the list there; the entries before it were written.
+  EXPECT_EQ(Query("SELECT study_id FROM rec_wrong ORDER BY _id"), (Rows{{"q1"}, {"q2"}, {"q3"}, {"q4"}}));
   EXPECT_EQ(Query("SELECT coin_total FROM baby_info"), (Rows{{"30"}}));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rec_class"), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ch_coin"), "1");
-  EXPECT_EQ(VexilDB::UpdateFlag, 127);
+}
+
+TEST_F(CommandTableTest, EachUpdateCommandSetsItsOwnBitEvenWhenTheWriteFails) {
+  struct Case {
+    std::string msg;
+    std::int32_t bit;
+  };
+  const std::vector<Case> cases = {
+      {R"(updateClsSchedule::{"uid":"7","classId":"l00py001"})", 1},
+      {R"(updateClsRec::{"uid":"7","classId":"l00py001"})", 2},
+      {R"(updateChSchedule::{"uid":"7","classId":"l00py001","chId":"ch1"})", 4},
+      {R"(updateChRec::{"uid":"7","clsId":"l00py001","chId":"ch1"})", 8},
+      {"updateRecWrong::" + Wrong("q1"), 16},
+      {"updateWrongBean::[" + Wrong("q2") + "]", 32},
+      {R"(updateTotalCoin::{"uid":"7","coin":3})", 64},
+      {R"(updateChGetCoin::{"uid":"7","clsId":"l00py001","chId":"ch1"})", 0},
+      {R"(getScheduleClassBean::{"uid":"7"})", 0},
+  };
+  for (const bool open : {true, false}) {
+    if (!open) DBUtil::Dispose();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.msg + (open ? "" : " (database closed)"));
+      VexilDB::UpdateFlag = 0;
+      const VexilReply r = Send(c.msg);
+      EXPECT_EQ(r.ok(), open) << r.error;
+      EXPECT_EQ(VexilDB::UpdateFlag, c.bit);
+    }
+  }
+  VexilDB::UpdateFlag = 127;
+  DBUtil::Init(dir_.path(), 0);
 }
 
 TEST_F(CommandTableTest, DeeplyNestedArgumentsFailAsErrorsInEveryForm) {

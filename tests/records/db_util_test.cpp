@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "tests/records/records_fixture.h"
@@ -245,67 +247,194 @@ QStringList g_log;
 void Capture(QtMsgType, const QMessageLogContext&, const QString& text) { g_log << text; }
 
 TEST(DBUtilFiles, AnUnopenableDatabaseFailsLoudlyAndLeavesNoFacade) {
+  QTemporaryDir dir;
+  WriteFile(dir.filePath("plain"), "x");
+  g_log.clear();
+  QtMessageHandler previous = qInstallMessageHandler(Capture);
+  try {
+    DBUtil::Init(dir.filePath("plain"), 0);
+    ADD_FAILURE() << "Init succeeded on a folder that is a file";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("数据库连接失败"), std::string::npos) << e.what();
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(DBUtil::Instance(), nullptr);
+  ASSERT_FALSE(g_log.isEmpty());
+  EXPECT_TRUE(g_log.last().startsWith("数据库连接失败")) << g_log.last().toStdString();
+  EXPECT_EQ(Listing(dir.path()), QStringList{"plain"});
+}
+
+// A study database of `rows` coin rows, closed, at `path`.
+void MakeStudyDb(const QString& folder, int rows) {
+  DBUtil::Init(folder, 0);
+  RecChapterBean play;
+  play.uid = "1";
+  for (int i = 0; i < rows; ++i) {
+    play.playId = "p" + std::to_string(i);
+    DBUtil::Instance()->UpdateChRec(play);
+  }
+  DBUtil::Dispose();
+}
+
+TEST(DBUtilFiles, ADamagedDatabaseIsSetAsideAndReplacedByAnEmptyOne) {
   struct Case {
     const char* what;
-    std::function<QString(QTemporaryDir&)> prepare;  // returns the folder to open
+    std::function<void(const QString& dir)> damage;
+    QStringList setAside;  // suffixes after ".damaged-<time>"
   };
   const std::vector<Case> cases = {
-      {"missing folder", [](QTemporaryDir& d) { return d.filePath("no/such/folder"); }},
-      {"folder is a file",
-       [](QTemporaryDir& d) {
-         WriteFile(d.filePath("plain"), "x");
-         return d.filePath("plain");
-       }},
-      {"database name is a folder",
-       [](QTemporaryDir& d) {
-         QDir(d.path()).mkdir("vantrel0.db");
-         return d.path();
-       }},
-      {"file is not a database",
-       [](QTemporaryDir& d) {
-         WriteFile(d.filePath("vantrel0.db"), QByteArray(4096, 'z'));
-         return d.path();
-       }},
+      {"random bytes",
+       [](const QString& d) { WriteFile(d + "/vantrel0.db", QByteArray(4096, 'z')); },
+       {""}},
+      {"random bytes with its log files",
+       [](const QString& d) {
+         WriteFile(d + "/vantrel0.db", QByteArray(8192, '\x5a'));
+         WriteFile(d + "/vantrel0.db-wal", QByteArray(4096, 'w'));
+         WriteFile(d + "/vantrel0.db-shm", QByteArray(32768, 's'));
+       },
+       {"", "-shm", "-wal"}},
+      {"truncated",
+       [](const QString& d) {
+         MakeStudyDb(d, 400);
+         QFile f(d + "/vantrel0.db");
+         ASSERT_GT(f.size(), 8192);
+         ASSERT_TRUE(f.resize(f.size() / 2));
+       },
+       {""}},
+      {"folder in its place",
+       [](const QString& d) {
+         QDir(d).mkpath("vantrel0.db/inside");
+       },
+       {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
-    const QString folder = c.prepare(dir);
+    c.damage(dir.path());
     g_log.clear();
     QtMessageHandler previous = qInstallMessageHandler(Capture);
-    try {
-      DBUtil::Init(folder, 0);
-      ADD_FAILURE() << "Init succeeded";
-    } catch (const DbError& e) {
-      EXPECT_NE(std::string(e.what()).find("数据库连接失败"), std::string::npos) << e.what();
-    }
+    EXPECT_NO_THROW(DBUtil::Init(dir.path(), 0));
     qInstallMessageHandler(previous);
-    EXPECT_EQ(DBUtil::Instance(), nullptr);
-    ASSERT_FALSE(g_log.isEmpty());
-    EXPECT_TRUE(g_log.last().startsWith("数据库连接失败")) << g_log.last().toStdString();
+    ASSERT_NE(DBUtil::Instance(), nullptr);
+    EXPECT_EQ(DBUtil::Instance()->GetRecChapter().Rows().dump(), "[]");
+    DBUtil::Instance()->UpdateTotalCoin("1", 3);
+    DBUtil::Dispose();
+    EXPECT_EQ(RawQuery(dir.filePath("vantrel0.db"), "SELECT coin_total FROM baby_info"), (Rows{{"3"}}));
+
+    const QStringList aside = QDir(dir.path()).entryList({"vantrel0.db.damaged-*"}, QDir::AllEntries);
+    ASSERT_FALSE(aside.isEmpty());
+    // "vantrel0.db.damaged-" and a time of 17 digits, then the companion's suffix.
+    QStringList suffixes;
+    for (const QString& name : aside) suffixes << name.mid(20 + 17);
+    suffixes.sort();
+    EXPECT_EQ(suffixes, c.setAside) << aside.join(",").toStdString();
+    EXPECT_TRUE(std::any_of(g_log.begin(), g_log.end(), [](const QString& l) {
+      return l.contains("vantrel0.db is damaged") && l.contains(".damaged-");
+    })) << g_log.join("\n").toStdString();
+    EXPECT_FALSE(std::any_of(g_log.begin(), g_log.end(), [](const QString& l) { return l.contains("数据库连接失败"); }));
   }
 }
 
-TEST(DBUtilFiles, TablesAreNeverAlteredSoAMissingColumnKeepsFailing) {
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A crash in the middle of a checkpoint leaves the file half old, half new; its log still holds
+// every new page, so the file is whole again once the log is replayed and must not be set aside.
+TEST(DBUtilFiles, AFileCutOffMidCheckpointIsRestoredByItsLogNotSetAside) {
+  QTemporaryDir work, dir;
+  MakeStudyDb(work.path(), 200);
+  const QString src = work.filePath("vantrel0.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(src).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QByteArray before = ReadAll(src);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM rec_ch WHERE _id % 3 = 0; UPDATE rec_ch SET play_id = play_id || '-x';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QByteArray log = ReadAll(src + "-wal");
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr), SQLITE_OK);
+  const QByteArray after = ReadAll(src);
+  sqlite3_close(db);
+  ASSERT_GT(before.size(), 8 * 4096);
+  ASSERT_FALSE(log.isEmpty());
+  // The first pages already written, the rest still the old ones.
+  const qsizetype cut = (before.size() / 2 / 4096) * 4096;
+  QByteArray mixed = after.left(cut) + before.mid(cut);
+  ASSERT_NE(mixed, after);
+  WriteFile(dir.filePath("vantrel0.db"), mixed);
+  WriteFile(dir.filePath("vantrel0.db-wal"), log);
+
+  DBUtil::Init(dir.path(), 0);
+  const Json rows = DBUtil::Instance()->GetRecChapter().Rows();
+  DBUtil::Dispose();
+  ASSERT_EQ(rows.size(), 134u);
+  EXPECT_EQ(rows[0]["play_id"], "p0-x");
+  EXPECT_TRUE(QDir(dir.path()).entryList({"vantrel0.db.damaged-*"}).isEmpty());
+}
+
+TEST(DBUtilFiles, TheFileIsPrivateAndAFolderMadeForItToo) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data/study");
+  DBUtil::Init(folder, 0);
+  DBUtil::Instance()->UpdateTotalCoin("1", 3);
+  namespace fs = std::filesystem;
+  const auto mode = [](const QString& path) { return fs::status(QFile::encodeName(path).toStdString()).permissions(); };
+  const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(mode(folder + "/vantrel0.db"), owner);
+  EXPECT_EQ(mode(folder + "/vantrel0.db-wal"), owner);
+  EXPECT_EQ(mode(folder), owner | fs::perms::owner_exec);
+  DBUtil::Dispose();
+}
+
+TEST(DBUtilFiles, OlderTablesGetTheMissingColumnsAndKeepTheirRows) {
   QTemporaryDir dir;
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath("vantrel0.db")).constData(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE update_class(_id INTEGER PRIMARY KEY AUTOINCREMENT, uid CHAR(16))",
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE update_class(_id INTEGER PRIMARY KEY AUTOINCREMENT, uid CHAR(16), "
+                         "u_cls_id VARCHAR, u_cls_total_times INT(32));"
+                         "INSERT INTO update_class(uid, u_cls_id, u_cls_total_times) VALUES('1', 'l00py001', 4);"
+                         "CREATE TABLE rec_class(_id INTEGER PRIMARY KEY AUTOINCREMENT, uid CHAR(16));"
+                         "INSERT INTO rec_class(uid) VALUES('1');",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   DBUtil::Init(dir.path(), 0);
-  ScheduleClassBean bean;
-  bean.uid = "1";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      DBUtil::Instance()->UpdateClsSchedule(bean, true);
-      ADD_FAILURE() << "the write succeeded";
-    } catch (const DbError& e) {
-      EXPECT_NE(std::string(e.what()).find("u_cls_id"), std::string::npos) << e.what();
-    }
-  }
+  DBUtil& facade = *DBUtil::Instance();
+  facade.ClassId = "l00py001";
+  // The old row waits for upload with its values, the added ones read as empty.
+  EXPECT_EQ(facade.GetScheduleClass("1").Rows().size(), 1u);
+  EXPECT_EQ(facade.GetScheduleClassBean("1").clsTotalTimes, 4);
+  ScheduleClassBean bean = facade.GetScheduleClassBean("1");
+  bean.clsTotalTimes = 5;
+  facade.UpdateClsSchedule(bean, true);
+  EXPECT_EQ(facade.GetRecClass().Rows().dump(),
+            R"([{"uid":"1","u_cls_id":"","u_be_start_time":0,"u_be_end_time":0,"u_cls_study_time":0}])");
   DBUtil::Dispose();
+  const QString file = dir.filePath("vantrel0.db");
+  EXPECT_EQ(RawQuery(file, "SELECT u_cls_total_times, u_cls_medal_exp, _count FROM update_class"),
+            (Rows{{"5", "0", "0"}}));
+  EXPECT_EQ(RawQuery(file, "SELECT u_cls_id, u_be_start_time, _count FROM rec_class"), (Rows{{"", "0", "NULL"}}));
+  EXPECT_EQ(RawQuery(file, "SELECT COUNT(*) FROM pragma_table_info('update_class')"), (Rows{{"13"}}));
+}
+
+TEST(DBUtilFiles, ATableWithoutItsRowIdCountsAsDamaged) {
+  QTemporaryDir dir;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath("vantrel0.db")).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE rec_ch(uid CHAR(16))", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  DBUtil::Init(dir.path(), 0);
+  RecChapterBean play;
+  play.uid = "1";
+  DBUtil::Instance()->UpdateChRec(play);
+  DBUtil::Dispose();
+  EXPECT_EQ(RawQuery(dir.filePath("vantrel0.db"), "SELECT COUNT(*) FROM pragma_table_info('rec_ch')"),
+            (Rows{{"12"}}));
+  EXPECT_EQ(QDir(dir.path()).entryList({"vantrel0.db.damaged-*"}).size(), 1);
 }
 
 using DBUtilValues = StudyDbTest;
@@ -380,6 +509,16 @@ TEST_F(DBHelperTest, AReaderEndsWhenTheNextStatementRuns) {
   EXPECT_EQ(second.GetString(SCh::U_CH_ID), "ch2");
   EXPECT_FALSE(second.Read());
   EXPECT_THROW(second.GetString(0), DbError) << "no row after the last";
+}
+
+TEST_F(DBHelperTest, AReaderKeptPastDisposeThrowsInsteadOfReading) {
+  Db().UpdateTotalCoin("1", 5);
+  DataReader kept = Db().Db().ReadFullTable(UserAction::BABY_INFO);
+  DBUtil::Dispose();
+  EXPECT_THROW(kept.Read(), DbError);
+  EXPECT_THROW(kept.GetString(0), DbError);
+  EXPECT_THROW(kept.GetOrdinal(UserAction::BabyInfoColumns::UID), DbError);
+  EXPECT_NO_THROW(kept.Close());
 }
 
 }  // namespace

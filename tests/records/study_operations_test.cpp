@@ -171,6 +171,16 @@ TEST_F(StudyOperations, RecordInsertsFillTheirColumns) {
             (Rows{{"q7", "3", "1500"}, {"q8", "1", "1600"}}));
 }
 
+TEST_F(StudyOperations, AFailingWrongAnswerEntryKeepsTheRowsBeforeIt) {
+  Query("CREATE TRIGGER refuse BEFORE INSERT ON rec_wrong WHEN NEW.study_id = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::vector<RecWrongBean> list = {{"1", "p-1", "l00py001", "ch2", "q1", 1, 10},
+                                          {"1", "p-1", "l00py001", "ch2", "bad", 1, 20},
+                                          {"1", "p-1", "l00py001", "ch2", "q3", 1, 30}};
+  EXPECT_THROW(Db().UpdateWrongBean(list), DbError);
+  EXPECT_EQ(Query("SELECT study_id FROM rec_wrong"), (Rows{{"q1"}}));
+}
+
 TEST_F(StudyOperations, UploadViewsHaveTheServersKeyOrder) {
   for (const UploadView& empty : {Db().GetScheduleClass("1"), Db().GetScheduleChapter("1"), Db().GetRecClass(),
                                   Db().GetRecChapter(), Db().GetRecWrong(), Db().GetRecGetCoin()}) {
