@@ -99,7 +99,7 @@ void HttpUtils::GetUserGold(engine::Component* monoBehaviour, std::function<void
       [uid, onCallback = std::move(onCallback)](const QString& error, const GoldInfoResponse* reply) {
         if (!error.isEmpty() || !reply || reply->result != RESPONSE_OK) return;
         const RequestAccount& account = RequestHooks::Account();
-        const int pending = RequestHooks::NotUploadedGoldOf(uid);
+        const int pending = RequestHooks::NotUploadedGold(uid);
         const std::int64_t server = std::int64_t(reply->info) + pending;
         const std::int64_t stored = account.goldNumber ? account.goldNumber(uid) : 0;
         const std::int64_t stars = platform::Prefs::Instance().GetInt(QLatin1String(kLessonStars), 0);

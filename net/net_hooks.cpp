@@ -42,12 +42,6 @@ void RegisterHooks() {
   account.saveGoldNumber = [](const QString& uid, int total) { UserPrefs::SaveGoldNumber(uid, total); };
   account.savePageInfo = [](const QString& uid, const QString& subjects) { UserPrefs::SavePageInfo(uid, subjects); };
   RequestHooks::SetAccount(std::move(account));
-
-  static bool hooked = false;
-  if (hooked) return;
-  hooked = true;
-  UserPrefs::AddTokenStoredHook([] { HttpUtils::GetUserGold(RequestHooks::Host()); });
-  UserPrefs::AddTokenStoredHook([] { HttpUtils::SyncPageInfo(RequestHooks::Host()); });
 }
 
 }  // namespace net

@@ -3,12 +3,14 @@
 //
 // The overlays (wait box, confirm dialog), scene changes through "Loading" and the edition table
 // live in the shell; the account store and the host of requests started from static code too. The
-// study database and the store-review query are built on top of this client. None of them may be
-// included from here, so each reaches the client as a slot. An empty slot is skipped (a getter
-// answers its default), so tests fill only what they watch.
+// study database stands beside the shell and is not included from here; it reaches the client
+// through a hook. An empty slot is skipped (a getter answers its default), so tests fill only what
+// they watch.
 #include <QString>
 
 #include <functional>
+
+#include "platform/hook.h"
 
 namespace engine {
 class Component;
@@ -38,24 +40,17 @@ struct RequestAccount {
   std::function<void(const QString& uid, const QString& subjects)> savePageInfo;
 };
 
-// Coins of the user's play records that have not reached the server yet (the study database).
-using NotUploadedGold = std::function<int(const QString& uid)>;
-
-// The store-review status query. It calls `finished` once its attempts end (answered or given up);
-// until then, reads of the unanswered flag start no second query.
-using ReviewQuery = std::function<void(std::function<void()> finished)>;
-
 class RequestHooks {
  public:
+  // Coins of the user's play records that have not reached the server yet. The study database
+  // answers it; it stands beside this client, so the app registers the answer (0 when unset).
+  static inline platform::Hook<int(const QString& uid)> NotUploadedGold;
+
   static void SetUi(RequestUi ui);
   static void SetAccount(RequestAccount account);
-  static void SetReviewQuery(ReviewQuery query);
-  static void SetNotUploadedGold(NotUploadedGold count);
 
   static const RequestUi& Ui();
   static const RequestAccount& Account();
-  static const ReviewQuery& ReviewStatusQuery();
-  static int NotUploadedGoldOf(const QString& uid);
 
   // The host slot's answer, or null.
   static engine::Component* Host();

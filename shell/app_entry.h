@@ -6,11 +6,11 @@
 // button was pressed. The skip button ("Canvas/Skip") fades in first and reacts only after that,
 // and only once.
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "engine/async_operation.h"
 #include "engine/component.h"
+#include "platform/hook.h"
 
 namespace com::vantrel::pelmora {
 
@@ -29,7 +29,7 @@ class AppEntry : public engine::Component {
   static constexpr float kPreloadDelay = 0.3f;
 
   // The store-review flag, which the request client's layer supplies; unset reads as off.
-  static inline std::function<bool()> IsAppVerify;
+  static inline platform::Hook<bool()> IsAppVerify;
 
   // The sign-in scene of the edition `identifier` (compared exactly). An identifier outside the
   // table gets the default edition's scene, so start-up never waits on a scene without a name.

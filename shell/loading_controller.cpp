@@ -99,7 +99,7 @@ StartConfig& KeptConfig() {
 }  // namespace
 
 std::optional<QString> LoadingController::FindLesson(const QString& classId) {
-  if (!Lessons.lessonIds) return std::nullopt;
+  if (!Lessons.lessonIds.IsSet()) return std::nullopt;
   const QStringList ids = Lessons.lessonIds();
   if (ids.contains(classId)) return classId;
   for (const QString& id : ids)
@@ -117,7 +117,7 @@ StartConfig& LoadingController::GetConfig(const QString& classId) {
   config.userId = UserPrefs::UserId();
   config.others.insert(QStringLiteral("isEnglishMode"), UserPrefs::IsEnglish() ? QStringLiteral("true") : QStringLiteral("false"));
   const std::optional<QString> key = FindLesson(classId);
-  if (key && Lessons.lessonJson)
+  if (key && Lessons.lessonJson.IsSet())
     config.others.insert(QStringLiteral("classInfo"), Lessons.lessonJson(*key));
   else
     config.others.remove(QStringLiteral("classInfo"));
@@ -136,12 +136,12 @@ bool LoadingController::EnterLesson(const QString& classId) {
     sound->StopBgm(kMusicFade);
     sound->StopAllSound();
   }
-  if (Lessons.setStudyClass) Lessons.setStudyClass(classId);
+  Lessons.setStudyClass(classId);
   engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
-  if (Lessons.keepCourseMap) Lessons.keepCourseMap();
+  Lessons.keepCourseMap();
 
   StartConfig& config = GetConfig(classId);
-  if (Lessons.startLesson) Lessons.startLesson(config);
+  Lessons.startLesson(config);
 
   platform::Analytics::Session().Event(QStringLiteral("entry_lesson"), {{QStringLiteral("classId"), classId}});
   platform::Analytics::Events().Event(QStringLiteral("entry_lesson"), QStringLiteral("进入课程") + classId);

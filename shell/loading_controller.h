@@ -12,6 +12,7 @@
 #include "engine/component.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "platform/hook.h"
 #include "shell/start_config.h"
 
 namespace com::vantrel::pelmora {
@@ -38,14 +39,14 @@ class LoadingController : public engine::Component {
   // What a launch needs from the layers above the shell; an empty hook is skipped.
   struct LessonHooks {
     // The class ids of the current class list, and the JSON of one entry.
-    std::function<QStringList()> lessonIds;
-    std::function<QString(const QString& classId)> lessonJson;
+    platform::Hook<QStringList()> lessonIds;
+    platform::Hook<QString(const QString& classId)> lessonJson;
     // The study database's current class.
-    std::function<void(const QString& classId)> setStudyClass;
+    platform::Hook<void(const QString& classId)> setStudyClass;
     // Keeps the pinyin course map alive (hidden) for the child's return.
-    std::function<void()> keepCourseMap;
+    platform::Hook<void()> keepCourseMap;
     // Hands the configuration to the lesson host, which loads its scene.
-    std::function<void(com::vantrel::starter::StartConfig& config)> startLesson;
+    platform::Hook<void(com::vantrel::starter::StartConfig& config)> startLesson;
   };
   static inline LessonHooks Lessons;
 

@@ -11,6 +11,7 @@
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/analytics.h"
+#include "platform/hook.h"
 #include "platform/prefs.h"
 #include "platform/reachability.h"
 
@@ -96,7 +97,7 @@ class NetClientTest : public DevServerFixture {
     account.saveGoldNumber = [this](const QString& uid, int total) { savedGold_.emplace_back(uid, total); };
     account.savePageInfo = [this](const QString& uid, const QString& text) { savedPages_.emplace_back(uid, text); };
     net::RequestHooks::SetAccount(std::move(account));
-    net::RequestHooks::SetNotUploadedGold([this](const QString& uid) { return notUploaded_[uid]; });
+    hooks_ += net::RequestHooks::NotUploadedGold.Set([this](const QString& uid) { return notUploaded_[uid]; });
 
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Test"));
@@ -108,8 +109,6 @@ class NetClientTest : public DevServerFixture {
     engine_.reset();
     net::RequestHooks::SetUi({});
     net::RequestHooks::SetAccount({});
-    net::RequestHooks::SetReviewQuery({});
-    net::RequestHooks::SetNotUploadedGold({});
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
     // Idle keep-alive connections would hold the server's shutdown until they time out.
@@ -182,4 +181,5 @@ class NetClientTest : public DevServerFixture {
   std::vector<std::pair<QString, QString>> savedPages_;
   std::unique_ptr<engine::Engine> engine_;
   RequestHost* host_ = nullptr;
+  platform::HookTokens hooks_;
 };

@@ -1,6 +1,7 @@
 #include "net_client_fixture.h"
 
 #include "net/global_info.h"
+#include "net/ios_verify_query.h"
 #include "platform/host_bridge.h"
 #include "net/net_hooks.h"
 #include "net/server_address.h"
@@ -368,18 +369,21 @@ TEST_F(NetClientTest, CoinTotalNeedsAStoredAccountAndAHost) {
 }
 
 TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
-  std::vector<std::function<void()>> started;
-  net::RequestHooks::SetReviewQuery([&started](std::function<void()> finished) { started.push_back(finished); });
+  const std::string path = net::ApiPath::GetApplePayStatus;
+  const auto attempts = [&] { return Control("GET", "records?path=" + path).size(); };
+  SetFault(path, "http503");
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([&] { return net::IosVerifyQuery::Shared().retryPending(); }));
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  EXPECT_EQ(attempts(), 1u);
 
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_EQ(started.size(), 1u);
-  started.back()();  // gave up without an answer
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_EQ(started.size(), 2u);
+  // The retry answers; an answered flag starts nothing more.
+  Control("DELETE", "faults");
+  ASSERT_TRUE(Pump([] { return platform::Prefs::Instance().HasKey(net::GlobalInfo::FlagKey()); }));
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 2u);
 
   net::GlobalInfo::IsAppVerify(true);
-  started.back()();
   engine::Application::setPlatform(QStringLiteral("iPhone"));
   EXPECT_TRUE(net::GlobalInfo::IsAppVerify());
   EXPECT_EQ(platform::Prefs::Instance().GetInt(QStringLiteral("2.3.15")), 1);
@@ -388,7 +392,46 @@ TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
   engine::Application::setPlatform(QStringLiteral("Android"));
   net::GlobalInfo::IsAppVerify(true);
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());  // only an iPhone is ever in review
-  EXPECT_EQ(started.size(), 2u);
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 2u);
+}
+
+// A query that cannot go on must not keep every later read from asking again.
+TEST_F(NetClientTest, AReviewQueryWithoutItsHostLetsTheNextReadAskAgain) {
+  const std::string path = net::ApiPath::GetApplePayStatus;
+  const auto attempts = [&] { return Control("GET", "records?path=" + path).size(); };
+  RequestHost* shell = host_;
+
+  // No host yet: nothing is sent.
+  host_ = nullptr;
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 0u);
+
+  // A host that fails and is destroyed while its retry waits.
+  host_ = shell;
+  SetFault(path, "http503");
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([&] { return net::IosVerifyQuery::Shared().retryPending(); }));
+  EXPECT_EQ(attempts(), 1u);
+  engine_->Destroy(shell->node());
+  host_ = nullptr;
+  engine_->Tick(1.f / 60);
+
+  // A host that cannot run requests: its object is inactive.
+  engine::Node* inactive = engine_->CreateNode(QStringLiteral("Inactive"));
+  host_ = inactive->AddComponent<RequestHost>();
+  inactive->SetActive(false);
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 1u);
+
+  // The next read with a live host asks, and the answer is kept.
+  Control("DELETE", "faults");
+  host_ = engine_->CreateNode(QStringLiteral("Shell2"))->AddComponent<RequestHost>();
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([] { return platform::Prefs::Instance().HasKey(net::GlobalInfo::FlagKey()); }));
+  EXPECT_EQ(attempts(), 2u);
 }
 
 }  // namespace
@@ -427,24 +470,16 @@ TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
   EXPECT_NE(release, net::ServerAddress::ReleasePageHead());
 }
 
-TEST_F(NetClientTest, StoringATokenPullsTheCoinTotalAndSubjectsIntoTheAccountStore) {
+TEST_F(NetClientTest, AForcedSignOutClearsTheAccountStore) {
   using com::vantrel::pelmora::UserPrefs;
   SignInVisitor();
-  const QString uid = uid_, token = token_;
-  engine::Application::setIdentifier(QStringLiteral("com.qov.pinyin"));
   net::RegisterHooks();
   const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
   net::HttpUtils::SetHeads(head, head);
-  const int uploadedBefore = int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size());
+  UserPrefs::SetUserId(uid_);
+  UserPrefs::SetToken(token_);
+  ASSERT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), uid_);
 
-  platform::Prefs::Instance().SetInt(QStringLiteral("allStarCount"), 33);
-  UserPrefs::SetUserId(uid);
-  UserPrefs::SetToken(token);
-  ASSERT_TRUE(Pump([&] { return UserPrefs::GetGoldNumber() == 33 && UserPrefs::GetPageInfo().has_value(); }));
-  EXPECT_EQ(*UserPrefs::GetPageInfo(), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
-  EXPECT_EQ(int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size()), uploadedBefore + 1);
-
-  // A forced sign-out clears the account store's user id and token.
   SetFault(GetClassProgress, "signedOut");
   int answered = 0;
   HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
