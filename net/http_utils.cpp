@@ -38,8 +38,8 @@ QString JsonText(const Json& j) {
 
 QString Stored(const std::function<QString()>& read) { return read ? read() : QString(); }
 
-// A host-layer text asked for until it comes back non-empty, then kept. A failed call is reported
-// and answered with the fallback, which is kept too.
+// A host-layer text asked for once per run and kept, an empty answer too. A failed call is
+// reported and answered with the fallback, which is kept as well.
 QString CachedHostText(std::optional<QString>& cache, const std::function<std::optional<QString>()>& ask,
                        const char* fallback, void (*report)(const QString&), const char* failure) {
   if (cache) return *cache;
@@ -49,8 +49,8 @@ QString CachedHostText(std::optional<QString>& cache, const std::function<std::o
     cache = QString::fromLatin1(fallback);
     return *cache;
   }
-  if (!answer->isEmpty()) cache = *answer;
-  return *answer;
+  cache = std::move(*answer);
+  return *cache;
 }
 
 }  // namespace

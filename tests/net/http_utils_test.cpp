@@ -70,7 +70,7 @@ TEST(HttpUtilsModeTest, OnlyExactDebugSelectsTheTestServer) {
   HttpUtils::Mode(0);
 }
 
-TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
+TEST(HttpUtilsModeTest, HostAnswersAreAskedOnceAndFailuresFallBack) {
   int modeCalls = 0, channelCalls = 0;
   std::optional<QString> modeAnswer = QString(), channelAnswer = QString();
   HttpUtils::Sources s = TestSources();
@@ -78,10 +78,19 @@ TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
   s.channel = [&] { ++channelCalls; return channelAnswer; };
   HttpUtils::SetSources(s);
 
+  // An empty answer is an answer: it is kept like any other.
   EXPECT_EQ(HttpUtils::NativeModeAndroid(), QString());
   EXPECT_EQ(HttpUtils::Channel(), QString());
   modeAnswer = QStringLiteral("debug");
   channelAnswer = QStringLiteral("oppo");
+  EXPECT_EQ(HttpUtils::NativeModeAndroid(), QString());
+  EXPECT_EQ(HttpUtils::GetAndroidChannel(), QString());
+  HttpUtils::SetModeByNative();
+  EXPECT_EQ(HttpUtils::Mode(), 0);
+  EXPECT_EQ(modeCalls, 1);
+  EXPECT_EQ(channelCalls, 1);
+
+  HttpUtils::SetSources(s);
   EXPECT_EQ(HttpUtils::NativeModeAndroid(), QStringLiteral("debug"));
   EXPECT_EQ(HttpUtils::Channel(), QStringLiteral("oppo"));
   modeAnswer = QStringLiteral("Release");
@@ -101,6 +110,7 @@ TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
   EXPECT_EQ(HttpUtils::Channel(), QStringLiteral("qov"));
   EXPECT_EQ(modeCalls, 3);
   EXPECT_EQ(channelCalls, 3);
+  HttpUtils::Mode(0);
   EXPECT_EQ(HttpUtils::PkgName(), QStringLiteral("com.qov.shizi"));
 }
 
