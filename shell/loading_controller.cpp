@@ -44,7 +44,7 @@ engine::Routine LoadingController::Run() {
 
 engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation> load) {
   count_ = 0;
-  if (slider) slider->setValue(0);
+  if (slider_) slider_->setValue(0);
   for (;;) {
     if (load->isDone() && !load->error().isEmpty()) {
       platform::Log::Error(QStringLiteral("scene \"%1\" cannot be loaded: %2").arg(asyncLoadSceneName_, load->error()));
@@ -68,8 +68,8 @@ engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation
 }
 
 void LoadingController::ShowCount(bool percent) {
-  if (slider) slider->setValue(float(count_) / kFull);
-  if (progressText) progressText->setText(percent ? QStringLiteral("%1%").arg(count_) : QString::number(count_));
+  if (slider_) slider_->setValue(float(count_) / kFull);
+  if (progressText_) progressText_->setText(percent ? QStringLiteral("%1%").arg(count_) : QString::number(count_));
 }
 
 // ---- Lesson launch ------------------------------------------------------------------------------------

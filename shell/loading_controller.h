@@ -2,6 +2,7 @@
 // Scene switches through the transition scene "Loading": the current scene is left at once, and
 // "Loading" loads the target in the background behind a count from 0 to 100 that rises by at most
 // one a frame, so a switch always lasts at least 0.2 s plus 100 frames.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,8 +20,9 @@ namespace com::vantrel::pelmora {
 
 class LoadingController : public engine::Component {
   Q_OBJECT
-  Q_PROPERTY(engine::Slider* slider MEMBER slider)
-  Q_PROPERTY(engine::Text* progressText MEMBER progressText)
+  // Set in the scene; a destroyed one reads as null.
+  Q_PROPERTY(engine::Slider* slider READ slider WRITE setSlider)
+  Q_PROPERTY(engine::Text* progressText READ progressText WRITE setProgressText)
 
  public:
   static constexpr const char* kSceneName = "Loading";
@@ -65,9 +67,10 @@ class LoadingController : public engine::Component {
   engine::Routine Follow(std::shared_ptr<engine::AsyncOperation> load);
   int count() const { return count_; }
 
-  // Set in the scene.
-  engine::Slider* slider = nullptr;
-  engine::Text* progressText = nullptr;
+  engine::Slider* slider() const { return slider_; }
+  void setSlider(engine::Slider* slider) { slider_ = slider; }
+  engine::Text* progressText() const { return progressText_; }
+  void setProgressText(engine::Text* text) { progressText_ = text; }
 
  protected:
   void Start() override;
@@ -77,6 +80,8 @@ class LoadingController : public engine::Component {
   void ShowCount(bool percent);
 
   static inline QString asyncLoadSceneName_;
+  QPointer<engine::Slider> slider_;
+  QPointer<engine::Text> progressText_;
   std::shared_ptr<engine::AsyncOperation> load_;
   int count_ = 0;
 };
