@@ -4,10 +4,13 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/reachability.h"
+#include "shell/user_prefs.h"
 
 #include <QUrl>
 
 namespace net::detail {
+
+using com::vantrel::pelmora::UserPrefs;
 
 namespace {
 
@@ -81,9 +84,8 @@ bool SignsOut(const Exchange& exchange, std::int32_t result) {
 }
 
 void ForcedSignOut() {
-  const RequestAccount& account = RequestHooks::Account();
-  if (account.clearUserId) account.clearUserId();
-  if (account.clearToken) account.clearToken();
+  UserPrefs::SetUserId(QString());
+  UserPrefs::SetToken(QString());
 
   const RequestUi& ui = RequestHooks::Ui();
   const QString scene = ui.signInScene ? ui.signInScene(HttpUtils::PkgName()) : QString();

@@ -8,7 +8,6 @@ namespace {
 
 struct Hooks {
   RequestUi ui;
-  RequestAccount account;
 };
 
 Hooks& H() {
@@ -19,10 +18,8 @@ Hooks& H() {
 }  // namespace
 
 void RequestHooks::SetUi(RequestUi ui) { H().ui = std::move(ui); }
-void RequestHooks::SetAccount(RequestAccount account) { H().account = std::move(account); }
 
 const RequestUi& RequestHooks::Ui() { return H().ui; }
-const RequestAccount& RequestHooks::Account() { return H().account; }
 
 engine::Component* RequestHooks::Host() { return H().ui.host ? H().ui.host() : nullptr; }
 

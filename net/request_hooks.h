@@ -2,8 +2,8 @@
 // What the request client needs from the layers around it, as slots the app fills at start-up.
 //
 // The overlays (wait box, confirm dialog), scene changes through "Loading" and the edition table
-// live in the shell; the account store and the host of requests started from static code too. The
-// study database stands beside the shell and is not included from here; it reaches the client
+// live in the shell; the host of requests started from static code too. The account store is read
+// and written directly (the shell lies below this client). The study database stands beside the shell and is not included from here; it reaches the client
 // through a hook. An empty slot is skipped (a getter answers its default), so tests fill only what
 // they watch.
 #include <QString>
@@ -31,15 +31,6 @@ struct RequestUi {
   std::function<engine::Component*()> host;
 };
 
-struct RequestAccount {
-  std::function<void()> clearUserId;
-  std::function<void()> clearToken;
-  // The stored coin total of a user (0 when none) and its guarded store.
-  std::function<int(const QString& uid)> goldNumber;
-  std::function<void(const QString& uid, int total)> saveGoldNumber;
-  std::function<void(const QString& uid, const QString& subjects)> savePageInfo;
-};
-
 class RequestHooks {
  public:
   // Coins of the user's play records that have not reached the server yet. The study database
@@ -47,10 +38,8 @@ class RequestHooks {
   static inline platform::Hook<int(const QString& uid)> NotUploadedGold;
 
   static void SetUi(RequestUi ui);
-  static void SetAccount(RequestAccount account);
 
   static const RequestUi& Ui();
-  static const RequestAccount& Account();
 
   // The host slot's answer, or null.
   static engine::Component* Host();

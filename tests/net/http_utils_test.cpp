@@ -1,6 +1,8 @@
 #include "net/http_utils.h"
 
 #include "dev_server_fixture.h"
+#include "platform/prefs.h"
+#include "shell/user_prefs.h"
 
 #include <functional>
 
@@ -9,6 +11,7 @@ namespace {
 using net::FormFields;
 using net::HttpUtils;
 using net::Json;
+using com::vantrel::pelmora::UserPrefs;
 
 HttpUtils::Sources TestSources() {
   HttpUtils::Sources s;
@@ -17,8 +20,6 @@ HttpUtils::Sources TestSources() {
   s.applicationId = QStringLiteral("com.qov.pinyin");
   s.appVersion = QStringLiteral("2.3.15");
   s.deviceId = QStringLiteral("device-42");
-  s.userId = [] { return QStringLiteral("100001"); };
-  s.token = [] { return QStringLiteral("tok+en/="); };
   return s;
 }
 
@@ -42,6 +43,9 @@ class HttpUtilsTest : public DevServerFixture {
     DevServerFixture::SetUp();
     HttpUtils::SetSources(TestSources());
     HttpUtils::Mode(0);
+    platform::Prefs::SetInstanceFile(dir_.filePath(QStringLiteral("prefs/prefs.sqlite")));
+    UserPrefs::SetUserId(QStringLiteral("100001"));
+    UserPrefs::SetToken(QStringLiteral("tok+en/="));
   }
 };
 
@@ -243,15 +247,12 @@ TEST_F(HttpUtilsTest, BuilderValuesComeFromTheStoredAccountAndArguments) {
   EXPECT_EQ(user.Value(QStringLiteral("uid")), QStringLiteral("100001"));
   EXPECT_EQ(user.Value(QStringLiteral("token")), QStringLiteral("tok+en/="));
 
-  HttpUtils::Sources signedOut = TestSources();
-  signedOut.userId = nullptr;
-  signedOut.token = [] { return QString(); };
-  HttpUtils::SetSources(signedOut);
+  UserPrefs::SetUserId(QString());
+  UserPrefs::SetToken(QString());
   const FormFields none = HttpUtils::GetUserGoldParams();
   EXPECT_TRUE(none.Contains(QStringLiteral("uid")));
   EXPECT_EQ(none.Value(QStringLiteral("uid")), QString());
   EXPECT_EQ(none.Value(QStringLiteral("token")), QString());
-  HttpUtils::SetSources(TestSources());
 
   const FormFields bind = HttpUtils::GetBindPhoneParams(QStringLiteral("9"), QStringLiteral("t"), QStringLiteral("O"),
                                                         QStringLiteral("138"), QStringLiteral("1234"));
@@ -309,12 +310,8 @@ TEST_F(HttpUtilsTest, SignInBuildersWorkAgainstTheServer) {
   EXPECT_EQ(login.info->deviceType, QStringLiteral("android"));
   EXPECT_EQ(login.info->channelId, QStringLiteral("huawei"));
 
-  HttpUtils::Sources s = TestSources();
-  const QString uid = QString::number(login.info->uid);
-  const QString token = login.info->token;
-  s.userId = [uid] { return uid; };
-  s.token = [token] { return token; };
-  HttpUtils::SetSources(s);
+  UserPrefs::SetUserId(QString::number(login.info->uid));
+  UserPrefs::SetToken(login.info->token);
   EXPECT_EQ(PostAndMap<net::PageInfoResponse>(net::ApiPath::GetSubject, HttpUtils::GetSyncPageInfoParams()).result, 1);
   EXPECT_EQ(PostAndMap<net::Response>(net::ApiPath::UpdateUserInfo,
                                       HttpUtils::GetUpdateUserInfoParams(1, 2, QStringLiteral("小明"), 0))

@@ -1,6 +1,6 @@
 #pragma once
 // The request client against a development server on loopback, inside a manually ticked engine.
-// The shell's overlays and the account store are recorders; reachability and analytics are the
+// The shell's overlays are recorders and the account store is the real one in a temporary folder; reachability and analytics are the
 // platform's scripted stand-ins.
 #include "dev_server_fixture.h"
 
@@ -14,6 +14,7 @@
 #include "platform/hook.h"
 #include "platform/prefs.h"
 #include "platform/reachability.h"
+#include "shell/user_prefs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,8 +59,6 @@ class NetClientTest : public DevServerFixture {
     sources_.applicationId = QStringLiteral("com.qov.pinyin");
     sources_.appVersion = QStringLiteral("2.3.15");
     sources_.deviceId = QStringLiteral("device-1");
-    sources_.userId = [this] { return uid_; };
-    sources_.token = [this] { return token_; };
     net::HttpUtils::SetSources(sources_);
     const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
     net::HttpUtils::SetHeads(head, head);
@@ -83,20 +82,6 @@ class NetClientTest : public DevServerFixture {
     };
     ui.host = [this]() -> engine::Component* { return host_; };
     net::RequestHooks::SetUi(std::move(ui));
-
-    net::RequestAccount account;
-    account.clearUserId = [this] {
-      events_ << QStringLiteral("clearUserId");
-      uid_.clear();
-    };
-    account.clearToken = [this] {
-      events_ << QStringLiteral("clearToken");
-      token_.clear();
-    };
-    account.goldNumber = [this](const QString& uid) { return storedGold_[uid]; };
-    account.saveGoldNumber = [this](const QString& uid, int total) { savedGold_.emplace_back(uid, total); };
-    account.savePageInfo = [this](const QString& uid, const QString& text) { savedPages_.emplace_back(uid, text); };
-    net::RequestHooks::SetAccount(std::move(account));
     hooks_ += net::RequestHooks::NotUploadedGold.Set([this](const QString& uid) { return notUploaded_[uid]; });
 
     engine_ = std::make_unique<engine::Engine>();
@@ -108,7 +93,6 @@ class NetClientTest : public DevServerFixture {
   void TearDown() override {
     engine_.reset();
     net::RequestHooks::SetUi({});
-    net::RequestHooks::SetAccount({});
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
     // Idle keep-alive connections would hold the server's shutdown until they time out.
@@ -151,7 +135,8 @@ class NetClientTest : public DevServerFixture {
     Control("POST", "faults", fault.dump());
   }
 
-  // Signs a visitor in through the client and keeps its account as the stored one.
+  // Signs a visitor in through the client and stores its account (its token stored last, as a
+  // sign-in does).
   void SignInVisitor() {
     Outcome<net::TouristsResponse> out;
     net::HttpUtils::Post<net::TouristsResponse>(host_, QLatin1String(net::ApiPath::GetVisiterUserInfo),
@@ -160,6 +145,8 @@ class NetClientTest : public DevServerFixture {
     ASSERT_TRUE(out.reply && out.reply->info) << out.error.toStdString();
     uid_ = QString::number(out.reply->info->uid);
     token_ = out.reply->info->token;
+    com::vantrel::pelmora::UserPrefs::SetUserId(uid_);
+    com::vantrel::pelmora::UserPrefs::SetToken(token_);
   }
 
   std::vector<std::string> EventIds() const {
@@ -175,10 +162,7 @@ class NetClientTest : public DevServerFixture {
   platform::AnalyticsRecorder analytics_;
   QStringList events_;
   std::function<void(bool)> dialogClosed_;
-  std::map<QString, int> storedGold_;
   std::map<QString, int> notUploaded_;
-  std::vector<std::pair<QString, int>> savedGold_;
-  std::vector<std::pair<QString, QString>> savedPages_;
   std::unique_ptr<engine::Engine> engine_;
   RequestHost* host_ = nullptr;
   platform::HookTokens hooks_;

@@ -3,7 +3,6 @@
 #include "net/global_info.h"
 #include "net/ios_verify_query.h"
 #include "platform/host_bridge.h"
-#include "net/net_hooks.h"
 #include "net/server_address.h"
 #include "shell/user_prefs.h"
 #include "../platform/log_capture.h"
@@ -17,6 +16,16 @@ using net::ApiPath::GetCustomerWx;
 using net::ApiPath::GetSubject;
 using net::ApiPath::GetUserTotalCoin;
 using net::HttpUtils;
+using com::vantrel::pelmora::UserPrefs;
+
+// The subject list stored for `uid`, read as that user.
+std::optional<QStringList> PagesOf(const QString& uid) {
+  const QString signedIn = UserPrefs::UserId();
+  UserPrefs::SetUserId(uid);
+  std::optional<QStringList> pages = UserPrefs::GetPageInfo();
+  UserPrefs::SetUserId(signedIn);
+  return pages;
+}
 
 const QString kWeak = QStringLiteral("网络信号太弱了~");
 const QString kOffline = QStringLiteral("网络还没有连接哦~ 请在设置里打开网络");
@@ -111,11 +120,10 @@ TEST_F(NetClientTest, SignedOutElsewhereClearsTheAccountShowsTheDialogThenLoadsT
       [this](const QString& error, const net::GetClassProgressResponse* reply) {
         events_ << QStringLiteral("callback:") + error + (reply ? QStringLiteral("|reply") : QString());
       });
-  ASSERT_TRUE(Pump([&] { return events_.size() >= 4; }));
-  EXPECT_EQ(events_, QStringList({"clearUserId", "clearToken", "showWindow:账号异常|账号被登出，请重新登录~",
-                                  "callback:账号已在其他设备登录|reply"}));
-  EXPECT_TRUE(uid_.isEmpty());
-  EXPECT_TRUE(token_.isEmpty());
+  ASSERT_TRUE(Pump([&] { return events_.size() >= 2; }));
+  EXPECT_EQ(events_, QStringList({"showWindow:账号异常|账号被登出，请重新登录~", "callback:账号已在其他设备登录|reply"}));
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
   ASSERT_TRUE(dialogClosed_);
   dialogClosed_(false);
   EXPECT_EQ(events_.back(), QStringLiteral("loadAsync:LoginPy"));
@@ -145,7 +153,7 @@ TEST_F(NetClientTest, SignedOutAnswerToTheSubjectListSignsNobodyOut) {
   ASSERT_TRUE(out.reply);
   EXPECT_EQ(out.reply->result, -1);
   EXPECT_TRUE(events_.isEmpty()) << events_.join(", ").toStdString();
-  EXPECT_FALSE(uid_.isEmpty());
+  EXPECT_EQ(UserPrefs::UserId(), uid_);
 }
 
 TEST_F(NetClientTest, TheWaitBoxIsUpExactlyWhileTheRequestRuns) {
@@ -298,9 +306,11 @@ TEST_F(NetClientTest, SubjectListIsStoredForTheUserItWasAskedFor) {
   SignInVisitor();
   const QString asked = uid_;
   HttpUtils::SyncPageInfo(host_);
-  uid_ = QStringLiteral("424242");  // another account signs in before the answer
-  ASSERT_TRUE(Pump([&] { return !savedPages_.empty(); }));
-  EXPECT_EQ(savedPages_, (std::vector<std::pair<QString, QString>>{{asked, "PY@RZ@SX@SW@YY"}}));
+  const QString other = QStringLiteral("424242");
+  UserPrefs::SetUserId(other);  // another account signs in before the answer
+  ASSERT_TRUE(Pump([&] { return PagesOf(asked).has_value(); }));
+  EXPECT_EQ(*PagesOf(asked), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
+  EXPECT_FALSE(PagesOf(other));
   EXPECT_EQ(Control("GET", std::string("records?path=") + GetSubject).size(), 1u);
 
   // An empty list stores nothing.
@@ -308,11 +318,10 @@ TEST_F(NetClientTest, SubjectListIsStoredForTheUserItWasAskedFor) {
   sources_.deviceId = QStringLiteral("device-2");
   HttpUtils::SetSources(sources_);
   SignInVisitor();
-  savedPages_.clear();
   HttpUtils::SyncPageInfo(host_);
   ASSERT_TRUE(Pump([&] { return Control("GET", std::string("records?path=") + GetSubject).size() == 2u; }));
   PumpFor(200);
-  EXPECT_TRUE(savedPages_.empty());
+  EXPECT_FALSE(PagesOf(uid_));
 }
 
 TEST_F(NetClientTest, CoinTotalIsTheLargestKnownTotalOfTheUserItWasAskedFor) {
@@ -345,24 +354,25 @@ TEST_F(NetClientTest, CoinTotalIsTheLargestKnownTotalOfTheUserItWasAskedFor) {
     }
     const QString asked = uid_;
     notUploaded_ = {{asked, c.notUploaded}, {"7", 900}};
-    storedGold_ = {{asked, c.stored}, {"7", 1000}};
+    UserPrefs::SaveGoldNumber(asked, c.stored);
+    UserPrefs::SaveGoldNumber(QStringLiteral("7"), 1000);
     platform::Prefs::Instance().SetInt(QStringLiteral("allStarCount"), c.lessonStars);
-    savedGold_.clear();
     std::vector<std::pair<QString, int>> called;
     HttpUtils::GetUserGold(host_, [&called](const QString& uid, int total) { called.emplace_back(uid, total); });
-    uid_ = QStringLiteral("7");  // the answer belongs to the user it was asked for
-    ASSERT_TRUE(Pump([&] { return !savedGold_.empty(); }));
+    UserPrefs::SetUserId(QStringLiteral("7"));  // the answer belongs to the user it was asked for
+    ASSERT_TRUE(Pump([&] { return !called.empty(); }));
     EXPECT_EQ(called, (std::vector<std::pair<QString, int>>{{asked, c.total}}));
-    EXPECT_EQ(savedGold_, (std::vector<std::pair<QString, int>>{{asked, c.total}}));
+    EXPECT_EQ(UserPrefs::GetGoldNumber(asked), c.total);
+    EXPECT_EQ(UserPrefs::GetGoldNumber(QStringLiteral("7")), 1000);
   }
 }
 
 TEST_F(NetClientTest, CoinTotalNeedsAStoredAccountAndAHost) {
   Control("DELETE", "records");
   HttpUtils::GetUserGold(host_);
-  uid_ = QStringLiteral("5");
+  UserPrefs::SetUserId(QStringLiteral("5"));
   HttpUtils::GetUserGold(host_);  // no token
-  token_ = QStringLiteral("t");
+  UserPrefs::SetToken(QStringLiteral("t"));
   HttpUtils::GetUserGold(nullptr);
   PumpFor(100);
   EXPECT_TRUE(Control("GET", std::string("records?path=") + GetUserTotalCoin).empty());
@@ -468,27 +478,6 @@ TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
     HttpUtils::Mode(0);
   }
   EXPECT_NE(release, net::ServerAddress::ReleasePageHead());
-}
-
-TEST_F(NetClientTest, AForcedSignOutClearsTheAccountStore) {
-  using com::vantrel::pelmora::UserPrefs;
-  SignInVisitor();
-  net::RegisterHooks();
-  const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
-  net::HttpUtils::SetHeads(head, head);
-  UserPrefs::SetUserId(uid_);
-  UserPrefs::SetToken(token_);
-  ASSERT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), uid_);
-
-  SetFault(GetClassProgress, "signedOut");
-  int answered = 0;
-  HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
-                                                 HttpUtils::GetClassProgressRequestParams(),
-                                                 [&answered](const QString&, const auto*) { ++answered; });
-  ASSERT_TRUE(Pump([&] { return answered == 1; }));
-  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
-  EXPECT_TRUE(UserPrefs::Token().isEmpty());
-  EXPECT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), QString());
 }
 
 }  // namespace
