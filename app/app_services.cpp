@@ -36,8 +36,8 @@ using com::vantrel::pelmora::UserPrefs;
 using platform::HookTokens;
 
 // Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
-platform::HookTokens& Tokens() {
-  static platform::HookTokens tokens;
+HookTokens& Tokens() {
+  static HookTokens tokens;
   return tokens;
 }
 
@@ -84,8 +84,8 @@ void WireShell() {
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
   });
-  // The pulls that follow a sign-in start in this order: the study data's progress download
-  // (registered here first once it exists), the coin total, the subject list.
+  // The pulls that follow a sign-in start in the order registered: the study data's progress
+  // download (which goes before these when it is registered), the coin total, the subject list.
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
 }

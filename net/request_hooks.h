@@ -2,10 +2,10 @@
 // What the request client needs from the layers around it, as slots the app fills at start-up.
 //
 // The overlays (wait box, confirm dialog), scene changes through "Loading" and the edition table
-// live in the shell; the host of requests started from static code too. The account store is read
-// and written directly (the shell lies below this client). The study database stands beside the shell and is not included from here; it reaches the client
-// through a hook. An empty slot is skipped (a getter answers its default), so tests fill only what
-// they watch.
+// live in the shell; the host of requests started from static code too. (The account store, also
+// the shell's, is read and written directly.) The study database stands beside the shell and is
+// not included from here; it reaches the client through a hook. An empty slot is skipped (a
+// getter answers its default), so tests fill only what they watch.
 #include <QString>
 
 #include <functional>
