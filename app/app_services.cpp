@@ -47,17 +47,6 @@ bool WireServerClient(const Options& options, QString& error) {
       !net::ServerAddress::ApplyArguments({QStringLiteral("--server"), options.server}, &error))
     return false;
 
-  net::RequestUi ui;
-  ui.showWait = [](const QString& text) { Public::ShowWait(text); };
-  ui.hideWait = [] { Public::HideWait(); };
-  ui.showWindow = [](const QString& title, const QString& info, std::function<void(bool)> closed) {
-    Public::ShowWindow(title, info, std::move(closed));
-  };
-  ui.loadAsync = [](const QString& scene) { LoadingController::LoadAsync(scene); };
-  ui.signInScene = [](const QString& id) { return AppEntry::LoginSceneName(id); };
-  ui.host = []() -> engine::Component* { return Public::Instance(); };
-  net::RequestHooks::SetUi(std::move(ui));
-
   Tokens() += net::RequestHooks::NotUploadedGold.Set([](const QString& uid) {
     auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance();
     return db ? int(db->GetNotUploadedGoldCoinNumber(uid.toStdString())) : 0;

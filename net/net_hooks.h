@@ -3,8 +3,7 @@
 namespace net {
 
 // Connects the request client to the app at start-up, once the application identifier, version
-// and device id are set: the host layer's answers and the app's identity. The overlays and the
-// request host come through RequestHooks::SetUi.
+// and device id are set: the host layer's answers and the app's identity.
 void RegisterHooks();
 
 }  // namespace net

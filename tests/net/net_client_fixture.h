@@ -1,23 +1,31 @@
 #pragma once
 // The request client against a development server on loopback, inside a manually ticked engine.
-// The shell's overlays are recorders and the account store is the real one in a temporary folder; reachability and analytics are the
+// The shell is the real one with its overlays, and so is the account store, in temporary folders; reachability and analytics are the
 // platform's scripted stand-ins.
 #include "dev_server_fixture.h"
 
 #include "engine/application.h"
 #include "engine/component.h"
 #include "engine/engine.h"
+#include "engine/scene_document.h"
 #include "engine/scene_manager.h"
+#include "engine/ui/engine_components.h"
+#include "engine/ui/text.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/analytics.h"
 #include "platform/hook.h"
 #include "platform/prefs.h"
 #include "platform/reachability.h"
+#include "shell/base_dialog.h"
+#include "shell/public.h"
+#include "shell/shell_components.h"
 #include "shell/user_prefs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QStringList>
@@ -67,32 +75,49 @@ class NetClientTest : public DevServerFixture {
     platform::Reachability::SetCurrent(&reachability_);
     platform::Analytics::SetEvents(&analytics_);
 
-    net::RequestUi ui;
-    ui.showWait = [this](const QString& text) { events_ << QStringLiteral("showWait:") + text; };
-    ui.hideWait = [this] { events_ << QStringLiteral("hideWait"); };
-    ui.showWindow = [this](const QString& title, const QString& info, std::function<void(bool)> closed) {
-      events_ << QStringLiteral("showWindow:") + title + QLatin1Char('|') + info;
-      dialogClosed_ = std::move(closed);
-    };
-    ui.loadAsync = [this](const QString& scene) { events_ << QStringLiteral("loadAsync:") + scene; };
-    ui.signInScene = [](const QString& id) {
-      static const QHash<QString, QString> table = {{QStringLiteral("com.qov.shizi"), QStringLiteral("Login2")},
-                                                    {QStringLiteral("com.qov.pinyin"), QStringLiteral("LoginPy")}};
-      return table.value(id);
-    };
-    ui.host = [this]() -> engine::Component* { return host_; };
-    net::RequestHooks::SetUi(std::move(ui));
     hooks_ += net::RequestHooks::NotUploadedGold.Set([this](const QString& uid) { return notUploaded_[uid]; });
+
+    const QString assets = dir_.filePath(QStringLiteral("assets"));
+    QDir().mkpath(assets + QStringLiteral("/Prefabs"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Prefabs/Public.json"),
+                            assets + QStringLiteral("/Prefabs/Public.json")));
+    engine::Application::setAssetsPath(assets);
+    engine::RegisterEngineComponents();
+    com::vantrel::pelmora::RegisterShellComponents();
 
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Test"));
-    host_ = engine_->CreateNode(QStringLiteral("Shell"))->AddComponent<RequestHost>();
+    host_ = engine_->CreateNode(QStringLiteral("Screen"))->AddComponent<RequestHost>();
+    BootShell();
+  }
+
+  // The shell with its overlays, as the first scene holds it: the host of background requests.
+  void BootShell() {
+    ASSERT_TRUE(engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr));
     engine_->Tick(1.f / 60);
+    ASSERT_TRUE(Shell());
+  }
+  static com::vantrel::pelmora::Public* Shell() { return com::vantrel::pelmora::Public::Instance(); }
+  static bool Shown(const char* overlay) {
+    engine::Node* n = Shell() ? Shell()->node()->Find(QString::fromUtf8(overlay)) : nullptr;
+    return n && n->activeInHierarchy();
+  }
+  static bool WaitShown() { return Shown("LoadingDialog"); }
+  // The message of the shell's confirm dialog while it is shown, else empty.
+  static QString DialogMessage() {
+    if (!Shown("Dialog")) return {};
+    auto* text = Shell()->node()->Find(QStringLiteral("Dialog/Message"))->GetComponent<engine::Text>();
+    return text ? text->text() : QString();
+  }
+  // Answers the shown dialog once it has opened, and lets it close.
+  void CloseDialog(bool ok) {
+    PumpFor(500);
+    Shell()->node()->Find(QStringLiteral("Dialog"))->GetComponent<com::vantrel::pelmora::BaseDialog>()->Dismiss(ok);
+    PumpFor(500);
   }
 
   void TearDown() override {
     engine_.reset();
-    net::RequestHooks::SetUi({});
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
     // Idle keep-alive connections would hold the server's shutdown until they time out.
@@ -161,7 +186,6 @@ class NetClientTest : public DevServerFixture {
   platform::ScriptedReachability reachability_;
   platform::AnalyticsRecorder analytics_;
   QStringList events_;
-  std::function<void(bool)> dialogClosed_;
   std::map<QString, int> notUploaded_;
   std::unique_ptr<engine::Engine> engine_;
   RequestHost* host_ = nullptr;

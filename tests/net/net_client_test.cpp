@@ -4,6 +4,7 @@
 #include "net/ios_verify_query.h"
 #include "platform/host_bridge.h"
 #include "net/server_address.h"
+#include "shell/loading_controller.h"
 #include "shell/user_prefs.h"
 #include "../platform/log_capture.h"
 
@@ -16,6 +17,7 @@ using net::ApiPath::GetCustomerWx;
 using net::ApiPath::GetSubject;
 using net::ApiPath::GetUserTotalCoin;
 using net::HttpUtils;
+using com::vantrel::pelmora::LoadingController;
 using com::vantrel::pelmora::UserPrefs;
 
 // The subject list stored for `uid`, read as that user.
@@ -120,16 +122,16 @@ TEST_F(NetClientTest, SignedOutElsewhereClearsTheAccountShowsTheDialogThenLoadsT
       [this](const QString& error, const net::GetClassProgressResponse* reply) {
         events_ << QStringLiteral("callback:") + error + (reply ? QStringLiteral("|reply") : QString());
       });
-  ASSERT_TRUE(Pump([&] { return events_.size() >= 2; }));
-  EXPECT_EQ(events_, QStringList({"showWindow:账号异常|账号被登出，请重新登录~", "callback:账号已在其他设备登录|reply"}));
+  ASSERT_TRUE(Pump([&] { return events_.size() >= 1; }));
+  EXPECT_EQ(events_, QStringList({"callback:账号已在其他设备登录|reply"}));
+  EXPECT_EQ(DialogMessage(), QStringLiteral("账号被登出，请重新登录~"));
   EXPECT_TRUE(UserPrefs::UserId().isEmpty());
   EXPECT_TRUE(UserPrefs::Token().isEmpty());
-  ASSERT_TRUE(dialogClosed_);
-  dialogClosed_(false);
-  EXPECT_EQ(events_.back(), QStringLiteral("loadAsync:LoginPy"));
+  EXPECT_NE(LoadingController::asyncLoadSceneName(), QStringLiteral("LoginPy"));
+  CloseDialog(false);
+  EXPECT_EQ(LoadingController::asyncLoadSceneName(), QStringLiteral("LoginPy"));
 
   // The edition comes from the same defaulted application identifier as the common fields.
-  events_.clear();
   net::HttpUtils::Sources noId = sources_;
   noId.applicationId.clear();
   HttpUtils::SetSources(noId);
@@ -137,8 +139,8 @@ TEST_F(NetClientTest, SignedOutElsewhereClearsTheAccountShowsTheDialogThenLoadsT
   HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
                                                  HttpUtils::GetClassProgressRequestParams(), Into(second));
   ASSERT_TRUE(Pump([&] { return second.calls > 0; }));
-  dialogClosed_(true);
-  EXPECT_EQ(events_.back(), QStringLiteral("loadAsync:Login2"));
+  CloseDialog(true);
+  EXPECT_EQ(LoadingController::asyncLoadSceneName(), QStringLiteral("Login2"));
 }
 
 TEST_F(NetClientTest, SignedOutAnswerToTheSubjectListSignsNobodyOut) {
@@ -152,7 +154,7 @@ TEST_F(NetClientTest, SignedOutAnswerToTheSubjectListSignsNobodyOut) {
   EXPECT_EQ(out.error, QStringLiteral("账号已在其他设备登录"));
   ASSERT_TRUE(out.reply);
   EXPECT_EQ(out.reply->result, -1);
-  EXPECT_TRUE(events_.isEmpty()) << events_.join(", ").toStdString();
+  EXPECT_EQ(DialogMessage(), QString());
   EXPECT_EQ(UserPrefs::UserId(), uid_);
 }
 
@@ -161,27 +163,30 @@ TEST_F(NetClientTest, TheWaitBoxIsUpExactlyWhileTheRequestRuns) {
     const char* name;
     const char* mode;
     bool wait;
-    QStringList events;
   };
-  const QString show = QStringLiteral("showWait:") + kWaitText;
   const std::vector<Case> cases = {
-      {"success", "", true, {show, "hideWait", "callback"}},
-      {"transport failure", "http503", true, {show, "hideWait", "callback"}},
-      {"unreadable body", "html", true, {show, "hideWait", "callback"}},
-      {"no wait box asked", "", false, {"callback"}},
+      {"success", "", true},
+      {"transport failure", "http503", true},
+      {"unreadable body", "html", true},
+      {"no wait box asked", "", false},
   };
+  auto* message = Shell()->node()->Find(QStringLiteral("LoadingDialog/Content/Message"));
+  ASSERT_TRUE(message);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Control("DELETE", "faults");
     if (*c.mode) SetFault(net::ApiPath::CheckAppUpdate, c.mode);
-    events_.clear();
+    std::optional<bool> shownAtCallback;
     HttpUtils::CheckAppVersion(
-        host_, [this](const QString&, const net::CheckVersionResponse*) { events_ << QStringLiteral("callback"); },
-        c.wait);
-    // The box is up as soon as the request has been posted.
-    EXPECT_EQ(events_, c.wait ? QStringList{show} : QStringList{});
-    ASSERT_TRUE(Pump([&] { return events_.contains(QStringLiteral("callback")); }));
-    EXPECT_EQ(events_, c.events);
+        host_, [&](const QString&, const net::CheckVersionResponse*) { shownAtCallback = WaitShown(); }, c.wait);
+    // The box is up as soon as the request has been posted, and down before the callback runs.
+    EXPECT_EQ(WaitShown(), c.wait);
+    if (c.wait) {
+      EXPECT_EQ(message->GetComponent<engine::Text>()->text(), kWaitText);
+    }
+    ASSERT_TRUE(Pump([&] { return shownAtCallback.has_value(); }));
+    EXPECT_FALSE(*shownAtCallback);
+    EXPECT_FALSE(WaitShown());
   }
 }
 
@@ -200,12 +205,12 @@ TEST_F(NetClientTest, AHostThatGoesAwayGetsNoCallbackAndTakesDownItsWaitBox) {
     SCOPED_TRACE(c.name);
     Control("DELETE", "faults");
     if (c.stall) SetFault(net::ApiPath::CheckAppUpdate, "stall", "", 2);
-    events_.clear();
     auto* screen = engine_->CreateNode(QStringLiteral("Screen"))->AddComponent<RequestHost>();
     engine_->Tick(1.f / 60);
     int calls = 0;
     HttpUtils::CheckAppVersion(
         screen, [&calls](const QString&, const net::CheckVersionResponse*) { ++calls; }, true);
+    EXPECT_TRUE(WaitShown());
     if (!c.stall) {
       QElapsedTimer t;
       t.start();
@@ -217,10 +222,10 @@ TEST_F(NetClientTest, AHostThatGoesAwayGetsNoCallbackAndTakesDownItsWaitBox) {
       screen->node()->SetActive(false);
     }
     engine_->Tick(1.f / 60);
-    EXPECT_EQ(events_, QStringList({QStringLiteral("showWait:") + kWaitText, "hideWait"}));
+    EXPECT_FALSE(WaitShown());
     PumpFor(c.stall ? 2500 : 200);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(events_.size(), 2);
+    EXPECT_FALSE(WaitShown());
   }
 }
 
@@ -410,35 +415,36 @@ TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
 TEST_F(NetClientTest, AReviewQueryWithoutItsHostLetsTheNextReadAskAgain) {
   const std::string path = net::ApiPath::GetApplePayStatus;
   const auto attempts = [&] { return Control("GET", "records?path=" + path).size(); };
-  RequestHost* shell = host_;
+  const auto stopShell = [&] {
+    engine_->Destroy(Shell()->node());
+    engine_->Tick(1.f / 60);
+    ASSERT_FALSE(Shell());
+  };
 
-  // No host yet: nothing is sent.
-  host_ = nullptr;
+  // No shell yet: nothing is sent.
+  stopShell();
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
   PumpFor(100);
   EXPECT_EQ(attempts(), 0u);
 
-  // A host that fails and is destroyed while its retry waits.
-  host_ = shell;
+  // A shell whose attempt fails and which goes while its retry waits.
+  BootShell();
   SetFault(path, "http503");
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
   ASSERT_TRUE(Pump([&] { return net::IosVerifyQuery::Shared().retryPending(); }));
   EXPECT_EQ(attempts(), 1u);
-  engine_->Destroy(shell->node());
-  host_ = nullptr;
-  engine_->Tick(1.f / 60);
+  stopShell();
 
-  // A host that cannot run requests: its object is inactive.
-  engine::Node* inactive = engine_->CreateNode(QStringLiteral("Inactive"));
-  host_ = inactive->AddComponent<RequestHost>();
-  inactive->SetActive(false);
+  // A shell that cannot run requests: its object is inactive.
+  BootShell();
+  Shell()->node()->SetActive(false);
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
   PumpFor(100);
   EXPECT_EQ(attempts(), 1u);
 
-  // The next read with a live host asks, and the answer is kept.
+  // The next read with a live shell asks, and the answer is kept.
   Control("DELETE", "faults");
-  host_ = engine_->CreateNode(QStringLiteral("Shell2"))->AddComponent<RequestHost>();
+  Shell()->node()->SetActive(true);
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
   ASSERT_TRUE(Pump([] { return platform::Prefs::Instance().HasKey(net::GlobalInfo::FlagKey()); }));
   EXPECT_EQ(attempts(), 2u);

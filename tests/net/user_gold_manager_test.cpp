@@ -86,9 +86,8 @@ TEST_F(UserGoldManagerTest, AnAnswerAfterTheCounterIsGoneTouchesNothing) {
 }
 
 TEST_F(UserGoldManagerTest, WithoutARequestHostOnlyTheStoredTotalShows) {
-  net::RequestUi ui = net::RequestHooks::Ui();
-  ui.host = nullptr;
-  net::RequestHooks::SetUi(ui);
+  engine_->Destroy(Shell()->node());
+  engine_->Tick(1.f / 60);
   Control("DELETE", "records");
   Counter();
   PumpFor(200);
