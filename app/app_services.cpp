@@ -2,12 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "engine/application.h"
 #include "engine/component_registry.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/net_components.h"
-#include "net/net_hooks.h"
 #include "net/server_address.h"
 #include "net/request_hooks.h"
 #include "platform/hook.h"
@@ -41,8 +42,23 @@ HookTokens& Tokens() {
   return tokens;
 }
 
+std::optional<QString> HostAnswer(const char* method) {
+  const platform::HostResult answer =
+      platform::HostBridge::Current().CallStatic(QLatin1String(platform::HostBridge::kSystemInfoBridge),
+                                                 QLatin1String(method));
+  if (!answer.ok) return std::nullopt;
+  return answer.value;
+}
+
+// Once the application identifier, version and device id are set.
 bool WireServerClient(const Options& options, QString& error) {
-  net::RegisterHooks();
+  net::HttpUtils::Sources sources;
+  sources.nativeMode = [] { return HostAnswer("nativeMode"); };
+  sources.channel = [] { return HostAnswer("getChannel"); };
+  sources.applicationId = engine::Application::identifier();
+  sources.appVersion = engine::Application::version();
+  sources.deviceId = engine::Application::deviceUniqueIdentifier();
+  net::HttpUtils::SetSources(std::move(sources));
   if (!options.server.isEmpty() &&
       !net::ServerAddress::ApplyArguments({QStringLiteral("--server"), options.server}, &error))
     return false;
