@@ -1,7 +1,7 @@
 #pragma once
-// The request client against a development server on loopback, inside a manually ticked engine.
-// The shell is the real one with its overlays, and so is the account store, in temporary folders; reachability and analytics are the
-// platform's scripted stand-ins.
+// The request client against a development server on loopback, inside a manually ticked engine,
+// with the real shell (its overlays from the prefab) and account store in temporary folders.
+// Reachability and analytics are the platform's scripted stand-ins.
 #include "dev_server_fixture.h"
 
 #include "engine/application.h"
@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QNetworkAccessManager>
 #include <QStringList>
 #include <QThread>
