@@ -4,13 +4,13 @@
 
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
+#include <optional>
 #include "net/global_info.h"
 #include "net/http_utils.h"
-#include "net/ios_verify_query.h"
 #include "net/net_components.h"
-#include "net/net_hooks.h"
 #include "net/server_address.h"
 #include "net/request_hooks.h"
+#include "platform/hook.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
 #include "records/db_util.h"
@@ -18,7 +18,6 @@
 #include "records/sing_sound.h"
 #include "shell/agreement.h"
 #include "shell/app_entry.h"
-#include "shell/host_callbacks.h"
 #include "shell/loading_controller.h"
 #include "shell/public.h"
 #include "shell/shell_components.h"
@@ -30,41 +29,50 @@ namespace app {
 namespace {
 
 using com::vantrel::pelmora::AppEntry;
-using com::vantrel::pelmora::HostCallbacks;
 using com::vantrel::pelmora::LoadingController;
 using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::Splash;
 using com::vantrel::pelmora::UserPrefs;
+using platform::HookTokens;
 
+// Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
+HookTokens& Tokens() {
+  static HookTokens tokens;
+  return tokens;
+}
+
+std::optional<QString> HostAnswer(const char* method) {
+  const platform::HostResult answer =
+      platform::HostBridge::Current().CallStatic(QLatin1String(platform::HostBridge::kSystemInfoBridge),
+                                                 QLatin1String(method));
+  if (!answer.ok) return std::nullopt;
+  return answer.value;
+}
+
+// Once the application identifier, version and device id are set.
 bool WireServerClient(const Options& options, QString& error) {
-  net::RegisterHooks();
+  net::HttpUtils::Sources sources;
+  sources.nativeMode = [] { return HostAnswer("nativeMode"); };
+  sources.channel = [] { return HostAnswer("getChannel"); };
+  sources.applicationId = engine::Application::identifier();
+  sources.appVersion = engine::Application::version();
+  sources.deviceId = engine::Application::deviceUniqueIdentifier();
+  net::HttpUtils::SetSources(std::move(sources));
   if (!options.server.isEmpty() && !net::ServerAddress::Use(options.server, &error)) return false;
 
-  net::RequestUi ui;
-  ui.showWait = [](const QString& text) { Public::ShowWait(text); };
-  ui.hideWait = [] { Public::HideWait(); };
-  ui.showWindow = [](const QString& title, const QString& info, std::function<void(bool)> closed) {
-    Public::ShowWindow(title, info, std::move(closed));
-  };
-  ui.loadAsync = [](const QString& scene) { LoadingController::LoadAsync(scene); };
-  ui.signInScene = [](const QString& id) { return AppEntry::LoginSceneName(id); };
-  ui.host = []() -> engine::Component* { return Public::Instance(); };
-  net::RequestHooks::SetUi(std::move(ui));
-
-  net::RequestHooks::SetNotUploadedGold([](const QString& uid) {
+  Tokens() += net::RequestHooks::NotUploadedGold.Set([](const QString& uid) {
     auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance();
     return db ? int(db->GetNotUploadedGoldCoinNumber(uid.toStdString())) : 0;
   });
-  net::IosVerifyQuery::Install();
   return true;
 }
 
 void WireShell() {
-  HostCallbacks::Install();
-  Public::OnWakeSubjectList = [](Public& shell) { net::HttpUtils::SyncPageInfo(&shell); };
-  Public::OnWakeContacts = [](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); };
-  Splash::OnWakeServerMode = [] { net::HttpUtils::SetModeByNative(); };
-  Splash::OnWakeStudyDatabase = [](const QString& folder) {
+  HookTokens& tokens = Tokens();
+  tokens += Public::OnWakeSubjectList.Set([](Public& shell) { net::HttpUtils::SyncPageInfo(&shell); });
+  tokens += Public::OnWakeContacts.Set([](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); });
+  tokens += Splash::SetServerMode.Set([] { net::HttpUtils::SetModeByNative(); });
+  tokens += Splash::OnWakeStudyDatabase.Set([](const QString& folder) {
     // A database that cannot be opened must not stop the start-up road; the failure is logged
     // where it happens and shown here, and lessons then report their writes as failed.
     try {
@@ -73,16 +81,21 @@ void WireShell() {
       // "Splash" wakes before the shell beside it; the queue runs once the shell is up.
       Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
     }
-  };
-  AppEntry::IsAppVerify = [] { return net::GlobalInfo::IsAppVerify(); };
-  LoadingController::Lessons.setStudyClass = [](const QString& classId) {
+  });
+  tokens += AppEntry::IsAppVerify.Set([] { return net::GlobalInfo::IsAppVerify(); });
+  tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
-  };
+  });
+  // The pulls that follow a sign-in start in the order registered: the study data's progress
+  // download (which goes before these when it is registered), the coin total, the subject list.
+  tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
+  tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
 }
 
 }  // namespace
 
 bool WireServices(Options& options, QString& error) {
+  Tokens().Clear();
   platform::Prefs::SetInstanceFile(engine::Application::persistentDataPath() + QStringLiteral("/prefs.sqlite3"));
 
   static platform::DesktopHost host(platform::DesktopHost::Options{.serverMode = options.serverMode});

@@ -1,6 +1,7 @@
 #include "net/global_info.h"
 
 #include "engine/core/application.h"
+#include "net/ios_verify_query.h"
 #include "net/request_hooks.h"
 #include "platform/prefs.h"
 
@@ -12,10 +13,9 @@ constexpr char kReviewPlatform[] = "iPhone";
 bool queryRunning = false;
 
 void StartReviewQuery() {
-  const ReviewQuery& query = RequestHooks::ReviewStatusQuery();
-  if (queryRunning || !query) return;
+  if (queryRunning) return;
   queryRunning = true;
-  query([] { queryRunning = false; });
+  IosVerifyQuery::Shared().Check(RequestHooks::Host(), [] { queryRunning = false; });
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include "platform/log.h"
 #include "platform/os_services.h"
 #include "platform/prefs.h"
+#include "shell/user_prefs.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 
 namespace net {
+
+using com::vantrel::pelmora::UserPrefs;
 
 namespace {
 
@@ -84,8 +87,7 @@ void HttpUtils::SyncPageInfo(engine::Component* monoBehaviour) {
                            if (!error.isEmpty() || !reply || reply->result != RESPONSE_OK || reply->info.empty())
                              return;
                            QStringList subjects(reply->info.begin(), reply->info.end());
-                           if (const auto& save = RequestHooks::Account().savePageInfo)
-                             save(uid, subjects.join(QLatin1String(kSubjectSeparator)));
+                           UserPrefs::SavePageInfo(uid, subjects.join(QLatin1String(kSubjectSeparator)));
                          });
 }
 
@@ -98,14 +100,13 @@ void HttpUtils::GetUserGold(engine::Component* monoBehaviour, std::function<void
       monoBehaviour, QLatin1String(ApiPath::GetUserTotalCoin), data,
       [uid, onCallback = std::move(onCallback)](const QString& error, const GoldInfoResponse* reply) {
         if (!error.isEmpty() || !reply || reply->result != RESPONSE_OK) return;
-        const RequestAccount& account = RequestHooks::Account();
-        const int pending = RequestHooks::NotUploadedGoldOf(uid);
+        const int pending = RequestHooks::NotUploadedGold(uid);
         const std::int64_t server = std::int64_t(reply->info) + pending;
-        const std::int64_t stored = account.goldNumber ? account.goldNumber(uid) : 0;
+        const std::int64_t stored = UserPrefs::GetGoldNumber(uid);
         const std::int64_t stars = platform::Prefs::Instance().GetInt(QLatin1String(kLessonStars), 0);
         const int total = int(std::min<std::int64_t>(std::max({stars, stored, server}), INT32_MAX));
         if (onCallback) onCallback(uid, total);
-        if (account.saveGoldNumber) account.saveGoldNumber(uid, total);
+        UserPrefs::SaveGoldNumber(uid, total);
       });
 }
 

@@ -1,8 +1,11 @@
 #include "net/http_utils.h"
 
 #include "platform/log.h"
+#include "shell/user_prefs.h"
 
 namespace net {
+
+using com::vantrel::pelmora::UserPrefs;
 
 namespace {
 
@@ -36,10 +39,9 @@ QString JsonText(const Json& j) {
   return QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-QString Stored(const std::function<QString()>& read) { return read ? read() : QString(); }
 
-// A host-layer text asked for until it comes back non-empty, then kept. A failed call is reported
-// and answered with the fallback, which is kept too.
+// A host-layer text asked for once per run and kept, an empty answer too. A failed call is
+// reported and answered with the fallback, which is kept as well.
 QString CachedHostText(std::optional<QString>& cache, const std::function<std::optional<QString>()>& ask,
                        const char* fallback, void (*report)(const QString&), const char* failure) {
   if (cache) return *cache;
@@ -49,8 +51,8 @@ QString CachedHostText(std::optional<QString>& cache, const std::function<std::o
     cache = QString::fromLatin1(fallback);
     return *cache;
   }
-  if (!answer->isEmpty()) cache = *answer;
-  return *answer;
+  cache = std::move(*answer);
+  return *cache;
 }
 
 }  // namespace
@@ -129,8 +131,8 @@ void HttpUtils::AppendCommon(FormFields& fields) {
 
 FormFields HttpUtils::UserFields() {
   FormFields fields;
-  fields.Set(QStringLiteral("uid"), Stored(S().sources.userId));
-  fields.Set(QStringLiteral("token"), Stored(S().sources.token));
+  fields.Set(QStringLiteral("uid"), UserPrefs::UserId());
+  fields.Set(QStringLiteral("token"), UserPrefs::Token());
   return fields;
 }
 

@@ -3,8 +3,8 @@
 // identify the app and the device, and the form builders of every request.
 //
 // Every builder returns a fresh field list, so a request never carries what another builder
-// wrote. What the host layer, the engine and the account store answer comes in through Sources,
-// which the app wires once at start.
+// wrote. What the host layer and the engine answer comes in through Sources, which the app wires
+// once at start; the signed-in account is read from the shell's account store.
 #include "engine/core/routine.h"
 #include "net/form_fields.h"
 #include "net/json_mapping.h"
@@ -56,9 +56,7 @@ class HttpUtils {
     std::function<std::optional<QString>()> channel;     // the host layer's distribution channel
     QString applicationId;
     QString appVersion;
-    QString deviceId;                  // the engine's unique device identifier
-    std::function<QString()> userId;   // the stored account; empty text when none
-    std::function<QString()> token;
+    QString deviceId;  // the engine's unique device identifier
   };
 
   // Replaces the sources and forgets every text cached from the old ones.

@@ -4,7 +4,6 @@
 
 #include "net/global_info.h"
 #include "net/http_utils.h"
-#include "net/request_hooks.h"
 
 namespace net {
 
@@ -23,13 +22,25 @@ QString StatusText(const Json& status) {
 
 }  // namespace
 
+// Runs the attempts' `finished` when the last request or retry that could still go on lets go of
+// it: a routine's locals and captures are destroyed when its host ends it, so a host that goes
+// away mid-attempt ends the query too.
+class IosVerifyQuery::Ending {
+ public:
+  explicit Ending(std::function<void()> finished) : finished_(std::move(finished)) {}
+  Ending(const Ending&) = delete;
+  Ending& operator=(const Ending&) = delete;
+  ~Ending() {
+    if (finished_) finished_();
+  }
+
+ private:
+  std::function<void()> finished_;
+};
+
 IosVerifyQuery& IosVerifyQuery::Shared() {
   static IosVerifyQuery query;
   return query;
-}
-
-void IosVerifyQuery::Install() {
-  RequestHooks::SetReviewQuery([](std::function<void()> finished) { Shared().Check(RequestHooks::Host(), std::move(finished)); });
 }
 
 bool IosVerifyQuery::StatusIsOn(const Json& status) { return StatusText(status) == u"1"; }
@@ -39,30 +50,33 @@ bool IosVerifyQuery::retryPending() const {
   return state && !state->done() && !state->cancelled;
 }
 
-engine::Routine IosVerifyQuery::RetryLater(IosVerifyQuery* query, float seconds) {
+engine::Routine IosVerifyQuery::RetryLater(IosVerifyQuery* query, float seconds, std::shared_ptr<Ending> ending) {
   // The query outlives every host, so it outlives this routine too.
   co_await engine::Seconds(seconds);
-  query->Check(query->host_, query->answered_);
+  query->Attempt(query->host_, std::move(ending));
 }
 
-void IosVerifyQuery::Check(engine::Component* host, std::function<void()> answered) {
-  answered_ = std::move(answered);
+void IosVerifyQuery::Check(engine::Component* host, std::function<void()> finished) {
+  Attempt(host, std::make_shared<Ending>(std::move(finished)));
+}
+
+void IosVerifyQuery::Attempt(engine::Component* host, std::shared_ptr<Ending> ending) {
   ++_retry;
   host_ = host;
   if (!host) return;
   const QPointer<engine::Component> owner(host);
   HttpUtils::Post<ApplePayStatusResponse>(
       host, QLatin1String(ApiPath::GetApplePayStatus), HttpUtils::AppendCommon(),
-      [this, owner](const QString& error, const ApplePayStatusResponse* reply) {
+      [this, owner, ending](const QString& error, const ApplePayStatusResponse* reply) mutable {
         if (!owner) return;
         if (!error.isEmpty() || !reply || reply->result != Response::RESPONSE_OK) {
           if (pending_.lock()) owner->StopRoutine(pending_);
-          pending_ = owner->StartRoutine(RetryLater(this, float(_retry) * kRetryStepSeconds));
+          pending_ = owner->StartRoutine(RetryLater(this, float(_retry) * kRetryStepSeconds, std::move(ending)));
           return;
         }
         if (reply->info && reply->info->value.is_object() && reply->info->value.contains("status"))
           GlobalInfo::IsAppVerify(StatusIsOn(reply->info->value["status"]));
-        if (answered_) std::exchange(answered_, {})();
+        ending.reset();
       });
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "engine/core/component.h"
 #include "net/json_mapping.h"
@@ -17,14 +18,15 @@ class IosVerifyQuery {
  public:
   static constexpr float kRetryStepSeconds = 5.f;
 
-  // The query of the running app, whose slot in RequestHooks it fills by Install.
+  // The query of the running app, which GlobalInfo's reads start on the shell object.
   static IosVerifyQuery& Shared();
-  // Makes GlobalInfo's reads start the shared query on RequestHooks::Host().
-  static void Install();
 
-  // One attempt on `host`, which also runs the retry. `answered` (may be empty) runs once a reply
-  // with result 1 came back, with or without a status; it replaces one given to an earlier attempt.
-  void Check(engine::Component* host, std::function<void()> answered = {});
+  // One attempt on `host`, which also runs the retry. `finished` (may be empty) runs once, when
+  // the attempts end: a reply with result 1 came back (with or without a status), or the query
+  // cannot go on because `host` is missing, cannot run the request, or is destroyed or
+  // deactivated while an attempt or a retry is pending. An attempt that replaces a pending retry
+  // ends the earlier attempts.
+  void Check(engine::Component* host, std::function<void()> finished = {});
 
   int retry() const { return _retry; }
   bool retryPending() const;
@@ -33,12 +35,13 @@ class IosVerifyQuery {
   static bool StatusIsOn(const Json& status);
 
  private:
-  static engine::Routine RetryLater(IosVerifyQuery* query, float seconds);
+  class Ending;
+  static engine::Routine RetryLater(IosVerifyQuery* query, float seconds, std::shared_ptr<Ending> ending);
+  void Attempt(engine::Component* host, std::shared_ptr<Ending> ending);
 
   QPointer<engine::Component> host_;
   int _retry = 0;
   engine::RoutineHandle pending_;
-  std::function<void()> answered_;
 };
 
 }  // namespace net

@@ -1,13 +1,21 @@
 #include "net/post_request.h"
 
-#include "net/request_hooks.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/reachability.h"
+#include "shell/app_entry.h"
+#include "shell/loading_controller.h"
+#include "shell/public.h"
+#include "shell/user_prefs.h"
 
 #include <QUrl>
 
 namespace net::detail {
+
+using com::vantrel::pelmora::AppEntry;
+using com::vantrel::pelmora::LoadingController;
+using com::vantrel::pelmora::Public;
+using com::vantrel::pelmora::UserPrefs;
 
 namespace {
 
@@ -28,7 +36,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 WaitBox::WaitBox(bool wait) {
   if (!wait) return;
   shown_ = true;
-  if (const auto& show = RequestHooks::Ui().showWait) show(Text(kWaitText));
+  Public::ShowWait(Text(kWaitText));
 }
 
 WaitBox::~WaitBox() { Hide(); }
@@ -36,7 +44,7 @@ WaitBox::~WaitBox() { Hide(); }
 void WaitBox::Hide() {
   if (!shown_) return;
   shown_ = false;
-  if (const auto& hide = RequestHooks::Ui().hideWait) hide();
+  Public::HideWait();
 }
 
 std::shared_ptr<Exchange> MakeExchange(const QString& action, const FormFields& data) {
@@ -87,21 +95,14 @@ bool SignsOut(const Exchange& exchange, std::int32_t result) {
 }
 
 void ForcedSignOut() {
-  const RequestAccount& account = RequestHooks::Account();
-  if (account.clearUserId) account.clearUserId();
-  if (account.clearToken) account.clearToken();
+  UserPrefs::SetUserId(QString());
+  UserPrefs::SetToken(QString());
 
-  const RequestUi& ui = RequestHooks::Ui();
-  const QString scene = ui.signInScene ? ui.signInScene(HttpUtils::PkgName()) : QString();
-  auto load = [scene](bool) {
-    if (scene.isEmpty()) {
-      platform::Log::Warning(QStringLiteral("signed out: this edition has no sign-in scene"));
-      return;
-    }
-    if (const auto& loadAsync = RequestHooks::Ui().loadAsync) loadAsync(scene);
-  };
-  if (ui.showWindow) {
-    ui.showWindow(Text(kSignedOutTitle), Text(kSignedOutText), load);
+  // Either button leads to the sign-in scene; without the shell there is no dialog to wait for.
+  const QString scene = AppEntry::LoginSceneName(HttpUtils::PkgName());
+  auto load = [scene](bool) { LoadingController::LoadAsync(scene); };
+  if (Public::Instance()) {
+    Public::ShowWindow(Text(kSignedOutTitle), Text(kSignedOutText), load);
   } else {
     load(true);
   }

@@ -58,7 +58,7 @@ void AppEntry::Start() {
   if (SoundManager* sound = SoundManager::Instance()) sound->StopBgm(0);
   engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
 
-  if (engine::Application::identifier().contains(QLatin1String(kReviewEdition)) && IsAppVerify && IsAppVerify()) {
+  if (engine::Application::identifier().contains(QLatin1String(kReviewEdition)) && IsAppVerify()) {
     const QString error = engine::Engine::Instance()->scenes().LoadScene(QLatin1String(kReviewScene));
     if (!error.isEmpty()) platform::Log::Error(QStringLiteral("cannot load %1: %2").arg(QLatin1String(kReviewScene), error));
     return;

@@ -6,12 +6,12 @@
 // button was pressed. The skip button ("Canvas/Skip") fades in first and reacts only after that,
 // and only once.
 #include <QString>
+#include "engine/core/async_operation.h"
+#include "engine/core/component.h"
+#include "platform/hook.h"
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-#include "engine/core/async_operation.h"
-#include "engine/core/component.h"
 
 namespace com::vantrel::pelmora {
 
@@ -30,7 +30,7 @@ class AppEntry : public engine::Component {
   static constexpr float kPreloadDelay = 0.3f;
 
   // The store-review flag, which the request client's layer supplies; unset reads as off.
-  static inline std::function<bool()> IsAppVerify;
+  static inline platform::Hook<bool()> IsAppVerify;
 
   // The sign-in scene of the edition `identifier` (compared exactly). An identifier outside the
   // table gets the default edition's scene, so start-up never waits on a scene without a name.

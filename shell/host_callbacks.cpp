@@ -70,16 +70,6 @@ QString HostCallbacks::MaskForLog(QStringView text) {
   return out;
 }
 
-void HostCallbacks::Install() {
-  Public::OnWakeHostInit = [](Public&) {
-    InitAndroidHost();
-    return authSDKManager_;
-  };
-  Public::OnWakeHostCallbacks = [](Public& shell) {
-    if (!shell.GetComponent<HostCallbackReceiver>()) shell.node()->AddComponent<HostCallbackReceiver>();
-  };
-}
-
 // ---- Calls into the host ----------------------------------------------------------------------------
 
 void HostCallbacks::InitAndroidHost() {
@@ -190,7 +180,7 @@ void HostCallbacks::OnIOSWxStandByCallback(const QString& text) { OnIOSWxStandBy
 
 void HostCallbacks::OnAndroidPresetCopyFinish(const QString& /*text*/) {
   Public* shell = Public::Instance();
-  if (!shell || !Public::OnWakePresetPass) {
+  if (!shell || !Public::OnWakePresetPass.IsSet()) {
     Log::Warning(QStringLiteral("OnAndroidPresetCopyFinish: no preset pass to run"));
     return;
   }

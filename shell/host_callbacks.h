@@ -94,10 +94,6 @@ class HostCallbacks {
   static inline HostListener<QString> OnIOSWxStandByCallbackAction;
   static inline HostListener<qint64> onDatePicked;
 
-  // Wires the host layer into the shell's waking: on Android the host is started and its sign-in
-  // manager kept, and on every platform the shell object gets the callback receiver.
-  static void Install();
-
   // ---- Calls into the host ----------------------------------------------------------------------
 
   // Android only: the host application's "Init", then the sign-in manager. Failures are logged and

@@ -60,7 +60,7 @@ engine::Routine LoadingController::Run() {
 
 engine::Routine LoadingController::Follow(std::shared_ptr<engine::AsyncOperation> load) {
   count_ = 0;
-  if (slider) slider->setValue(0);
+  if (slider_) slider_->setValue(0);
   for (;;) {
     if (load->isDone() && !load->error().isEmpty()) {
       GoBack(load->error());
@@ -96,8 +96,8 @@ void LoadingController::GoBack(const QString& error) {
 }
 
 void LoadingController::ShowCount(bool percent) {
-  if (slider) slider->setValue(float(count_) / kFull);
-  if (progressText) progressText->setText(percent ? QStringLiteral("%1%").arg(count_) : QString::number(count_));
+  if (slider_) slider_->setValue(float(count_) / kFull);
+  if (progressText_) progressText_->setText(percent ? QStringLiteral("%1%").arg(count_) : QString::number(count_));
 }
 
 // ---- Lesson launch ------------------------------------------------------------------------------------
@@ -127,7 +127,7 @@ StartConfig& KeptConfig() {
 }  // namespace
 
 std::optional<QString> LoadingController::FindLesson(const QString& classId) {
-  if (!Lessons.lessonIds) return std::nullopt;
+  if (!Lessons.lessonIds.IsSet()) return std::nullopt;
   const QStringList ids = Lessons.lessonIds();
   if (ids.contains(classId)) return classId;
   for (const QString& id : ids)
@@ -145,7 +145,7 @@ StartConfig& LoadingController::GetConfig(const QString& classId) {
   config.userId = UserPrefs::UserId();
   config.others.insert(QStringLiteral("isEnglishMode"), UserPrefs::IsEnglish() ? QStringLiteral("true") : QStringLiteral("false"));
   const std::optional<QString> key = FindLesson(classId);
-  if (key && Lessons.lessonJson)
+  if (key && Lessons.lessonJson.IsSet())
     config.others.insert(QStringLiteral("classInfo"), Lessons.lessonJson(*key));
   else
     config.others.remove(QStringLiteral("classInfo"));
@@ -164,12 +164,12 @@ bool LoadingController::EnterLesson(const QString& classId) {
     sound->StopBgm(kMusicFade);
     sound->StopAllSound();
   }
-  if (Lessons.setStudyClass) Lessons.setStudyClass(classId);
+  Lessons.setStudyClass(classId);
   engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
-  if (Lessons.keepCourseMap) Lessons.keepCourseMap();
+  Lessons.keepCourseMap();
 
   StartConfig& config = GetConfig(classId);
-  if (Lessons.startLesson) Lessons.startLesson(config);
+  Lessons.startLesson(config);
 
   platform::Analytics::Session().Event(QStringLiteral("entry_lesson"), {{QStringLiteral("classId"), classId}});
   platform::Analytics::Events().Event(QStringLiteral("entry_lesson"), QStringLiteral("进入课程") + classId);

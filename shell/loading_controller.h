@@ -3,6 +3,7 @@
 // "Loading" loads the target in the background behind a count from 0 to 100 that rises by at most
 // one a frame, so a switch always lasts at least 0.2 s plus 100 frames. A target that cannot be
 // loaded is reported, in the log and to the user, and the switch goes back where it came from.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,14 +14,16 @@
 #include "engine/core/component.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "platform/hook.h"
 #include "shell/start_config.h"
 
 namespace com::vantrel::pelmora {
 
 class LoadingController : public engine::Component {
   Q_OBJECT
-  Q_PROPERTY(engine::Slider* slider MEMBER slider)
-  Q_PROPERTY(engine::Text* progressText MEMBER progressText)
+  // Set in the scene; a destroyed one reads as null.
+  Q_PROPERTY(engine::Slider* slider READ slider WRITE setSlider)
+  Q_PROPERTY(engine::Text* progressText READ progressText WRITE setProgressText)
 
  public:
   static constexpr const char* kSceneName = "Loading";
@@ -40,14 +43,14 @@ class LoadingController : public engine::Component {
   // What a launch needs from the layers above the shell; an empty hook is skipped.
   struct LessonHooks {
     // The class ids of the current class list, and the JSON of one entry.
-    std::function<QStringList()> lessonIds;
-    std::function<QString(const QString& classId)> lessonJson;
+    platform::Hook<QStringList()> lessonIds;
+    platform::Hook<QString(const QString& classId)> lessonJson;
     // The study database's current class.
-    std::function<void(const QString& classId)> setStudyClass;
+    platform::Hook<void(const QString& classId)> setStudyClass;
     // Keeps the pinyin course map alive (hidden) for the child's return.
-    std::function<void()> keepCourseMap;
+    platform::Hook<void()> keepCourseMap;
     // Hands the configuration to the lesson host, which loads its scene.
-    std::function<void(com::vantrel::starter::StartConfig& config)> startLesson;
+    platform::Hook<void(com::vantrel::starter::StartConfig& config)> startLesson;
   };
   static inline LessonHooks Lessons;
 
@@ -68,9 +71,10 @@ class LoadingController : public engine::Component {
   engine::Routine Follow(std::shared_ptr<engine::AsyncOperation> load);
   int count() const { return count_; }
 
-  // Set in the scene.
-  engine::Slider* slider = nullptr;
-  engine::Text* progressText = nullptr;
+  engine::Slider* slider() const { return slider_; }
+  void setSlider(engine::Slider* slider) { slider_ = slider; }
+  engine::Text* progressText() const { return progressText_; }
+  void setProgressText(engine::Text* text) { progressText_ = text; }
 
  protected:
   void Start() override;
@@ -86,6 +90,8 @@ class LoadingController : public engine::Component {
   static inline QString switchedFrom_;
   QString target_;
   QString returnScene_;
+  QPointer<engine::Slider> slider_;
+  QPointer<engine::Text> progressText_;
   std::shared_ptr<engine::AsyncOperation> load_;
   int count_ = 0;
 };

@@ -11,13 +11,13 @@
 namespace paging = com::vantrel::pelmora::paging;
 
 void PageView::Start() {
-  if (!scrollRect || !scrollRect->content()) {
+  if (!scrollRect_ || !scrollRect_->content()) {
     platform::Log::Warning(QStringLiteral("PageView on %1 has no scroll view with content").arg(node()->path()));
     return;
   }
-  engine::Node* content = scrollRect->content();
+  engine::Node* content = scrollRect_->content();
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(content);
-  childCount = paging::PageCount(content->size().x, scrollRect->node()->size().x);
+  childCount = paging::PageCount(content->size().x, scrollRect_->node()->size().x);
   delta = paging::PageStep(childCount);
   if (childCount < 2)
     platform::Log::Warning(QStringLiteral("PageView on %1 has %2 page(s) and does not snap")
@@ -27,26 +27,26 @@ void PageView::Start() {
 
 void PageView::OnPointerDown(engine::PointerEventData&) {
   needMove = false;
-  if (!scrollRect || delta <= 0) return;
-  currentValue = paging::PageAt(scrollRect->horizontalNormalizedPosition(), delta);
+  if (!scrollRect_ || delta <= 0) return;
+  currentValue = paging::PageAt(scrollRect_->horizontalNormalizedPosition(), delta);
 }
 
 void PageView::OnPointerUp(engine::PointerEventData&) {
-  if (!scrollRect || delta <= 0) return;
-  targetValue = paging::ReleaseTarget(scrollRect->velocity().x, currentValue, scrollRect->horizontalNormalizedPosition(),
+  if (!scrollRect_ || delta <= 0) return;
+  targetValue = paging::ReleaseTarget(scrollRect_->velocity().x, currentValue, scrollRect_->horizontalNormalizedPosition(),
                                       delta, childCount);
   _moveSpeed = 0;
   needMove = true;
 }
 
 void PageView::Update() {
-  if (!needMove || !scrollRect) return;
-  const float position = scrollRect->horizontalNormalizedPosition();
+  if (!needMove || !scrollRect_) return;
+  const float position = scrollRect_->horizontalNormalizedPosition();
   if (std::abs(position - targetValue) < kSnapDistance) {
-    scrollRect->setHorizontalNormalizedPosition(targetValue);
+    scrollRect_->setHorizontalNormalizedPosition(targetValue);
     needMove = false;
     return;
   }
-  scrollRect->setHorizontalNormalizedPosition(
+  scrollRect_->setHorizontalNormalizedPosition(
       paging::SmoothDamp(position, targetValue, _moveSpeed, kSmoothTime, engine::Time::deltaTime()));
 }

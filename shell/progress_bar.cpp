@@ -17,16 +17,16 @@ void ProgressBar::Start() {
 }
 
 void ProgressBar::ShowValue() {
-  if (!ProgressTransform) return;
-  ProgressTransform->setAnchorMax({value, ProgressTransform->anchorMax().y});
-  ProgressTransform->setOffsetMin({0, 0});
-  ProgressTransform->setOffsetMax({0, 0});
+  if (!progressTransform_) return;
+  progressTransform_->setAnchorMax({value, progressTransform_->anchorMax().y});
+  progressTransform_->setOffsetMin({0, 0});
+  progressTransform_->setOffsetMax({0, 0});
 }
 
 void ProgressBar::UpdateValue(float newValue, const QString& text) {
   value = newValue;
   ShowValue();
-  if (Text) Text->setText(Label(text, newValue));
+  if (text_) text_->setText(Label(text, newValue));
 }
 
 void ProgressBar::Update() {
@@ -34,5 +34,5 @@ void ProgressBar::Update() {
   value += engine::Time::deltaTime();
   if (value > 1) value = 0;
   ShowValue();
-  if (Text) Text->setText(ProgressIngText);
+  if (text_) text_->setText(ProgressIngText);
 }

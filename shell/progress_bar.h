@@ -15,8 +15,9 @@ class ProgressBar : public engine::Component {
   Q_OBJECT
   Q_PROPERTY(engine::Color BackgroundColor MEMBER BackgroundColor)
   Q_PROPERTY(engine::Color ProgressColor MEMBER ProgressColor)
-  Q_PROPERTY(engine::Node* ProgressTransform MEMBER ProgressTransform)
-  Q_PROPERTY(engine::Text* Text MEMBER Text)
+  // Scene references; a destroyed one reads as null.
+  Q_PROPERTY(engine::Node* ProgressTransform READ progressTransform WRITE setProgressTransform)
+  Q_PROPERTY(engine::Text* Text READ text WRITE setText)
   Q_PROPERTY(float value MEMBER value)
   Q_PROPERTY(bool IsProgressIng MEMBER IsProgressIng)
   Q_PROPERTY(QString ProgressIngText MEMBER ProgressIngText)
@@ -27,10 +28,13 @@ class ProgressBar : public engine::Component {
 
   void UpdateValue(float newValue, const QString& text);
 
+  engine::Node* progressTransform() const { return progressTransform_; }
+  void setProgressTransform(engine::Node* node) { progressTransform_ = node; }
+  engine::Text* text() const { return text_; }
+  void setText(engine::Text* text) { text_ = text; }
+
   engine::Color BackgroundColor;
   engine::Color ProgressColor;
-  engine::Node* ProgressTransform = nullptr;
-  engine::Text* Text = nullptr;
   float value = 0;
   bool IsProgressIng = false;
   QString ProgressIngText;
@@ -41,4 +45,7 @@ class ProgressBar : public engine::Component {
 
  private:
   void ShowValue();
+
+  QPointer<engine::Node> progressTransform_;
+  QPointer<engine::Text> text_;
 };

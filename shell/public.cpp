@@ -22,6 +22,7 @@
 #include "shell/handler.h"
 #include "shell/loading_controller.h"
 #include "shell/sound_manager.h"
+#include "shell/splash.h"
 #include "shell/user_prefs.h"
 
 namespace com::vantrel::pelmora {
@@ -108,19 +109,21 @@ void Public::FindOverlays() {
 }
 
 void Public::RunWakeHooks() {
-  if (engine::Application::platform() == QStringLiteral("Android") && OnWakeHostInit) {
+  if (engine::Application::platform() == QStringLiteral("Android")) {
     try {
-      signInManager_ = OnWakeHostInit(*this);
+      InitAndroidHost();
+      signInManager_ = AuthSDKManager();
     } catch (const std::exception& e) {
       platform::Log::Error(QStringLiteral("host layer initialisation failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
       platform::Log::Error(QStringLiteral("host layer initialisation failed"));
     }
   }
-  if (OnWakeHostCallbacks) OnWakeHostCallbacks(*this);
-  if (OnWakePresetPass) OnWakePresetPass(*this);
-  if (OnWakeSubjectList && !UserPrefs::UserId().isEmpty()) OnWakeSubjectList(*this);
-  if (OnWakeContacts) OnWakeContacts(*this);
+  if (!GetComponent<HostCallbackReceiver>()) node()->AddComponent<HostCallbackReceiver>();
+  Splash::ApplyServerMode();
+  OnWakePresetPass(*this);
+  if (!UserPrefs::UserId().isEmpty()) OnWakeSubjectList(*this);
+  OnWakeContacts(*this);
 }
 
 Public* Public::Live(const char* what) {
@@ -392,7 +395,7 @@ void Public::PopWindowTapped() {
   ClosePopWindow();
   const Action onClick = onWindowClick_;
   if (onClick) onClick();
-  else if (OpenWebPage) OpenWebPage(QString(targetUrl_));
+  else OpenWebPage(QString(targetUrl_));
 }
 
 void Public::PopWindowCloseTapped() {

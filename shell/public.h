@@ -6,7 +6,7 @@
 // One instance lives on an object of the first scene and survives every scene change; a later
 // copy destroys itself while waking. Its overlay children are found by their fixed names.
 //
-// Subsystems built on top of the shell fill in the hooks below at start-up; an empty hook is
+// Subsystems built on top of the shell register on the hooks below at start-up; an empty hook is
 // skipped.
 #include <QImage>
 #include <QPointer>
@@ -14,10 +14,11 @@
 #include <functional>
 #include <memory>
 
+#include "engine/anim/tween.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/persistent_instance.h"
-#include "engine/anim/tween.h"
+#include "platform/hook.h"
 #include "shell/host_callbacks.h"
 
 namespace engine {
@@ -42,24 +43,22 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
  public:
   using Action = std::function<void()>;
   using ResultAction = std::function<void(bool)>;
-  using Hook = std::function<void(Public&)>;
+  using WakeHook = platform::Hook<void(Public&)>;
 
   // ---- Shared state ---------------------------------------------------------------------------
   // Scene to return to from "Parent" ("Home" when empty).
   static inline QString LauncherSettingsSceneName;
 
   // ---- Hooks of later subsystems, run in this order while the shell wakes ----------------------
-  // On Android only: initialises the host layer and returns its sign-in manager; what it throws is
-  // logged and start-up goes on without the manager.
-  static inline std::function<std::shared_ptr<platform::HostObject>(Public&)> OnWakeHostInit;
-  // Registers the host layer's callbacks on the shell.
-  static inline Hook OnWakeHostCallbacks;
-  static inline Hook OnWakePresetPass;
+  // Before them, on Android, the host layer is started and its sign-in manager kept (what that
+  // throws is logged and start-up goes on without the manager), and the shell object gets the
+  // host's callback receiver.
+  static inline WakeHook OnWakePresetPass;
   // Only when a user id is stored.
-  static inline Hook OnWakeSubjectList;
-  static inline Hook OnWakeContacts;
+  static inline WakeHook OnWakeSubjectList;
+  static inline WakeHook OnWakeContacts;
   // Opens an address in the in-app web view.
-  static inline std::function<void(const QString& url)> OpenWebPage;
+  static inline platform::Hook<void(const QString& url)> OpenWebPage;
 
   // ---- Overlays -------------------------------------------------------------------------------
   static void ShowToast(const QString& text);

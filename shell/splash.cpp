@@ -30,12 +30,14 @@ void Guarded(const char* what, F&& step) {
 
 }  // namespace
 
+void Splash::ApplyServerMode() {
+  Guarded("server mode", [] { SetServerMode(); });
+}
+
 void Splash::Awake() {
   engine::Application::setTargetFrameRate(kFrameRate);
-  Guarded("server mode", [] { if (OnWakeServerMode) OnWakeServerMode(); });
-  Guarded("study database", [] {
-    if (OnWakeStudyDatabase) OnWakeStudyDatabase(engine::Application::persistentDataPath());
-  });
+  ApplyServerMode();
+  Guarded("study database", [] { OnWakeStudyDatabase(engine::Application::persistentDataPath()); });
   RegisterHostCallbacks(node()->name(), {QStringLiteral("OnAndroidPresetCopyFinish")}, this);
 
   engine::VideoPlayer* player = node()->GetComponentInChildren<engine::VideoPlayer>(true);

@@ -6,11 +6,11 @@
 // The scene also holds the persistent services (the shell object, the sound service, the
 // main-thread queue and the lesson-message receiver), so that they wake only after consent.
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "engine/core/async_operation.h"
 #include "engine/core/component.h"
+#include "platform/hook.h"
 
 namespace engine {
 class VideoPlayer;
@@ -30,10 +30,15 @@ class Splash : public engine::Component {
   static constexpr const char* kLessonIdKey = "lessonId";
   static constexpr const char* kLessonIdValue = "Sz";
 
-  // Filled by the layers above the shell: the server mode from the host layer, and the study
-  // database of that mode opened in a folder (what it throws is logged; start-up goes on).
-  static inline std::function<void()> OnWakeServerMode;
-  static inline std::function<void(const QString& folder)> OnWakeStudyDatabase;
+  // Registered by the layers above the shell: the server mode from the host layer, and the study
+  // database of that mode opened in a folder. What they throw is logged; start-up goes on.
+  static inline platform::Hook<void()> SetServerMode;
+  static inline platform::Hook<void(const QString& folder)> OnWakeStudyDatabase;
+
+  // Sets the server mode. The study database and the requests the shell sends while it wakes
+  // both depend on it, and the shell's object may wake before this one, so each calls this
+  // before it needs the mode; the host's answer is kept, so every call gives the same mode.
+  static void ApplyServerMode();
 
   QString video = QStringLiteral("Video/splash.mp4");
 

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <utility>
-#include <vector>
 
 #include "platform/json_record.h"
 #include "platform/log.h"
@@ -22,18 +21,6 @@ constexpr char16_t kPageInfoSeparator = u'@';
 constexpr const char* kSecretFields[] = {"token", "password", "verificationCode"};
 
 platform::Prefs& Store() { return platform::Prefs::Instance(); }
-
-struct HookEntry {
-  int id;
-  UserPrefs::TokenStoredHook hook;
-};
-
-std::vector<HookEntry>& Hooks() {
-  static std::vector<HookEntry> hooks;
-  return hooks;
-}
-
-int lastHookId = 0;
 
 }  // namespace
 
@@ -70,7 +57,7 @@ void UserPrefs::SetToken(const QString& value) {
   Store().SetString(QLatin1String(kTokenKey), value);
   Store().DeleteKey(UserId() + QLatin1String(kSyncCPStatusSuffix));
   Save();
-  RunTokenStoredHooks();
+  tokenStored_();
 }
 
 QString UserPrefs::Phone() { return Store().GetString(QLatin1String(kPhoneKey)); }
@@ -140,28 +127,16 @@ void UserPrefs::SetBuildGuid(const QString& value) {
   Save();
 }
 
-int UserPrefs::AddTokenStoredHook(TokenStoredHook hook) {
-  Hooks().push_back({++lastHookId, std::move(hook)});
-  return lastHookId;
-}
-
-void UserPrefs::RemoveTokenStoredHook(int id) {
-  std::erase_if(Hooks(), [id](const HookEntry& e) { return e.id == id; });
-}
-
-void UserPrefs::RunTokenStoredHooks() {
-  // A copy: a hook may add or remove hooks while they run.
-  const std::vector<HookEntry> hooks = Hooks();
-  for (const HookEntry& entry : hooks) {
-    if (!entry.hook) continue;
+platform::HookToken UserPrefs::AddTokenStoredHook(std::function<void()> hook) {
+  return tokenStored_.Add([hook = std::move(hook)] {
     try {
-      entry.hook();
+      hook();
     } catch (const std::exception& e) {
       platform::Log::Error(QStringLiteral("UserPrefs: a token-stored hook failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
       platform::Log::Error(QStringLiteral("UserPrefs: a token-stored hook failed"));
     }
-  }
+  });
 }
 
 }  // namespace com::vantrel::pelmora

@@ -12,15 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/hook.h"
+
 namespace com::vantrel::pelmora {
 
 class UserPrefs {
  public:
   using Json = nlohmann::ordered_json;
-  // Runs after a new token has been stored and saved. The services that pull a user's data at
-  // sign-in (progress download, coin total, subject list) register one each at start-up, in
-  // that order; a hook finds its own request host.
-  using TokenStoredHook = std::function<void()>;
 
   static constexpr char kUserIdKey[] = "pelmora_userid";
   static constexpr char kTokenKey[] = "pelmora_token";
@@ -70,15 +68,17 @@ class UserPrefs {
   static QString BuildGuid();
   static void SetBuildGuid(const QString& value);
 
-  // Returns an id for RemoveTokenStoredHook. Hooks run in the order they were added.
-  static int AddTokenStoredHook(TokenStoredHook hook);
-  static void RemoveTokenStoredHook(int id);
+  // Runs `hook` after a new token has been stored and saved, until the token goes. Hooks run in
+  // the order they were registered: the services that pull a user's data at sign-in (progress
+  // download, coin total, subject list) register one each at start-up, in that order, and each
+  // finds its own request host. What one throws is logged and the next still runs.
+  static platform::HookToken AddTokenStoredHook(std::function<void()> hook);
 
  private:
   static QString UserKey(const char* suffix);
   static void Save();
   static void SetOrDelete(const QString& key, const QString& value);
-  static void RunTokenStoredHooks();
+  static inline platform::HookList<void()> tokenStored_;
 };
 
 }  // namespace com::vantrel::pelmora

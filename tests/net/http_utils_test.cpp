@@ -1,5 +1,7 @@
 #include "net/http_utils.h"
 
+#include "platform/prefs.h"
+#include "shell/user_prefs.h"
 #include "tests/tools/devserver/dev_server_fixture.h"
 
 #include <functional>
@@ -9,6 +11,7 @@ namespace {
 using net::FormFields;
 using net::HttpUtils;
 using net::Json;
+using com::vantrel::pelmora::UserPrefs;
 
 HttpUtils::Sources TestSources() {
   HttpUtils::Sources s;
@@ -17,8 +20,6 @@ HttpUtils::Sources TestSources() {
   s.applicationId = QStringLiteral("com.qov.pinyin");
   s.appVersion = QStringLiteral("2.3.15");
   s.deviceId = QStringLiteral("device-42");
-  s.userId = [] { return QStringLiteral("100001"); };
-  s.token = [] { return QStringLiteral("tok+en/="); };
   return s;
 }
 
@@ -42,6 +43,9 @@ class HttpUtilsTest : public DevServerFixture {
     DevServerFixture::SetUp();
     HttpUtils::SetSources(TestSources());
     HttpUtils::Mode(0);
+    platform::Prefs::SetInstanceFile(dir_.filePath(QStringLiteral("prefs/prefs.sqlite")));
+    UserPrefs::SetUserId(QStringLiteral("100001"));
+    UserPrefs::SetToken(QStringLiteral("tok+en/="));
   }
 };
 
@@ -70,7 +74,7 @@ TEST(HttpUtilsModeTest, OnlyExactDebugSelectsTheTestServer) {
   HttpUtils::Mode(0);
 }
 
-TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
+TEST(HttpUtilsModeTest, HostAnswersAreAskedOnceAndFailuresFallBack) {
   int modeCalls = 0, channelCalls = 0;
   std::optional<QString> modeAnswer = QString(), channelAnswer = QString();
   HttpUtils::Sources s = TestSources();
@@ -78,10 +82,19 @@ TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
   s.channel = [&] { ++channelCalls; return channelAnswer; };
   HttpUtils::SetSources(s);
 
+  // An empty answer is an answer: it is kept like any other.
   EXPECT_EQ(HttpUtils::NativeModeAndroid(), QString());
   EXPECT_EQ(HttpUtils::Channel(), QString());
   modeAnswer = QStringLiteral("debug");
   channelAnswer = QStringLiteral("oppo");
+  EXPECT_EQ(HttpUtils::NativeModeAndroid(), QString());
+  EXPECT_EQ(HttpUtils::GetAndroidChannel(), QString());
+  HttpUtils::SetModeByNative();
+  EXPECT_EQ(HttpUtils::Mode(), 0);
+  EXPECT_EQ(modeCalls, 1);
+  EXPECT_EQ(channelCalls, 1);
+
+  HttpUtils::SetSources(s);
   EXPECT_EQ(HttpUtils::NativeModeAndroid(), QStringLiteral("debug"));
   EXPECT_EQ(HttpUtils::Channel(), QStringLiteral("oppo"));
   modeAnswer = QStringLiteral("Release");
@@ -101,6 +114,7 @@ TEST(HttpUtilsModeTest, HostAnswersAreCachedOnceNonEmptyAndFailuresFallBack) {
   EXPECT_EQ(HttpUtils::Channel(), QStringLiteral("qov"));
   EXPECT_EQ(modeCalls, 3);
   EXPECT_EQ(channelCalls, 3);
+  HttpUtils::Mode(0);
   EXPECT_EQ(HttpUtils::PkgName(), QStringLiteral("com.qov.shizi"));
 }
 
@@ -233,15 +247,12 @@ TEST_F(HttpUtilsTest, BuilderValuesComeFromTheStoredAccountAndArguments) {
   EXPECT_EQ(user.Value(QStringLiteral("uid")), QStringLiteral("100001"));
   EXPECT_EQ(user.Value(QStringLiteral("token")), QStringLiteral("tok+en/="));
 
-  HttpUtils::Sources signedOut = TestSources();
-  signedOut.userId = nullptr;
-  signedOut.token = [] { return QString(); };
-  HttpUtils::SetSources(signedOut);
+  UserPrefs::SetUserId(QString());
+  UserPrefs::SetToken(QString());
   const FormFields none = HttpUtils::GetUserGoldParams();
   EXPECT_TRUE(none.Contains(QStringLiteral("uid")));
   EXPECT_EQ(none.Value(QStringLiteral("uid")), QString());
   EXPECT_EQ(none.Value(QStringLiteral("token")), QString());
-  HttpUtils::SetSources(TestSources());
 
   const FormFields bind = HttpUtils::GetBindPhoneParams(QStringLiteral("9"), QStringLiteral("t"), QStringLiteral("O"),
                                                         QStringLiteral("138"), QStringLiteral("1234"));
@@ -299,12 +310,8 @@ TEST_F(HttpUtilsTest, SignInBuildersWorkAgainstTheServer) {
   EXPECT_EQ(login.info->deviceType, QStringLiteral("android"));
   EXPECT_EQ(login.info->channelId, QStringLiteral("huawei"));
 
-  HttpUtils::Sources s = TestSources();
-  const QString uid = QString::number(login.info->uid);
-  const QString token = login.info->token;
-  s.userId = [uid] { return uid; };
-  s.token = [token] { return token; };
-  HttpUtils::SetSources(s);
+  UserPrefs::SetUserId(QString::number(login.info->uid));
+  UserPrefs::SetToken(login.info->token);
   EXPECT_EQ(PostAndMap<net::PageInfoResponse>(net::ApiPath::GetSubject, HttpUtils::GetSyncPageInfoParams()).result, 1);
   EXPECT_EQ(PostAndMap<net::Response>(net::ApiPath::UpdateUserInfo,
                                       HttpUtils::GetUpdateUserInfoParams(1, 2, QStringLiteral("小明"), 0))

@@ -1,24 +1,33 @@
 #pragma once
-// The request client against a development server on loopback, inside a manually ticked engine.
-// The shell's overlays and the account store are recorders; reachability and analytics are the
-// platform's scripted stand-ins.
+// The request client against a development server on loopback, inside a manually ticked engine,
+// with the real shell (its overlays from the prefab) and account store in temporary folders.
+// Reachability and analytics are the platform's scripted stand-ins.
 #include "tests/tools/devserver/dev_server_fixture.h"
 
+#include "engine/anim/anim_types.h"
 #include "engine/core/application.h"
 #include "engine/core/component.h"
-#include "engine/anim/anim_types.h"
 #include "engine/core/engine.h"
-#include "engine/media/media_types.h"
+#include "engine/core/scene_document.h"
 #include "engine/core/scene_manager.h"
+#include "engine/media/media_types.h"
+#include "engine/ui/engine_components.h"
+#include "engine/ui/text.h"
 #include "net/http_utils.h"
 #include "net/request_hooks.h"
 #include "platform/analytics.h"
+#include "platform/hook.h"
 #include "platform/prefs.h"
 #include "platform/reachability.h"
+#include "shell/base_dialog.h"
+#include "shell/public.h"
+#include "shell/shell_components.h"
+#include "shell/user_prefs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QStringList>
 #include <QThread>
@@ -59,8 +68,6 @@ class NetClientTest : public DevServerFixture {
     sources_.applicationId = QStringLiteral("com.qov.pinyin");
     sources_.appVersion = QStringLiteral("2.3.15");
     sources_.deviceId = QStringLiteral("device-1");
-    sources_.userId = [this] { return uid_; };
-    sources_.token = [this] { return token_; };
     net::HttpUtils::SetSources(sources_);
     const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
     net::HttpUtils::SetHeads(head, head);
@@ -69,51 +76,51 @@ class NetClientTest : public DevServerFixture {
     platform::Reachability::SetCurrent(&reachability_);
     platform::Analytics::SetEvents(&analytics_);
 
-    net::RequestUi ui;
-    ui.showWait = [this](const QString& text) { events_ << QStringLiteral("showWait:") + text; };
-    ui.hideWait = [this] { events_ << QStringLiteral("hideWait"); };
-    ui.showWindow = [this](const QString& title, const QString& info, std::function<void(bool)> closed) {
-      events_ << QStringLiteral("showWindow:") + title + QLatin1Char('|') + info;
-      dialogClosed_ = std::move(closed);
-    };
-    ui.loadAsync = [this](const QString& scene) { events_ << QStringLiteral("loadAsync:") + scene; };
-    ui.signInScene = [](const QString& id) {
-      static const QHash<QString, QString> table = {{QStringLiteral("com.qov.shizi"), QStringLiteral("Login2")},
-                                                    {QStringLiteral("com.qov.pinyin"), QStringLiteral("LoginPy")}};
-      return table.value(id);
-    };
-    ui.host = [this]() -> engine::Component* { return host_; };
-    net::RequestHooks::SetUi(std::move(ui));
+    hooks_ += net::RequestHooks::NotUploadedGold.Set([this](const QString& uid) { return notUploaded_[uid]; });
 
-    net::RequestAccount account;
-    account.clearUserId = [this] {
-      events_ << QStringLiteral("clearUserId");
-      uid_.clear();
-    };
-    account.clearToken = [this] {
-      events_ << QStringLiteral("clearToken");
-      token_.clear();
-    };
-    account.goldNumber = [this](const QString& uid) { return storedGold_[uid]; };
-    account.saveGoldNumber = [this](const QString& uid, int total) { savedGold_.emplace_back(uid, total); };
-    account.savePageInfo = [this](const QString& uid, const QString& text) { savedPages_.emplace_back(uid, text); };
-    net::RequestHooks::SetAccount(std::move(account));
-    net::RequestHooks::SetNotUploadedGold([this](const QString& uid) { return notUploaded_[uid]; });
+    const QString assets = dir_.filePath(QStringLiteral("assets"));
+    QDir().mkpath(assets + QStringLiteral("/Prefabs"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Prefabs/Public.json"),
+                            assets + QStringLiteral("/Prefabs/Public.json")));
+    engine::Application::setAssetsPath(assets);
+    engine::RegisterEngineComponents();
+    com::vantrel::pelmora::RegisterShellComponents();
 
     engine::RegisterAnimTypes();
     engine::RegisterMediaTypes();
     engine_ = std::make_unique<engine::Engine>();
     engine_->scenes().CreateScene(QStringLiteral("Test"));
-    host_ = engine_->CreateNode(QStringLiteral("Shell"))->AddComponent<RequestHost>();
+    host_ = engine_->CreateNode(QStringLiteral("Screen"))->AddComponent<RequestHost>();
+    BootShell();
+  }
+
+  // The shell with its overlays, as the first scene holds it: the host of background requests.
+  void BootShell() {
+    ASSERT_TRUE(engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr));
     engine_->Tick(1.f / 60);
+    ASSERT_TRUE(Shell());
+  }
+  static com::vantrel::pelmora::Public* Shell() { return com::vantrel::pelmora::Public::Instance(); }
+  static bool Shown(const char* overlay) {
+    engine::Node* n = Shell() ? Shell()->node()->Find(QString::fromUtf8(overlay)) : nullptr;
+    return n && n->activeInHierarchy();
+  }
+  static bool WaitShown() { return Shown("LoadingDialog"); }
+  // The message of the shell's confirm dialog while it is shown, else empty.
+  static QString DialogMessage() {
+    if (!Shown("Dialog")) return {};
+    auto* text = Shell()->node()->Find(QStringLiteral("Dialog/Message"))->GetComponent<engine::Text>();
+    return text ? text->text() : QString();
+  }
+  // Answers the shown dialog once it has opened, and lets it close.
+  void CloseDialog(bool ok) {
+    PumpFor(500);
+    Shell()->node()->Find(QStringLiteral("Dialog"))->GetComponent<com::vantrel::pelmora::BaseDialog>()->Dismiss(ok);
+    PumpFor(500);
   }
 
   void TearDown() override {
     engine_.reset();
-    net::RequestHooks::SetUi({});
-    net::RequestHooks::SetAccount({});
-    net::RequestHooks::SetReviewQuery({});
-    net::RequestHooks::SetNotUploadedGold({});
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
     // Idle keep-alive connections would hold the server's shutdown until they time out.
@@ -156,7 +163,8 @@ class NetClientTest : public DevServerFixture {
     Control("POST", "faults", fault.dump());
   }
 
-  // Signs a visitor in through the client and keeps its account as the stored one.
+  // Signs a visitor in through the client and stores its account (its token stored last, as a
+  // sign-in does).
   void SignInVisitor() {
     Outcome<net::TouristsResponse> out;
     net::HttpUtils::Post<net::TouristsResponse>(host_, QLatin1String(net::ApiPath::GetVisiterUserInfo),
@@ -165,6 +173,8 @@ class NetClientTest : public DevServerFixture {
     ASSERT_TRUE(out.reply && out.reply->info) << out.error.toStdString();
     uid_ = QString::number(out.reply->info->uid);
     token_ = out.reply->info->token;
+    com::vantrel::pelmora::UserPrefs::SetUserId(uid_);
+    com::vantrel::pelmora::UserPrefs::SetToken(token_);
   }
 
   std::vector<std::string> EventIds() const {
@@ -179,11 +189,8 @@ class NetClientTest : public DevServerFixture {
   platform::ScriptedReachability reachability_;
   platform::AnalyticsRecorder analytics_;
   QStringList events_;
-  std::function<void(bool)> dialogClosed_;
-  std::map<QString, int> storedGold_;
   std::map<QString, int> notUploaded_;
-  std::vector<std::pair<QString, int>> savedGold_;
-  std::vector<std::pair<QString, QString>> savedPages_;
   std::unique_ptr<engine::Engine> engine_;
   RequestHost* host_ = nullptr;
+  platform::HookTokens hooks_;
 };

@@ -1,9 +1,10 @@
 #include "net_client_fixture.h"
 
 #include "net/global_info.h"
+#include "net/ios_verify_query.h"
 #include "platform/host_bridge.h"
-#include "net/net_hooks.h"
 #include "net/server_address.h"
+#include "shell/loading_controller.h"
 #include "shell/user_prefs.h"
 #include "../platform/log_capture.h"
 
@@ -16,6 +17,17 @@ using net::ApiPath::GetCustomerWx;
 using net::ApiPath::GetSubject;
 using net::ApiPath::GetUserTotalCoin;
 using net::HttpUtils;
+using com::vantrel::pelmora::LoadingController;
+using com::vantrel::pelmora::UserPrefs;
+
+// The subject list stored for `uid`, read as that user.
+std::optional<QStringList> PagesOf(const QString& uid) {
+  const QString signedIn = UserPrefs::UserId();
+  UserPrefs::SetUserId(uid);
+  std::optional<QStringList> pages = UserPrefs::GetPageInfo();
+  UserPrefs::SetUserId(signedIn);
+  return pages;
+}
 
 const QString kWeak = QStringLiteral("网络信号太弱了~");
 const QString kOffline = QStringLiteral("网络还没有连接哦~ 请在设置里打开网络");
@@ -115,17 +127,16 @@ TEST_F(NetClientTest, SignedOutElsewhereClearsTheAccountShowsTheDialogThenLoadsT
       [this](const QString& error, const net::GetClassProgressResponse* reply) {
         events_ << QStringLiteral("callback:") + error + (reply ? QStringLiteral("|reply") : QString());
       });
-  ASSERT_TRUE(Pump([&] { return events_.size() >= 4; }));
-  EXPECT_EQ(events_, QStringList({"clearUserId", "clearToken", "showWindow:账号异常|账号被登出，请重新登录~",
-                                  "callback:账号已在其他设备登录|reply"}));
-  EXPECT_TRUE(uid_.isEmpty());
-  EXPECT_TRUE(token_.isEmpty());
-  ASSERT_TRUE(dialogClosed_);
-  dialogClosed_(false);
-  EXPECT_EQ(events_.back(), QStringLiteral("loadAsync:LoginPy"));
+  ASSERT_TRUE(Pump([&] { return events_.size() >= 1; }));
+  EXPECT_EQ(events_, QStringList({"callback:账号已在其他设备登录|reply"}));
+  EXPECT_EQ(DialogMessage(), QStringLiteral("账号被登出，请重新登录~"));
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_NE(LoadingController::asyncLoadSceneName(), QStringLiteral("LoginPy"));
+  CloseDialog(false);
+  EXPECT_EQ(LoadingController::asyncLoadSceneName(), QStringLiteral("LoginPy"));
 
   // The edition comes from the same defaulted application identifier as the common fields.
-  events_.clear();
   net::HttpUtils::Sources noId = sources_;
   noId.applicationId.clear();
   HttpUtils::SetSources(noId);
@@ -133,8 +144,8 @@ TEST_F(NetClientTest, SignedOutElsewhereClearsTheAccountShowsTheDialogThenLoadsT
   HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
                                                  HttpUtils::GetClassProgressRequestParams(), Into(second));
   ASSERT_TRUE(Pump([&] { return second.calls > 0; }));
-  dialogClosed_(true);
-  EXPECT_EQ(events_.back(), QStringLiteral("loadAsync:Login2"));
+  CloseDialog(true);
+  EXPECT_EQ(LoadingController::asyncLoadSceneName(), QStringLiteral("Login2"));
 }
 
 TEST_F(NetClientTest, SignedOutAnswerToTheSubjectListSignsNobodyOut) {
@@ -148,8 +159,8 @@ TEST_F(NetClientTest, SignedOutAnswerToTheSubjectListSignsNobodyOut) {
   EXPECT_EQ(out.error, QStringLiteral("账号已在其他设备登录"));
   ASSERT_TRUE(out.reply);
   EXPECT_EQ(out.reply->result, -1);
-  EXPECT_TRUE(events_.isEmpty()) << events_.join(", ").toStdString();
-  EXPECT_FALSE(uid_.isEmpty());
+  EXPECT_EQ(DialogMessage(), QString());
+  EXPECT_EQ(UserPrefs::UserId(), uid_);
 }
 
 TEST_F(NetClientTest, TheWaitBoxIsUpExactlyWhileTheRequestRuns) {
@@ -157,27 +168,30 @@ TEST_F(NetClientTest, TheWaitBoxIsUpExactlyWhileTheRequestRuns) {
     const char* name;
     const char* mode;
     bool wait;
-    QStringList events;
   };
-  const QString show = QStringLiteral("showWait:") + kWaitText;
   const std::vector<Case> cases = {
-      {"success", "", true, {show, "hideWait", "callback"}},
-      {"transport failure", "http503", true, {show, "hideWait", "callback"}},
-      {"unreadable body", "html", true, {show, "hideWait", "callback"}},
-      {"no wait box asked", "", false, {"callback"}},
+      {"success", "", true},
+      {"transport failure", "http503", true},
+      {"unreadable body", "html", true},
+      {"no wait box asked", "", false},
   };
+  auto* message = Shell()->node()->Find(QStringLiteral("LoadingDialog/Content/Message"));
+  ASSERT_TRUE(message);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Control("DELETE", "faults");
     if (*c.mode) SetFault(net::ApiPath::CheckAppUpdate, c.mode);
-    events_.clear();
+    std::optional<bool> shownAtCallback;
     HttpUtils::CheckAppVersion(
-        host_, [this](const QString&, const net::CheckVersionResponse*) { events_ << QStringLiteral("callback"); },
-        c.wait);
-    // The box is up as soon as the request has been posted.
-    EXPECT_EQ(events_, c.wait ? QStringList{show} : QStringList{});
-    ASSERT_TRUE(Pump([&] { return events_.contains(QStringLiteral("callback")); }));
-    EXPECT_EQ(events_, c.events);
+        host_, [&](const QString&, const net::CheckVersionResponse*) { shownAtCallback = WaitShown(); }, c.wait);
+    // The box is up as soon as the request has been posted, and down before the callback runs.
+    EXPECT_EQ(WaitShown(), c.wait);
+    if (c.wait) {
+      EXPECT_EQ(message->GetComponent<engine::Text>()->text(), kWaitText);
+    }
+    ASSERT_TRUE(Pump([&] { return shownAtCallback.has_value(); }));
+    EXPECT_FALSE(*shownAtCallback);
+    EXPECT_FALSE(WaitShown());
   }
 }
 
@@ -196,12 +210,12 @@ TEST_F(NetClientTest, AHostThatGoesAwayGetsNoCallbackAndTakesDownItsWaitBox) {
     SCOPED_TRACE(c.name);
     Control("DELETE", "faults");
     if (c.stall) SetFault(net::ApiPath::CheckAppUpdate, "stall", "", 2);
-    events_.clear();
     auto* screen = engine_->CreateNode(QStringLiteral("Screen"))->AddComponent<RequestHost>();
     engine_->Tick(1.f / 60);
     int calls = 0;
     HttpUtils::CheckAppVersion(
         screen, [&calls](const QString&, const net::CheckVersionResponse*) { ++calls; }, true);
+    EXPECT_TRUE(WaitShown());
     if (!c.stall) {
       QElapsedTimer t;
       t.start();
@@ -213,10 +227,10 @@ TEST_F(NetClientTest, AHostThatGoesAwayGetsNoCallbackAndTakesDownItsWaitBox) {
       screen->node()->SetActive(false);
     }
     engine_->Tick(1.f / 60);
-    EXPECT_EQ(events_, QStringList({QStringLiteral("showWait:") + kWaitText, "hideWait"}));
+    EXPECT_FALSE(WaitShown());
     PumpFor(c.stall ? 2500 : 200);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(events_.size(), 2);
+    EXPECT_FALSE(WaitShown());
   }
 }
 
@@ -302,9 +316,11 @@ TEST_F(NetClientTest, SubjectListIsStoredForTheUserItWasAskedFor) {
   SignInVisitor();
   const QString asked = uid_;
   HttpUtils::SyncPageInfo(host_);
-  uid_ = QStringLiteral("424242");  // another account signs in before the answer
-  ASSERT_TRUE(Pump([&] { return !savedPages_.empty(); }));
-  EXPECT_EQ(savedPages_, (std::vector<std::pair<QString, QString>>{{asked, "PY@RZ@SX@SW@YY"}}));
+  const QString other = QStringLiteral("424242");
+  UserPrefs::SetUserId(other);  // another account signs in before the answer
+  ASSERT_TRUE(Pump([&] { return PagesOf(asked).has_value(); }));
+  EXPECT_EQ(*PagesOf(asked), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
+  EXPECT_FALSE(PagesOf(other));
   EXPECT_EQ(Control("GET", std::string("records?path=") + GetSubject).size(), 1u);
 
   // An empty list stores nothing.
@@ -312,11 +328,10 @@ TEST_F(NetClientTest, SubjectListIsStoredForTheUserItWasAskedFor) {
   sources_.deviceId = QStringLiteral("device-2");
   HttpUtils::SetSources(sources_);
   SignInVisitor();
-  savedPages_.clear();
   HttpUtils::SyncPageInfo(host_);
   ASSERT_TRUE(Pump([&] { return Control("GET", std::string("records?path=") + GetSubject).size() == 2u; }));
   PumpFor(200);
-  EXPECT_TRUE(savedPages_.empty());
+  EXPECT_FALSE(PagesOf(uid_));
 }
 
 TEST_F(NetClientTest, CoinTotalIsTheLargestKnownTotalOfTheUserItWasAskedFor) {
@@ -349,42 +364,46 @@ TEST_F(NetClientTest, CoinTotalIsTheLargestKnownTotalOfTheUserItWasAskedFor) {
     }
     const QString asked = uid_;
     notUploaded_ = {{asked, c.notUploaded}, {"7", 900}};
-    storedGold_ = {{asked, c.stored}, {"7", 1000}};
+    UserPrefs::SaveGoldNumber(asked, c.stored);
+    UserPrefs::SaveGoldNumber(QStringLiteral("7"), 1000);
     platform::Prefs::Instance().SetInt(QStringLiteral("allStarCount"), c.lessonStars);
-    savedGold_.clear();
     std::vector<std::pair<QString, int>> called;
     HttpUtils::GetUserGold(host_, [&called](const QString& uid, int total) { called.emplace_back(uid, total); });
-    uid_ = QStringLiteral("7");  // the answer belongs to the user it was asked for
-    ASSERT_TRUE(Pump([&] { return !savedGold_.empty(); }));
+    UserPrefs::SetUserId(QStringLiteral("7"));  // the answer belongs to the user it was asked for
+    ASSERT_TRUE(Pump([&] { return !called.empty(); }));
     EXPECT_EQ(called, (std::vector<std::pair<QString, int>>{{asked, c.total}}));
-    EXPECT_EQ(savedGold_, (std::vector<std::pair<QString, int>>{{asked, c.total}}));
+    EXPECT_EQ(UserPrefs::GetGoldNumber(asked), c.total);
+    EXPECT_EQ(UserPrefs::GetGoldNumber(QStringLiteral("7")), 1000);
   }
 }
 
 TEST_F(NetClientTest, CoinTotalNeedsAStoredAccountAndAHost) {
   Control("DELETE", "records");
   HttpUtils::GetUserGold(host_);
-  uid_ = QStringLiteral("5");
+  UserPrefs::SetUserId(QStringLiteral("5"));
   HttpUtils::GetUserGold(host_);  // no token
-  token_ = QStringLiteral("t");
+  UserPrefs::SetToken(QStringLiteral("t"));
   HttpUtils::GetUserGold(nullptr);
   PumpFor(100);
   EXPECT_TRUE(Control("GET", std::string("records?path=") + GetUserTotalCoin).empty());
 }
 
 TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
-  std::vector<std::function<void()>> started;
-  net::RequestHooks::SetReviewQuery([&started](std::function<void()> finished) { started.push_back(finished); });
+  const std::string path = net::ApiPath::GetApplePayStatus;
+  const auto attempts = [&] { return Control("GET", "records?path=" + path).size(); };
+  SetFault(path, "http503");
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([&] { return net::IosVerifyQuery::Shared().retryPending(); }));
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  EXPECT_EQ(attempts(), 1u);
 
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_EQ(started.size(), 1u);
-  started.back()();  // gave up without an answer
-  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
-  EXPECT_EQ(started.size(), 2u);
+  // The retry answers; an answered flag starts nothing more.
+  Control("DELETE", "faults");
+  ASSERT_TRUE(Pump([] { return platform::Prefs::Instance().HasKey(net::GlobalInfo::FlagKey()); }));
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 2u);
 
   net::GlobalInfo::IsAppVerify(true);
-  started.back()();
   engine::Application::setPlatform(QStringLiteral("iPhone"));
   EXPECT_TRUE(net::GlobalInfo::IsAppVerify());
   EXPECT_EQ(platform::Prefs::Instance().GetInt(QStringLiteral("2.3.15")), 1);
@@ -393,7 +412,47 @@ TEST_F(NetClientTest, UnansweredReviewFlagReadsStartOneQueryAtATime) {
   engine::Application::setPlatform(QStringLiteral("Android"));
   net::GlobalInfo::IsAppVerify(true);
   EXPECT_FALSE(net::GlobalInfo::IsAppVerify());  // only an iPhone is ever in review
-  EXPECT_EQ(started.size(), 2u);
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 2u);
+}
+
+// A query that cannot go on must not keep every later read from asking again.
+TEST_F(NetClientTest, AReviewQueryWithoutItsHostLetsTheNextReadAskAgain) {
+  const std::string path = net::ApiPath::GetApplePayStatus;
+  const auto attempts = [&] { return Control("GET", "records?path=" + path).size(); };
+  const auto stopShell = [&] {
+    engine_->Destroy(Shell()->node());
+    engine_->Tick(1.f / 60);
+    ASSERT_FALSE(Shell());
+  };
+
+  // No shell yet: nothing is sent.
+  stopShell();
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 0u);
+
+  // A shell whose attempt fails and which goes while its retry waits.
+  BootShell();
+  SetFault(path, "http503");
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([&] { return net::IosVerifyQuery::Shared().retryPending(); }));
+  EXPECT_EQ(attempts(), 1u);
+  stopShell();
+
+  // A shell that cannot run requests: its object is inactive.
+  BootShell();
+  Shell()->node()->SetActive(false);
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  PumpFor(100);
+  EXPECT_EQ(attempts(), 1u);
+
+  // The next read with a live shell asks, and the answer is kept.
+  Control("DELETE", "faults");
+  Shell()->node()->SetActive(true);
+  EXPECT_FALSE(net::GlobalInfo::IsAppVerify());
+  ASSERT_TRUE(Pump([] { return platform::Prefs::Instance().HasKey(net::GlobalInfo::FlagKey()); }));
+  EXPECT_EQ(attempts(), 2u);
 }
 
 }  // namespace
@@ -430,35 +489,6 @@ TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
     HttpUtils::Mode(0);
   }
   EXPECT_NE(release, net::ServerAddress::ReleasePageHead());
-}
-
-TEST_F(NetClientTest, StoringATokenPullsTheCoinTotalAndSubjectsIntoTheAccountStore) {
-  using com::vantrel::pelmora::UserPrefs;
-  SignInVisitor();
-  const QString uid = uid_, token = token_;
-  engine::Application::setIdentifier(QStringLiteral("com.qov.pinyin"));
-  net::RegisterHooks();
-  const QString head = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
-  net::HttpUtils::SetHeads(head, head);
-  const int uploadedBefore = int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size());
-
-  platform::Prefs::Instance().SetInt(QStringLiteral("allStarCount"), 33);
-  UserPrefs::SetUserId(uid);
-  UserPrefs::SetToken(token);
-  ASSERT_TRUE(Pump([&] { return UserPrefs::GetGoldNumber() == 33 && UserPrefs::GetPageInfo().has_value(); }));
-  EXPECT_EQ(*UserPrefs::GetPageInfo(), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
-  EXPECT_EQ(int(Control("GET", std::string("records?path=") + GetUserTotalCoin).size()), uploadedBefore + 1);
-
-  // A forced sign-out clears the account store's user id and token.
-  SetFault(GetClassProgress, "signedOut");
-  int answered = 0;
-  HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
-                                                 HttpUtils::GetClassProgressRequestParams(),
-                                                 [&answered](const QString&, const auto*) { ++answered; });
-  ASSERT_TRUE(Pump([&] { return answered == 1; }));
-  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
-  EXPECT_TRUE(UserPrefs::Token().isEmpty());
-  EXPECT_EQ(HttpUtils::GetClassProgressRequestParams().Value(QStringLiteral("uid")), QString());
 }
 
 }  // namespace

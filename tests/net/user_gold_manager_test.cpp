@@ -23,9 +23,7 @@ class UserGoldManagerTest : public NetClientTest {
   void SetUp() override {
     NetClientTest::SetUp();
     SignInVisitor();
-    UserPrefs::SetUserId(uid_);
     UserPrefs::SaveGoldNumber(uid_, 7);
-    storedGold_[uid_] = 7;
     coins_ = engine_->CreateNode(QStringLiteral("Coins"))->AddComponent<engine::Text>();
   }
 
@@ -71,7 +69,7 @@ TEST_F(UserGoldManagerTest, ShowsTheStoredTotalThenTheServersOnEveryEnable) {
   Earn(1005);
   counter->SetActive(false);
   counter->SetActive(true);
-  EXPECT_EQ(coins_->text(), "7");  // the stored total again, until the answer
+  EXPECT_EQ(coins_->text(), "40");  // the stored total, which the last answer updated, until the answer
   ASSERT_TRUE(Pump([&] { return coins_->text() == "1045"; }));
   EXPECT_EQ(Asked(), 2u);
 }
@@ -82,16 +80,14 @@ TEST_F(UserGoldManagerTest, AnAnswerAfterTheCounterIsGoneTouchesNothing) {
   EXPECT_EQ(coins_->text(), "7");
   engine_->Destroy(counter);
   engine_->Tick(1.f / 60);
-  ASSERT_TRUE(Pump([&] { return !savedGold_.empty(); }));  // the host still took the answer
-  EXPECT_EQ(savedGold_.back(), std::make_pair(uid_, 40));
+  ASSERT_TRUE(Pump([&] { return UserPrefs::GetGoldNumber(uid_) == 40; }));  // the host still took the answer
   PumpFor(50);
   EXPECT_EQ(coins_->text(), "7");
 }
 
 TEST_F(UserGoldManagerTest, WithoutARequestHostOnlyTheStoredTotalShows) {
-  net::RequestUi ui = net::RequestHooks::Ui();
-  ui.host = nullptr;
-  net::RequestHooks::SetUi(ui);
+  engine_->Destroy(Shell()->node());
+  engine_->Tick(1.f / 60);
   Control("DELETE", "records");
   Counter();
   PumpFor(200);

@@ -39,9 +39,6 @@ void ClearListeners() {
   HostCallbacks::OnAndroidCheckAuthCallbackAction.Clear();
   HostCallbacks::PreLoginCallbackAction.Clear();
   HostCallbacks::onDatePicked.Clear();
-  Public::OnWakeHostInit = nullptr;
-  Public::OnWakeHostCallbacks = nullptr;
-  Public::OnWakePresetPass = nullptr;
   HostCallbacks::GetewayResult = 0;
   HostCallbacks::IsAndroidCopyFinish = false;
   HostCallbacks::ResetAuthSDKManager();
@@ -53,7 +50,6 @@ class HostCallbacksTest : public engine::test::EngineTest {
     EngineTest::SetUp();
     HostBridge::SetCurrent(&host_);
     ClearListeners();
-    HostCallbacks::Install();
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -78,6 +74,7 @@ class HostCallbacksTest : public engine::test::EngineTest {
   }
 
   ScriptedHost host_;
+  platform::HookTokens hooks_;
 };
 
 }  // namespace
@@ -176,7 +173,7 @@ TEST_F(HostCallbacksTest, OnlyAllowedCallbacksOfALiveShellArrive) {
 TEST_F(HostCallbacksTest, CopyFinishedRecordsOrRunsThePresetPass) {
   AddShell();
   int passes = 0;
-  Public::OnWakePresetPass = [&](Public&) { ++passes; };
+  hooks_ += Public::OnWakePresetPass.Set([&](Public&) { ++passes; });
   ShellGets(QStringLiteral("OnAndroidPresetCopyFinish"), QString());
   EXPECT_TRUE(HostCallbacks::IsAndroidCopyFinish);
   EXPECT_EQ(passes, 0);

@@ -16,14 +16,14 @@ class LessonLaunchTest : public ShellTest {
     ShellTest::SetUp();
     platform::Analytics::SetEvents(&analytics_);
     platform::Prefs::Instance().DeleteAll();
-    LoadingController::Lessons.lessonIds = [this] { return lessons_.keys(); };
-    LoadingController::Lessons.lessonJson = [this](const QString& id) { return lessons_.value(id); };
-    LoadingController::Lessons.setStudyClass = [this](const QString& id) { effects_ << "class " + id; };
-    LoadingController::Lessons.keepCourseMap = [this] { effects_ << QStringLiteral("keep map"); };
-    LoadingController::Lessons.startLesson = [this](starter::StartConfig& c) { effects_ << "start " + c.classId; };
+    auto& lessons = LoadingController::Lessons;
+    hooks_ += lessons.lessonIds.Set([this] { return lessons_.keys(); });
+    hooks_ += lessons.lessonJson.Set([this](const QString& id) { return lessons_.value(id); });
+    hooks_ += lessons.setStudyClass.Set([this](const QString& id) { effects_ << "class " + id; });
+    hooks_ += lessons.keepCourseMap.Set([this] { effects_ << QStringLiteral("keep map"); });
+    hooks_ += lessons.startLesson.Set([this](starter::StartConfig& c) { effects_ << "start " + c.classId; });
   }
   void TearDown() override {
-    LoadingController::Lessons = {};
     platform::Analytics::SetEvents(nullptr);
     ShellTest::TearDown();
   }

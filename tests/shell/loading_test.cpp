@@ -22,8 +22,8 @@ TEST_F(LoadingTest, TheCountRisesOneAFrameAndNeverPassesTheLoadsProgress) {
   auto* slider = engine_->CreateNode("Slider", root)->AddComponent<engine::Slider>();
   auto* text = engine_->CreateNode("ProgressText", root)->AddComponent<engine::Text>();
   auto* loading = root->AddComponent<LoadingController>();
-  loading->slider = slider;
-  loading->progressText = text;
+  loading->setSlider(slider);
+  loading->setProgressText(text);
   Frames(1);
   loading->StopAllRoutines();  // this test drives the load itself
 

@@ -43,10 +43,10 @@ class PopWindowTest : public ShellTest {
     // A server stopped before its thread listens would never stop.
     ASSERT_TRUE(SpinUntil([this] { return server_.server().is_running(); }));
     ASSERT_TRUE(Boot());
-    Public::OpenWebPage = [this](const QString& url) {
+    hooks_ += Public::OpenWebPage.Set([this](const QString& url) {
       opened.push_back(url);
       coverAlphaWhenOpened = OverlayComponent<engine::RawImage>("Cover")->alpha();
-    };
+    });
   }
   void TearDown() override {
     server_.Stop();

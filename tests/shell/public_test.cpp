@@ -1,9 +1,10 @@
 #include <QStringList>
-#include <stdexcept>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
+#include "platform/host_bridge.h"
 #include "shell/loading_controller.h"
+#include "shell/splash.h"
 #include "shell/user_prefs.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -14,24 +15,22 @@ using engine::Vec2;
 
 TEST_F(ShellTest, WakingBuildsTheOverlaysHiddenAndRunsTheHooksInOrder) {
   QStringList calls;
-  Public::OnWakeHostInit = [&](Public&) -> std::shared_ptr<platform::HostObject> {
-    calls << "host";
-    throw std::runtime_error("no host layer");
-  };
-  Public::OnWakeHostCallbacks = [&](Public&) { calls << "callbacks"; };
-  Public::OnWakePresetPass = [&](Public& p) {
+  hooks_ += Splash::SetServerMode.Set([&] { calls << "mode"; });
+  hooks_ += Public::OnWakePresetPass.Set([&](Public& p) {
     EXPECT_EQ(&p, Public::Instance());
+    // The host's callbacks reach the shell before any hook runs.
+    EXPECT_TRUE(p.GetComponent<HostCallbackReceiver>());
     calls << "preset";
-  };
-  Public::OnWakeSubjectList = [&](Public&) { calls << "subjects"; };
-  Public::OnWakeContacts = [&](Public&) { calls << "contacts"; };
+  });
+  hooks_ += Public::OnWakeSubjectList.Set([&](Public&) { calls << "subjects"; });
+  hooks_ += Public::OnWakeContacts.Set([&](Public&) { calls << "contacts"; });
 
   Public::IsAndroidCopyFinish = false;
   Public* shell = Boot();
   ASSERT_TRUE(shell);
   EXPECT_TRUE(Public::IsAndroidCopyFinish);
-  // Not on Android, and no user id stored: neither the host layer nor the subject list.
-  EXPECT_EQ(calls, (QStringList{"callbacks", "preset", "contacts"}));
+  // No user id stored: no subject list. The server mode comes first: the requests depend on it.
+  EXPECT_EQ(calls, (QStringList{"mode", "preset", "contacts"}));
   for (const char* overlay : {"Cover", "ClickMask", "DialogBackground", "Dialog", "PopWindow", "LoadingDialog", "Toast"})
     EXPECT_FALSE(Shown(overlay)) << overlay;
   EXPECT_EQ(OverlayComponent<engine::RawImage>("Cover")->color(), engine::Color::Clear());
@@ -51,18 +50,19 @@ TEST_F(ShellTest, WakingBuildsTheOverlaysHiddenAndRunsTheHooksInOrder) {
 TEST_F(ShellTest, OnAndroidTheHostLayerFailureIsLoggedAndASignedInUserGetsTheSubjectList) {
   engine::Application::setPlatform(QStringLiteral("Android"));
   UserPrefs::SetUserId(QStringLiteral("1001"));
+  // A host layer that has neither the application object nor the sign-in manager.
+  platform::ScriptedHost host;
+  platform::HostBridge::SetCurrent(&host);
   QStringList calls;
-  Public::OnWakeHostInit = [&](Public&) -> std::shared_ptr<platform::HostObject> {
-    calls << "host";
-    throw std::runtime_error("no host layer");
-  };
-  Public::OnWakePresetPass = [&](Public&) { calls << "preset"; };
-  Public::OnWakeSubjectList = [&](Public&) { calls << "subjects"; };
-  Public::OnWakeContacts = [&](Public&) { calls << "contacts"; };
+  hooks_ += Public::OnWakePresetPass.Set([&](Public&) { calls << "preset"; });
+  hooks_ += Public::OnWakeSubjectList.Set([&](Public&) { calls << "subjects"; });
+  hooks_ += Public::OnWakeContacts.Set([&](Public&) { calls << "contacts"; });
   Public* shell = Boot();
   ASSERT_TRUE(shell);
-  EXPECT_EQ(calls, (QStringList{"host", "preset", "subjects", "contacts"}));
+  EXPECT_EQ(calls, (QStringList{"preset", "subjects", "contacts"}));
   EXPECT_EQ(shell->signInManager(), nullptr);
+  engine_.reset();
+  platform::HostBridge::SetCurrent(nullptr);
 }
 
 TEST_F(ShellTest, ToastSizeFollowsTheCharacterCount) {

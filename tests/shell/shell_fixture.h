@@ -11,6 +11,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "platform/analytics.h"
+#include "platform/hook.h"
 #include "platform/prefs.h"
 #include "shell/base_dialog.h"
 #include "shell/public.h"
@@ -38,12 +39,6 @@ class ShellTest : public engine::test::EngineTest {
   void TearDown() override {
     engine_.reset();
     platform::Analytics::SetSession(nullptr);
-    Public::OnWakeHostInit = nullptr;
-    Public::OnWakeHostCallbacks = nullptr;
-    Public::OnWakePresetPass = nullptr;
-    Public::OnWakeSubjectList = nullptr;
-    Public::OnWakeContacts = nullptr;
-    Public::OpenWebPage = nullptr;
     Public::LauncherSettingsSceneName.clear();
     engine::Application::setPlatform(QStringLiteral("Linux"));
   }
@@ -91,6 +86,8 @@ class ShellTest : public engine::test::EngineTest {
   QTemporaryDir prefsDir_;
   platform::AnalyticsRecorder analytics_;
   int quits_ = 0;
+  // What a test registers on the shell's hooks; released when the test ends.
+  platform::HookTokens hooks_;
 };
 
 }  // namespace com::vantrel::pelmora::test

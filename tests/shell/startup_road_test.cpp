@@ -64,7 +64,7 @@ class StartupRoadTest : public engine::test::EngineTest {
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
     VideoLength(0.5);
     platform::HostBridge::SetCurrent(&host_);
-    Splash::OnWakeStudyDatabase = [](const QString& folder) { DataBase::DBUtil::Init(folder, 0); };
+    hooks_ += Splash::OnWakeStudyDatabase.Set([](const QString& folder) { DataBase::DBUtil::Init(folder, 0); });
     engine_->setQuitHandler([this] { ++quits_; });
     for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), &pages_, "Open");
   }
@@ -72,8 +72,6 @@ class StartupRoadTest : public engine::test::EngineTest {
     for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     engine_.reset();
     DataBase::DBUtil::Dispose();
-    Splash::OnWakeStudyDatabase = nullptr;
-    AppEntry::IsAppVerify = nullptr;
     engine::VideoPlayer::setBackendFactory({});
     engine::AudioBackend::SetInstance(nullptr);
     platform::HostBridge::SetCurrent(nullptr);
@@ -124,6 +122,7 @@ class StartupRoadTest : public engine::test::EngineTest {
 
   QTemporaryDir data_;
   platform::ScriptedHost host_;
+  platform::HookTokens hooks_;
   PageCatcher pages_;
   int quits_ = 0;
   float elapsed_ = 0;
@@ -313,7 +312,7 @@ TEST_F(StartupRoadTest, EditionsOpenTheirOwnSignInScene) {
 
 TEST_F(StartupRoadTest, TheReviewEditionInReviewSkipsTheVideo) {
   engine::Application::setIdentifier(QStringLiteral("com.qov.sw"));
-  AppEntry::IsAppVerify = [] { return true; };
+  hooks_ += AppEntry::IsAppVerify.Set([] { return true; });
   VideoLength(kEndless);
   Open(QStringLiteral("Logo"));
   Frames(1);

@@ -17,16 +17,13 @@ class UserPrefsTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     Prefs::SetInstanceFile(File());
   }
-  void TearDown() override {
-    for (int id : hooks_) UserPrefs::RemoveTokenStoredHook(id);
-  }
   QString File() const { return dir_.filePath(QStringLiteral("prefs.sqlite3")); }
   Prefs& Store() { return Prefs::Instance(); }
   void Hook(const char* name) {
-    hooks_.push_back(UserPrefs::AddTokenStoredHook([this, name] {
+    hooks_ += UserPrefs::AddTokenStoredHook([this, name] {
       // Each hook sees the account as already stored and saved.
       calls << QString::fromLatin1(name) + u':' + UserPrefs::UserId() + u':' + UserPrefs::Token();
-    }));
+    });
   }
   static void SignIn(const QString& uid, const Json& record, const QString& phone, const QString& token) {
     UserPrefs::SetUserId(uid);
@@ -36,7 +33,7 @@ class UserPrefsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  std::vector<int> hooks_;
+  platform::HookTokens hooks_;
   QStringList calls;
 };
 

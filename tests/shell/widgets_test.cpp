@@ -4,8 +4,10 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/slider.h"
 #include "shell/bg_to_follow.h"
 #include "shell/function_expansion.h"
+#include "shell/loading_controller.h"
 #include "shell/my_scroll_bar.h"
 #include "shell/page_view.h"
 #include "shell/page_view2.h"
@@ -48,7 +50,7 @@ class WidgetsTest : public ShellTest {
 TEST_F(WidgetsTest, PageViewSnapsByVelocityBandAndSettlesExactly) {
   engine::ScrollRect* scroll = Pages(4);
   auto* pages = scroll->node()->AddComponent<PageView>();
-  pages->scrollRect = scroll;
+  pages->setScrollRect(scroll);
   Frames(1);
   ASSERT_EQ(pages->childCount, 4);
   ASSERT_FLOAT_EQ(pages->delta, 1.f / 3);
@@ -74,7 +76,7 @@ TEST_F(WidgetsTest, PageViewSnapsByVelocityBandAndSettlesExactly) {
 TEST_F(WidgetsTest, PageViewWithOnePageDoesNotSnap) {
   engine::ScrollRect* scroll = Pages(1);
   auto* pages = scroll->node()->AddComponent<PageView>();
-  pages->scrollRect = scroll;
+  pages->setScrollRect(scroll);
   Frames(1);
   EXPECT_EQ(pages->childCount, 1);
   EXPECT_EQ(pages->delta, 0);
@@ -169,6 +171,48 @@ TEST_F(WidgetsTest, PageView2WithoutAScrollViewSwitchesItselfOff) {
   EXPECT_FALSE(carousel->enabled());
 }
 
+// The documents set these references by path; one whose target goes reads as null from then on,
+// and the component carries on without it.
+TEST_F(WidgetsTest, SceneReferencesComeFromTheDocumentAndReadNullOnceTheirTargetIsGone) {
+  WriteScene("Refs", R"({"nodes": [
+    {"name": "Scroll", "components": [{"type": "ScrollRect"}]},
+    {"name": "Slider", "components": [{"type": "Slider"}]},
+    {"name": "Label", "components": [{"type": "Text"}]},
+    {"name": "Fill"},
+    {"name": "Pages", "components": [{"type": "PageView", "scrollRect": {"ref": "Scroll"}}]},
+    {"name": "Bar", "components": [{"type": "ProgressBar", "ProgressTransform": {"ref": "Fill"},
+                                    "Text": {"ref": "Label"}, "IsProgressIng": true}]},
+    {"name": "Loading", "components": [{"type": "LoadingController", "slider": {"ref": "Slider"},
+                                        "progressText": {"ref": "Label"}}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Refs"), "");
+  Frames(1);
+  auto& scenes = engine_->scenes();
+  auto* pages = scenes.Find("Pages")->GetComponent<PageView>();
+  auto* bar = scenes.Find("Bar")->GetComponent<ProgressBar>();
+  auto* loading = scenes.Find("Loading")->GetComponent<LoadingController>();
+  EXPECT_EQ(pages->scrollRect(), scenes.Find("Scroll")->GetComponent<engine::ScrollRect>());
+  EXPECT_EQ(bar->progressTransform(), scenes.Find("Fill"));
+  EXPECT_EQ(bar->text(), scenes.Find("Label")->GetComponent<engine::Text>());
+  EXPECT_EQ(loading->slider(), scenes.Find("Slider")->GetComponent<engine::Slider>());
+  EXPECT_EQ(loading->progressText(), bar->text());
+  loading->StopAllRoutines();
+
+  for (const char* target : {"Scroll", "Slider", "Label", "Fill"}) engine_->Destroy(scenes.Find(target));
+  Frames(2);
+  EXPECT_EQ(pages->scrollRect(), nullptr);
+  EXPECT_EQ(bar->progressTransform(), nullptr);
+  EXPECT_EQ(bar->text(), nullptr);
+  EXPECT_EQ(loading->slider(), nullptr);
+  EXPECT_EQ(loading->progressText(), nullptr);
+
+  auto load = std::make_shared<engine::AsyncOperation>();
+  load->SetProgress(0.5f);
+  loading->StartRoutine(loading->Follow(load));
+  bar->UpdateValue(0.3f, "x");
+  Frames(3);
+  EXPECT_GT(loading->count(), 0);
+}
+
 TEST_F(WidgetsTest, ProgressBarCoversTheValueAndLabelsTheWholePercent) {
   EXPECT_EQ(ProgressBar::Label(QString::fromUtf8("下载"), 0.456f), QString::fromUtf8("下载45%"));
   EXPECT_EQ(ProgressBar::Label("", 0.29f), "29%");
@@ -182,8 +226,8 @@ TEST_F(WidgetsTest, ProgressBarCoversTheValueAndLabelsTheWholePercent) {
   fill->AddComponent<engine::Image>();
   auto* label = Make("Label", bar, {200, 40})->AddComponent<engine::Text>();
   auto* progress = bar->AddComponent<ProgressBar>();
-  progress->ProgressTransform = fill;
-  progress->Text = label;
+  progress->setProgressTransform(fill);
+  progress->setText(label);
   progress->ProgressColor = {0, 1, 0, 1};
   Frames(1);
   EXPECT_EQ(fill->GetComponent<engine::Image>()->color(), engine::Color(0, 1, 0, 1));
