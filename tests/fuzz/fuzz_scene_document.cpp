@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!engine::SceneDocument::Build(parsed.object(), "fuzz", first.nodes, error)) return 0;
   const QJsonObject saved = engine::SceneDocument::Save(first.nodes);
   Roots second;
-  if (!engine::SceneDocument::Build(saved, "saved", second.nodes, error))
+  if (!engine::SceneDocument::Build(saved, "saved", second.nodes, error)) {
+    std::fprintf(stderr, "%s\n", qPrintable(error.text()));
     pelmora::fuzz::Violated("a saved document does not build again");
+  }
   if (engine::SceneDocument::Save(second.nodes) != saved) pelmora::fuzz::Violated("a document saves two ways");
   return 0;
 }
