@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/scene_document.h"
-#include "engine/component_registry.h"
 #include "engine/ui/engine_components.h"
 #include "net/net_components.h"
 #include "records/message_receiver.h"
