@@ -4,6 +4,7 @@
 #include <QMetaEnum>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "engine/core/time.h"
 #include "engine/ui/graphic.h"
@@ -259,16 +260,17 @@ TEST_F(PadTest, ALiftedFingerIsForgotten) {
 TEST_F(PadTest, ATouchTakenAwayIsCancelledWhateverItsId) {
   int clicks = 0;
   AddPad(clicks);
-  QPointingDevice* screen = QTest::createTouchDevice();
+  // The test owns the device it creates; Qt keeps only a registration.
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
   const QPoint centre(kWidth / 2, kHeight / 2);
-  QTest::touchEvent(window_.get(), screen).press(41, centre);  // a finger with a high id
+  QTest::touchEvent(window_.get(), screen.get()).press(41, centre);  // a finger with a high id
   Frames(1);
   EventSystem* es = EventSystem::current();
   EXPECT_TRUE(es->IsPointerOverGameObject(42));
   view_->ungrabTouchPoints();
   Frames(1);
   EXPECT_FALSE(es->IsPointerOverGameObject(42));
-  QTest::touchEvent(window_.get(), screen).release(41, centre);
+  QTest::touchEvent(window_.get(), screen.get()).release(41, centre);
   Frames(1);
   EXPECT_EQ(clicks, 0);  // the cancelled press clicks nothing
 }
