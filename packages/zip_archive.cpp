@@ -227,6 +227,10 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
   return reader;
 }
 
+void ZipReader::SetPassword(const std::string& password) {
+  zip_set_default_password(archive_, password.empty() ? nullptr : password.c_str());
+}
+
 void ZipReader::MarkNulNames(const std::vector<bool>& nul) {
   for (std::size_t i = 0; i < nul.size() && i < entries_.size(); ++i) {
     if (!nul[i]) continue;
@@ -390,6 +394,9 @@ QString ZipWriter::Compress(std::int64_t index) {
   const auto i = static_cast<zip_uint64_t>(index);
   const zip_int32_t method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
   if (zip_set_file_compression(archive_, i, method, static_cast<zip_uint32_t>(level_ < 0 ? 0 : level_)) != 0) {
+    return QString::fromUtf8(zip_strerror(archive_));
+  }
+  if (!password_.empty() && zip_file_set_encryption(archive_, i, ZIP_EM_AES_256, password_.c_str()) != 0) {
     return QString::fromUtf8(zip_strerror(archive_));
   }
   return {};

@@ -50,6 +50,8 @@ class ZipReader {
   static std::unique_ptr<ZipReader> OpenFile(const QString& path, QString* error);
   // The bytes are kept by the reader.
   static std::unique_ptr<ZipReader> OpenBytes(const QByteArray& bytes, QString* error);
+  // Decrypts encrypted entries with this password from now on; empty means none.
+  void SetPassword(const std::string& password);
 
   const std::vector<ZipEntry>& Entries() const { return entries_; }
   // The entry's data in chunks; `sink` returns false to stop. Error text, or empty.
@@ -97,6 +99,8 @@ class ZipWriter {
 
   // Replaces any file at `path` when the archive is closed. `level` is the deflate level, 0 stores.
   static std::unique_ptr<ZipWriter> Create(const QString& path, int level, QString* error);
+  // Files added from now on are encrypted (AES-256) with this password; empty means none.
+  void SetPassword(const std::string& password) { password_ = password; }
 
   QString AddDir(const std::string& name);
   QString AddFile(const std::string& name, const QString& sourcePath);
@@ -110,6 +114,7 @@ class ZipWriter {
 
   zip* archive_;
   int level_;
+  std::string password_;
   std::vector<QByteArray> held_;
 };
 
