@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::int64_t kMaxManifestBytes = 8 * 1024 * 1024;
 constexpr char kStagingMark[] = ".staging-";
+// Unpacking is bound by inflating and writing; a few workers keep the disk busy.
+constexpr int kWorkers = 4;
 
 QString StagingPrefix(const QString& id) { return QStringLiteral(".") + id + QLatin1String(kStagingMark); }
 
@@ -121,15 +124,14 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
       StagingPrefix(request.expectedId) + QString::number(QRandomGenerator::system()->generate64(), 16));
   const QString live = lessons.filePath(request.expectedId);
 
-  Sha256 hash;
-  std::size_t extracted = 0;
+  std::atomic<std::size_t> extracted{0};
   ExtractOptions options;
   options.limits = limits;
+  options.hashFiles = true;
+  options.workers = kWorkers;
   options.accept = [&](const ZipEntry& entry) { return !entry.isDir && listed.count(entry.path) > 0; };
-  options.onData = [&](const ZipEntry&, const char* data, std::size_t size) { hash.Update(data, size); };
-  options.onWritten = [&](const ZipEntry& entry) -> QString {
+  options.onWritten = [&](const ZipEntry& entry, const std::string& digest) -> QString {
     const ManifestFile& file = *listed.at(entry.path);
-    const std::string digest = hash.HexDigest();
     if (entry.size != file.size || digest != file.sha256) {
       return QStringLiteral("%1 does not match the manifest").arg(QString::fromStdString(file.path));
     }

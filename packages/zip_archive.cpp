@@ -1,5 +1,7 @@
 #include "packages/zip_archive.h"
 
+#include "packages/package_signing.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +9,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -179,7 +185,8 @@ std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* r
   return path;
 }
 
-ZipReader::ZipReader(zip* archive, QByteArray bytes) : archive_(archive), bytes_(std::move(bytes)) {
+ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path)
+    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)) {
   Index();
 }
 
@@ -197,7 +204,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* err
     *error = QStringLiteral("cannot open archive %1: %2").arg(path, ZipErrorText(code));
     return nullptr;
   }
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path));
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) reader->MarkNulNames(NamesWithNul(file));
   return reader;
@@ -220,7 +227,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
     return nullptr;
   }
   zip_error_fini(&zerror);
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}));
   QBuffer buffer(&kept);
   buffer.open(QIODevice::ReadOnly);
   reader->MarkNulNames(NamesWithNul(buffer));
@@ -228,7 +235,18 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
 }
 
 void ZipReader::SetPassword(const std::string& password) {
+  password_ = password;
   zip_set_default_password(archive_, password.empty() ? nullptr : password.c_str());
+}
+
+std::unique_ptr<ZipReader> ZipReader::Reopen(QString* error) const {
+  auto other = path_.isEmpty() ? OpenBytes(bytes_, error) : OpenFile(path_, error);
+  if (other && other->entries_.size() != entries_.size()) {
+    *error = QStringLiteral("the archive changed while it was read");
+    return nullptr;
+  }
+  if (other) other->SetPassword(password_);
+  return other;
 }
 
 void ZipReader::MarkNulNames(const std::vector<bool>& nul) {
@@ -320,11 +338,11 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   }
   // Which entries go to disk, decided before the first byte is written.
   std::vector<const ZipEntry*> chosen;
-  std::unordered_set<std::string> files;
+  std::unordered_set<std::string> seenFiles;
   std::int64_t declared = 0;
   for (const ZipEntry& entry : entries) {
     QString unsafe = entry.unsafeReason;
-    if (unsafe.isEmpty() && !entry.isDir && !files.insert(entry.path).second) unsafe = QStringLiteral("duplicate entry");
+    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second) unsafe = QStringLiteral("duplicate entry");
     if (!unsafe.isEmpty()) {
       if (options.onUnsafe == UnsafeEntry::Fail) {
         return QStringLiteral("unsafe entry \"%1\": %2").arg(QString::fromUtf8(entry.rawName.c_str()), unsafe);
@@ -340,35 +358,83 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   if (!QDir().mkpath(dstDir)) return QStringLiteral("cannot create folder %1").arg(dstDir);
   const int root = ::open(QFile::encodeName(dstDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
-  TreeWriter tree(root, options.createParents);
-  std::int64_t written = 0;
+
   QString error;
-  for (const ZipEntry* entry : chosen) {
-    if (entry->isDir) {
-      if (tree.Dir(entry->path, true, &error) < 0) break;
-      continue;
+  std::atomic<std::int64_t> written{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorLock;
+  auto fail = [&](const QString& why) {
+    std::lock_guard lock(errorLock);
+    if (!failed.exchange(true)) error = why;
+  };
+  auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
+    TreeWriter tree(root, options.createParents);
+    Sha256 hash;
+    for (const ZipEntry* entry : entries) {
+      if (failed) return;
+      QString why;
+      if (entry->isDir) {
+        if (tree.Dir(entry->path, true, &why) < 0) return fail(why);
+        continue;
+      }
+      const int fd = tree.CreateFile(entry->path, &why);
+      if (fd < 0) return fail(why);
+      std::int64_t entryBytes = 0;
+      QString readError = source.Read(*entry, [&](const char* data, std::size_t size) {
+        entryBytes += static_cast<std::int64_t>(size);
+        if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
+                options.limits.maxTotalBytes ||
+            entryBytes > entry->size) {
+          why = QStringLiteral("archive unpacks beyond the size cap");
+          return false;
+        }
+        if (!WriteAll(fd, data, size)) {
+          why = Errno(QStringLiteral("cannot write"), entry->path);
+          return false;
+        }
+        if (options.hashFiles) hash.Update(data, size);
+        return !failed;
+      });
+      if (::close(fd) != 0 && why.isEmpty()) why = Errno(QStringLiteral("cannot write"), entry->path);
+      if (why.isEmpty()) why = readError;
+      const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
+      if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
+      if (!why.isEmpty()) return fail(why);
     }
-    const int fd = tree.CreateFile(entry->path, &error);
-    if (fd < 0) break;
-    std::int64_t entryBytes = 0;
-    QString readError = reader.Read(*entry, [&](const char* data, std::size_t size) {
-      entryBytes += static_cast<std::int64_t>(size);
-      written += static_cast<std::int64_t>(size);
-      if (written > options.limits.maxTotalBytes || entryBytes > entry->size) {
-        error = QStringLiteral("archive unpacks beyond the size cap");
-        return false;
-      }
-      if (!WriteAll(fd, data, size)) {
-        error = Errno(QStringLiteral("cannot write"), entry->path);
-        return false;
-      }
-      if (options.onData) options.onData(*entry, data, size);
-      return true;
-    });
-    if (::close(fd) != 0 && error.isEmpty()) error = Errno(QStringLiteral("cannot write"), entry->path);
-    if (error.isEmpty()) error = readError;
-    if (error.isEmpty() && options.onWritten) error = options.onWritten(*entry);
-    if (!error.isEmpty()) break;
+  };
+
+  const int workers = std::clamp<int>(options.workers, 1, static_cast<int>(std::max<std::size_t>(chosen.size(), 1)));
+  if (workers == 1) {
+    writeSome(reader, chosen);
+  } else {
+    // Folder entries first, so that a file that needs its folder finds it whichever worker writes it.
+    std::vector<const ZipEntry*> dirs;
+    std::vector<const ZipEntry*> files;
+    for (const ZipEntry* entry : chosen) (entry->isDir ? dirs : files).push_back(entry);
+    writeSome(reader, dirs);
+    // Largest files first onto the least loaded worker, so that the workers end close together.
+    std::vector<std::vector<const ZipEntry*>> shares(static_cast<std::size_t>(workers));
+    std::vector<std::int64_t> load(static_cast<std::size_t>(workers), 0);
+    std::vector<const ZipEntry*> bySize = files;
+    std::stable_sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->size > b->size; });
+    for (const ZipEntry* entry : bySize) {
+      const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      shares[least].push_back(entry);
+      load[least] += entry->size + 4096;
+    }
+    std::vector<std::unique_ptr<ZipReader>> readers(shares.size());
+    for (std::size_t i = 1; i < shares.size() && !failed; ++i) {
+      QString why;
+      readers[i] = reader.Reopen(&why);
+      if (!readers[i]) fail(why);
+    }
+    if (!failed) {
+      std::vector<std::size_t> indexes(shares.size());
+      for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+      QtConcurrent::blockingMap(QThreadPool::globalInstance(), indexes, [&](std::size_t i) {
+        writeSome(i == 0 ? reader : *readers[i], shares[i]);
+      });
+    }
   }
   ::close(root);
   return error;

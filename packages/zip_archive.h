@@ -50,6 +50,8 @@ class ZipReader {
   static std::unique_ptr<ZipReader> OpenFile(const QString& path, QString* error);
   // The bytes are kept by the reader.
   static std::unique_ptr<ZipReader> OpenBytes(const QByteArray& bytes, QString* error);
+  // A second reader of the same archive, for another thread.
+  std::unique_ptr<ZipReader> Reopen(QString* error) const;
   // Decrypts encrypted entries with this password from now on; empty means none.
   void SetPassword(const std::string& password);
 
@@ -60,12 +62,14 @@ class ZipReader {
   std::optional<QByteArray> ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const;
 
  private:
-  ZipReader(zip* archive, QByteArray bytes);
+  ZipReader(zip* archive, QByteArray bytes, QString path);
   void Index();
   void MarkNulNames(const std::vector<bool>& nul);
 
   zip* archive_;
   QByteArray bytes_;
+  QString path_;
+  std::string password_;
   std::vector<ZipEntry> entries_;
 };
 
@@ -81,10 +85,13 @@ struct ExtractOptions {
   ZipLimits limits;
   // False leaves the entry out.
   std::function<bool(const ZipEntry&)> accept;
-  // Sees every chunk of a file entry as it is written.
-  std::function<void(const ZipEntry&, const char*, std::size_t)> onData;
-  // After a file entry is written; a non-empty text fails the unpacking.
-  std::function<QString(const ZipEntry&)> onWritten;
+  // Computes the lower-case hex SHA-256 of every file while writing it, for `onWritten`.
+  bool hashFiles = false;
+  // After a file entry is written, with its SHA-256 when asked for; a non-empty text fails the
+  // unpacking. With several workers it is called from all of them at once.
+  std::function<QString(const ZipEntry&, const std::string& sha256)> onWritten;
+  // Files are spread over this many workers of the app's pool (the calling thread being one).
+  int workers = 1;
 };
 
 // Unpacks below `dstDir` (created when missing). Error text, or empty on success; a failure can

@@ -30,7 +30,7 @@ bool Unzip(std::unique_ptr<ZipReader> reader, const QString& error, const QStrin
   options.limits = ZipHelper::Limits;
   if (cb) {
     options.accept = [cb](const ZipEntry& entry) { return cb->OnPreUnzip(entry); };
-    options.onWritten = [cb](const ZipEntry& entry) {
+    options.onWritten = [cb](const ZipEntry& entry, const std::string&) {
       cb->OnPostUnzip(entry);
       return QString();
     };
