@@ -76,6 +76,25 @@ TEST_F(StoreTest, LessonPrefsRecordAndForget) {
   }
 }
 
+// The build signs the development content with the key that the app trusts by default.
+TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
+  LessonStore::Instance().SetSettings(LessonStore::DefaultSettings());
+  QString error;
+  const auto presets = ScanPresets(DEV_PRESETS, &error);
+  ASSERT_TRUE(presets) << error.toStdString();
+  ASSERT_EQ(presets->size(), 1u);
+  EXPECT_EQ(presets->front().id, "common");
+  for (const QString& zip : {presets->front().path, QString(DEV_CONTENT "/packages/common.zip")}) {
+    SCOPED_TRACE(zip.toStdString());
+    QString outcome = "not run";
+    LessonStore::Instance().Install(zip, "common", presets->front().version, false,
+                                    [&](const QString& e, std::int32_t) { outcome = e; });
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(outcome, "");
+    EXPECT_TRUE(QFile::exists(Lessons() + "/common/common.dll"));
+  }
+}
+
 TEST_F(StoreTest, PresetScanChoosesTheHighestVersionPerId) {
   for (const char* name : {"l00py001_v2.zip", "l00py001_v10.zip", "common_v5.zip", "a_b_v3.zip", "plain.zip",
                            "l00py002_V3.ZIP", "l00py002_v3.zip.txt", "L00PY003_V4.zip", "l00py004_v7.zip",
