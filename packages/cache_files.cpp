@@ -54,8 +54,13 @@ void StartWrite(const QString& path, nlohmann::ordered_json content) {
 
 }  // namespace
 
+// Made on whichever thread asks first, and handed to the main thread at once.
 QObject* CacheFiles::MainThread() {
-  static QObject* object = new QObject(QCoreApplication::instance());
+  static QObject* object = [] {
+    auto* o = new QObject;
+    o->moveToThread(QCoreApplication::instance()->thread());
+    return o;
+  }();
   return object;
 }
 

@@ -20,6 +20,13 @@ QString FailureText() {
 
 QString IdOf(const QString& pkgName) { return pkgName.section(QLatin1Char('.'), -1); }
 
+bool AllowedTransport(const QUrl& url) {
+  if (url.scheme() == QLatin1String("https")) return true;
+  const QString host = url.host();
+  return url.scheme() == QLatin1String("http") &&
+         (host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127.")));
+}
+
 }  // namespace
 
 void DownloadOperation::Abort() {
@@ -50,6 +57,11 @@ void LessonDownloader::LessonListResponse(std::optional<net::LessonListResponse>
   }
 }
 
+QString LessonDownloader::LessonJson(const QString& classId) const {
+  const auto found = lessons_.constFind(classId);
+  return found == lessons_.constEnd() ? QString() : QString::fromStdString(net::ToJson(*found).dump());
+}
+
 std::optional<std::int32_t> LessonDownloader::AnnouncedVersion(const QString& id) const {
   if (auto found = lessons_.constFind(id); found != lessons_.constEnd()) return found->classVersion;
   if (id == QLatin1String("common") && response_ && response_->info && !response_->info->commonList.empty()) {
@@ -64,6 +76,12 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
   QFile::remove(path);
   QDir().mkpath(QFileInfo(path).path());
   auto operation = std::make_shared<DownloadOperation>();
+  if (!AllowedTransport(QUrl(url))) {
+    platform::Log::Warning(QStringLiteral("package download refused: not https: %1").arg(url));
+    if (onDownload) onDownload(operation);
+    if (callback) callback(FailureText(), path);
+    co_return;
+  }
   std::weak_ptr<DownloadOperation> weak = operation;
   operation->request_ = platform::Http::Instance().GetFile(
       nullptr, QUrl(url), path,

@@ -51,9 +51,13 @@ class LessonDownloader {
   // whose id is not a valid package id are skipped and logged. None keeps the index unchanged.
   void LessonListResponse(std::optional<net::LessonListResponse> response);
   const QHash<QString, Lesson>& Lessons() const { return lessons_; }
+  // What the lesson launch asks for: the kept class ids, and one entry as JSON (empty when unknown).
+  QStringList LessonIds() const { return lessons_.keys(); }
+  QString LessonJson(const QString& classId) const;
 
   // Downloads url into the temporary cache folder as fileName; the callback gets the path in both
-  // cases. The caller runs the routine on a component of its choice.
+  // cases. The caller runs the routine on a component of its choice. Packages travel over https;
+  // plain http is accepted only from this machine (the development server).
   static engine::Routine Download(QString url, QString fileName, DownloadCallback callback, OnDownload onDownload);
   // Installs the downloaded zip as the package named by its file name, through the store, and
   // deletes the zip afterwards. The old install stays complete until the new one replaces it.

@@ -2,6 +2,8 @@
 // through the one-install-per-id gate.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
 #include "packages/file_tools.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_prefs.h"
@@ -242,6 +244,8 @@ TEST_F(StoreTest, ClassListsAreIndexedByValidIds) {
   EXPECT_EQ(downloader.Lessons().size(), 2);
   EXPECT_EQ(downloader.Lessons()["l00py001"].classVersion, 2);
   EXPECT_EQ(downloader.Lessons()["L00PY002"].classVersion, 5);
+  EXPECT_EQ(QJsonDocument::fromJson(downloader.LessonJson("l00py001").toUtf8())["pkgName"].toString(), "com.other.l00py001");
+  EXPECT_EQ(downloader.LessonJson("nothing"), "");
   EXPECT_TRUE(downloader.LessonListResponse().has_value());
 
   QDir().mkpath(Lessons() + "/l00py001");
@@ -301,6 +305,13 @@ TEST_F(DownloadTest, FailuresGiveTheNetworkTextsAndLeaveNoFile) {
   EXPECT_EQ(missing.error, QString("网络信号太弱了~"));
   EXPECT_EQ(missing.path, target);
   EXPECT_FALSE(QFile::exists(target));
+
+  Outcome plain;
+  host_->StartRoutine(LessonDownloader::Download("http://example.invalid/pkg.zip", "l00py001.zip",
+                                                 [&](std::optional<QString> error, QString file) { plain = {true, error, file}; },
+                                                 {}));
+  EXPECT_TRUE(plain.done);
+  EXPECT_EQ(plain.error, QString("网络信号太弱了~"));
 
   reachability_.SetReachable(false);
   EXPECT_EQ(Fetch("/missing").error, QString("网络还没有连接哦~ 请在设置里打开网络"));
