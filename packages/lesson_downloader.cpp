@@ -73,15 +73,19 @@ std::optional<std::int32_t> LessonDownloader::AnnouncedVersion(const QString& id
 engine::Routine LessonDownloader::Download(QString url, QString fileName, DownloadCallback callback,
                                            OnDownload onDownload) {
   const QString path = engine::Application::temporaryCachePath() + QStringLiteral("/") + fileName;
-  QFile::remove(path);
-  QDir().mkpath(QFileInfo(path).path());
   auto operation = std::make_shared<DownloadOperation>();
-  if (!AllowedTransport(QUrl(url))) {
-    platform::Log::Warning(QStringLiteral("package download refused: not https: %1").arg(url));
+  // The name comes from a class-list entry; it may only name a file of the cache folder itself.
+  const bool plainName = !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
+                         !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')) &&
+                         !fileName.contains(QChar(0));
+  if (!plainName || !AllowedTransport(QUrl(url))) {
+    platform::Log::Warning(QStringLiteral("package download refused: %1 as \"%2\"").arg(url, fileName));
     if (onDownload) onDownload(operation);
     if (callback) callback(FailureText(), path);
     co_return;
   }
+  QFile::remove(path);
+  QDir().mkpath(QFileInfo(path).path());
   std::weak_ptr<DownloadOperation> weak = operation;
   operation->request_ = platform::Http::Instance().GetFile(
       nullptr, QUrl(url), path,

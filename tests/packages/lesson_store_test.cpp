@@ -312,6 +312,19 @@ TEST_F(DownloadTest, FailuresGiveTheNetworkTextsAndLeaveNoFile) {
                                                  {}));
   EXPECT_TRUE(plain.done);
   EXPECT_EQ(plain.error, QString("网络信号太弱了~"));
+  QFile bystander(dirs_.filePath("bystander.zip"));
+  ASSERT_TRUE(bystander.open(QIODevice::WriteOnly));
+  bystander.close();
+  for (const char* name : {"../bystander.zip", "..", "", "a\\b.zip"}) {
+    SCOPED_TRACE(name);
+    Outcome refused;
+    host_->StartRoutine(LessonDownloader::Download(server_.Url("/pkg.zip").toString(), name,
+                                                   [&](std::optional<QString> error, QString file) { refused = {true, error, file}; },
+                                                   {}));
+    EXPECT_TRUE(refused.done);
+    EXPECT_EQ(refused.error, QString("网络信号太弱了~"));
+  }
+  EXPECT_TRUE(QFile::exists(dirs_.filePath("bystander.zip")));
 
   reachability_.SetReachable(false);
   EXPECT_EQ(Fetch("/missing").error, QString("网络还没有连接哦~ 请在设置里打开网络"));
