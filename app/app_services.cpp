@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
-#include <optional>
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/net_components.h"
-#include "net/server_address.h"
 #include "net/request_hooks.h"
+#include "net/server_address.h"
+#include "packages/lesson_downloader.h"
+#include "packages/lesson_store.h"
 #include "platform/hook.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
@@ -82,6 +85,10 @@ void WireShell() {
       Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
     }
   });
+  tokens += Public::OnWakePresetPass.Set([](Public& shell) { packages::PresetManager::Preset(&shell); });
+  tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
+  tokens += LoadingController::Lessons.lessonJson.Set(
+      [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
   tokens += AppEntry::IsAppVerify.Set([] { return net::GlobalInfo::IsAppVerify(); });
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
-#include "packages/json_text.h"
+#include "platform/json_record.h"
 #include "shell/gzip_utils.h"
 
 namespace packages {
@@ -85,7 +85,12 @@ std::optional<nlohmann::ordered_json> CacheFiles::Load(const QString& path, QStr
     *error = QStringLiteral("%1 is not a cache file").arg(path);
     return std::nullopt;
   }
-  return ParseJson(text.toUtf8(), error);
+  platform::JsonParse parsed = platform::TryParseJson(text.toStdString());
+  if (!parsed) {
+    *error = QString::fromStdString(parsed.error);
+    return std::nullopt;
+  }
+  return std::move(parsed.value);
 }
 
 bool CacheFiles::Idle() { return States().isEmpty(); }

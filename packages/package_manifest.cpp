@@ -4,8 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "packages/json_text.h"
 #include "packages/zip_archive.h"
+#include "platform/json_record.h"
 
 namespace packages {
 namespace {
@@ -30,9 +30,9 @@ std::optional<Manifest> ParseManifest(const QByteArray& json, QString* error) {
     *error = QStringLiteral("bad manifest: %1").arg(why);
     return std::nullopt;
   };
-  QString parseError;
-  auto doc = ParseJson(json, &parseError);
-  if (!doc) return fail(parseError);
+  platform::JsonParse parsed = platform::TryParseJson(std::string_view(json.constData(), std::size_t(json.size())));
+  if (!parsed) return fail(QString::fromStdString(parsed.error));
+  const std::optional<platform::Json>& doc = parsed.value;
   if (!doc->is_object()) return fail(QStringLiteral("not an object"));
   const auto id = doc->find("id");
   const auto version = doc->find("version");
