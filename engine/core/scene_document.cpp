@@ -648,12 +648,8 @@ Node* SceneDocument::InstantiatePrefab(const QString& resourcePath, Node* parent
     return nullptr;
   }
   Node* n = roots.front();
-  Engine* e = Engine::Instance();
-  if (parent) n->SetParent(parent);
-  else if (e && e->scenes().GetActiveScene()) {
-    e->scenes().GetActiveScene()->AddRoot(n);
-    if (e->scenes().GetActiveScene()->loaded()) e->HierarchyActivated(n);
-  }
+  if (Engine* e = Engine::Instance()) e->Place(n, parent);
+  else if (parent) n->SetParent(parent);
   return n;
 }
 
@@ -719,12 +715,7 @@ Node* Engine::Instantiate(const Node* original, Node* parent) {
     }
   }
   copy->MarkDirty();
-  if (parent) {
-    copy->SetParent(parent);
-  } else if (Scene* s = scenes_->GetActiveScene()) {
-    s->AddRoot(copy);
-    if (s->loaded()) HierarchyActivated(copy);
-  }
+  Place(copy, parent);
   return copy;
 }
 
