@@ -385,8 +385,9 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
           source = QRectF(uv.x * src->width(), (1 - uv.y - uv.height) * src->height(), uv.width * src->width(),
                           uv.height * src->height());
         }
-        if (image && image->preserveAspect() && src->width() > 0 && src->height() > 0) {
-          const qreal aspect = qreal(src->width()) / src->height();
+        const bool keepAspect = (image && image->preserveAspect()) || (raw && raw->preserveAspect());
+        if (keepAspect && source.width() > 0 && source.height() > 0) {
+          const qreal aspect = source.width() / source.height();
           QSizeF s = target.size();
           if (s.width() / s.height() > aspect) s.setWidth(s.height() * aspect);
           else s.setHeight(s.width() / aspect);
