@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include "engine/core/worker_pool.h"
 #include "platform/json_record.h"
 #include "shell/gzip_utils.h"
 
@@ -34,7 +35,7 @@ void Write(const QString& path, const nlohmann::ordered_json& content) {
 void StartWrite(const QString& path, nlohmann::ordered_json content) {
   States()[path].writing = true;
   QPointer<QObject> main(CacheFiles::MainThread());
-  QThreadPool::globalInstance()->start([main, path, content = std::move(content)] {
+  engine::WorkerPool::Get().start([main, path, content = std::move(content)] {
     Write(path, content);
     QMetaObject::invokeMethod(
         main, [path] {

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include "engine/core/application.h"
+#include "engine/core/worker_pool.h"
 #include "net/http_utils.h"
 #include "packages/cache_files.h"
 #include "packages/md5.h"
@@ -165,7 +166,7 @@ void LessonManager::CommonStatusUpdate(const std::optional<Lesson>& common, bool
 void LessonManager::AsyncGetDownloadedLessonsInfoFromDisk() {
   const quint64 changes = state().downloadedChanges;
   const QString path = DownloadedPath();
-  QThreadPool::globalInstance()->start([path, changes] {
+  engine::WorkerPool::Get().start([path, changes] {
     LessonSet set = ReadSet(path);
     OnMain([set = std::move(set), changes] {
       if (state().downloadedChanges != changes) return;
@@ -179,7 +180,7 @@ void LessonManager::AsyncGetLessonInfoFromDisk(const QString& uid, int lessonTyp
   const QString key = ListKey(uid, lessonType);
   const quint64 changes = state().memoryChanges.value(key);
   const QString path = ListPath(uid, lessonType);
-  QThreadPool::globalInstance()->start([path, key, changes, uid, lessonType, callback] {
+  engine::WorkerPool::Get().start([path, key, changes, uid, lessonType, callback] {
     LessonSet set = ReadSet(path);
     OnMain([set = std::move(set), key, changes, uid, lessonType, callback] {
       if (state().memoryChanges.value(key) == changes) ApplyList(uid, lessonType, set);
@@ -191,7 +192,7 @@ void LessonManager::AsyncGetLessonInfoFromDisk(const QString& uid, int lessonTyp
 void LessonManager::AsyncGetCommonInfoFromDisk() {
   const quint64 changes = state().commonChanges;
   const QString path = CommonPath();
-  QThreadPool::globalInstance()->start([path, changes] {
+  engine::WorkerPool::Get().start([path, changes] {
     QString error;
     const auto json = CacheFiles::Load(path, &error);
     if (!json) {

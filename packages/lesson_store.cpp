@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/application.h"
+#include "engine/core/worker_pool.h"
 #include "net/http_utils.h"
 #include "packages/lesson_prefs.h"
 #include "packages/package_installer.h"
@@ -73,7 +74,7 @@ void LessonStore::Install(const QString& zipPath, const QString& id, std::option
   InstallRequest request{zipPath, LessonsDir(), id, version};
   QPointer<LessonStore> self(this);
   const Settings settings = settings_;
-  QThreadPool::globalInstance()->start([self, request, settings, removeZip, done = std::move(done)]() mutable {
+  engine::WorkerPool::Get().start([self, request, settings, removeZip, done = std::move(done)]() mutable {
     InstallOutcome outcome;
     QString error;
     if (const auto trusted = TrustedKeys::Load(settings.trustedKeyFiles, &error)) {
@@ -102,7 +103,7 @@ void LessonStore::PresetPass() {
   clearing_ = true;
   QPointer<LessonStore> self(this);
   const QString lessons = LessonsDir();
-  QThreadPool::globalInstance()->start([self, lessons] {
+  engine::WorkerPool::Get().start([self, lessons] {
     const QDir dir(lessons);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
       const QString path = dir.filePath(name);

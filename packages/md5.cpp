@@ -1,7 +1,8 @@
 #include "packages/md5.h"
 
 #include <QCryptographicHash>
-#include <QThreadPool>
+
+#include "engine/core/worker_pool.h"
 
 namespace packages {
 
@@ -19,7 +20,7 @@ QString Md5::Md5Encrypt(QIODevice& stream) {
 
 void Md5::Md5EncryptAsync(std::shared_ptr<QIODevice> stream, std::function<void(QString digest)> callback) {
   if (!callback || !stream) return;
-  QThreadPool::globalInstance()->start([stream, callback] { callback(Md5Encrypt(*stream)); });
+  engine::WorkerPool::Get().start([stream, callback] { callback(Md5Encrypt(*stream)); });
 }
 
 }  // namespace packages

@@ -1,5 +1,6 @@
 #include "packages/zip_archive.h"
 
+#include "engine/core/worker_pool.h"
 #include "packages/package_signing.h"
 
 #include <fcntl.h>
@@ -431,7 +432,7 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
     if (!failed) {
       std::vector<std::size_t> indexes(shares.size());
       for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
-      QtConcurrent::blockingMap(QThreadPool::globalInstance(), indexes, [&](std::size_t i) {
+      QtConcurrent::blockingMap(&engine::WorkerPool::Get(), indexes, [&](std::size_t i) {
         writeSome(i == 0 ? reader : *readers[i], shares[i]);
       });
     }

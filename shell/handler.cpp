@@ -1,7 +1,8 @@
 #include "shell/handler.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
+
+#include "engine/core/worker_pool.h"
 
 namespace com::vantrel::pelmora::utils {
 
@@ -10,7 +11,7 @@ namespace {
 // Worker tasks may still be sending when the application object goes away. Wait for them and
 // drop what they sent while the queue and everything its actions capture still exist.
 void DrainAtExit() {
-  QThreadPool::globalInstance()->waitForDone();
+  engine::WorkerPool::Drain();
   Handler::Clear();
 }
 

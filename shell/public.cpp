@@ -2,7 +2,6 @@
 
 #include <QFuture>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 
@@ -12,6 +11,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/core/worker_pool.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -350,7 +350,7 @@ engine::Routine Public::DownloadPopWindow(QString imgUrl) {
     co_return;
   }
   // Decoding a large picture would stall a frame; the worker only turns bytes into pixels.
-  QFuture<QImage> decoded = QtConcurrent::run([body = download->reply.body] { return QImage::fromData(body); });
+  QFuture<QImage> decoded = engine::WorkerPool::Run([body = download->reply.body] { return QImage::fromData(body); });
   engine::Until finished([decoded] { return decoded.isFinished(); });
   co_await finished;
   const QImage image = decoded.result();

@@ -1,10 +1,8 @@
 #include "shell/thread_util.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-#include <mutex>
 #include <stdexcept>
 
+#include "engine/core/worker_pool.h"
 #include "platform/log.h"
 
 namespace com::vantrel::starter {
@@ -37,20 +35,9 @@ bool JobYieldInstruction::KeepWaiting() {
   return false;
 }
 
-void ThreadUtil::EnsureInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    QThreadPool::globalInstance()->setMaxThreadCount(kMaxWorkers);
-    qAddPostRoutine(&ThreadUtil::Drain);
-  });
-}
-
-void ThreadUtil::Drain() { QThreadPool::globalInstance()->waitForDone(); }
-
 engine::Routine ThreadUtil::WaitForJob(std::function<void()> task, JobCallback onResult) {
-  EnsureInit();
   auto state = std::make_shared<ThreadState>();
-  QThreadPool::globalInstance()->start([state, task = std::move(task)] {
+  engine::WorkerPool::Get().start([state, task = std::move(task)] {
     try {
       if (!task) throw std::invalid_argument(kNullReference);
       task();

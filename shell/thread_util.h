@@ -1,5 +1,5 @@
 #pragma once
-// Worker jobs: one action runs on the shared thread pool and its outcome, an error text or none,
+// Worker jobs: one action runs on the engine's worker pool and its outcome, an error text or none,
 // comes back on the main thread through a step routine.
 //
 //   Routine Install() { co_await ThreadUtil::WaitForJob(std::move(unzip), [this](auto error) { ... }); }
@@ -45,7 +45,6 @@ class JobYieldInstruction : public engine::YieldInstruction {
 
 class ThreadUtil {
  public:
-  static constexpr int kMaxWorkers = 10;
   // A job given no task fails as a task that dereferenced nothing, with the runtime's text for it.
   static constexpr char kNullReference[] = "Object reference not set to an instance of an object.";
   // The second form's own text for a missing task.
@@ -56,12 +55,6 @@ class ThreadUtil {
   // The form that hot-loaded lesson code calls; it behaves as WaitForJob, except that a missing
   // task is reported as kTaskIsNull.
   static engine::Routine WaitForJob2(std::function<void()> task, JobCallback onResult);
-
-  // Caps the shared thread pool at `kMaxWorkers`, once per process, and makes sure its workers are
-  // waited for before the process tears its static objects down.
-  static void EnsureInit();
-  // Blocks until every queued and running worker task has finished.
-  static void Drain();
 };
 
 }  // namespace com::vantrel::starter

@@ -177,11 +177,7 @@ void Engine::RunStarts() {
       if (c->destroyed_ || !c->enableCalled_ || c->started_) continue;
       c->started_ = true;
       Guard(c, "Start", [c] { c->Start(); });
-      if (c->enableCalled_ && !c->destroyed_) {
-        if (c->needs_ & Component::kNeedsUpdate) update_.Add(c);
-        if (c->needs_ & Component::kNeedsLate) late_.Add(c);
-        if (c->needs_ & Component::kNeedsFixed) fixed_.Add(c);
-      }
+      if (c->enableCalled_ && !c->destroyed_) AttachLists(c);
     }
     pendingStart_.Compact();
   }
@@ -196,6 +192,12 @@ void Engine::RunList(ComponentList& list, void (Component::*fn)(), uint8_t flag,
     if (!(c->needs_ & flag)) list.Remove(c);
   }
   list.Compact();
+}
+
+void Engine::AttachLists(Component* c) {
+  if (c->needs_ & Component::kNeedsUpdate) update_.Add(c);
+  if (c->needs_ & Component::kNeedsLate) late_.Add(c);
+  if (c->needs_ & Component::kNeedsFixed) fixed_.Add(c);
 }
 
 void Engine::DetachLists(Component* c) {
@@ -218,13 +220,8 @@ void Engine::ActivateComponent(Component* c) {
     c->enableCalled_ = true;
     Guard(c, "OnEnable", [c] { c->OnEnable(); });
     if (!c->enableCalled_ || c->destroyed_) return;
-    if (!c->started_) {
-      pendingStart_.Add(c);
-    } else {
-      if (c->needs_ & Component::kNeedsUpdate) update_.Add(c);
-      if (c->needs_ & Component::kNeedsLate) late_.Add(c);
-      if (c->needs_ & Component::kNeedsFixed) fixed_.Add(c);
-    }
+    if (!c->started_) pendingStart_.Add(c);
+    else AttachLists(c);
   }
 }
 
@@ -280,13 +277,17 @@ void Engine::ComponentEnabledChanged(Component* c) {
 
 Node* Engine::CreateNode(const QString& name, Node* parent) {
   auto* n = new Node(name);
+  Place(n, parent);
+  return n;
+}
+
+void Engine::Place(Node* n, Node* parent) {
   if (parent) {
     n->SetParent(parent);
   } else if (Scene* s = scenes_->GetActiveScene()) {
     s->AddRoot(n);
     if (s->loaded()) HierarchyActivated(n);
   }
-  return n;
 }
 
 
@@ -302,10 +303,7 @@ void Engine::Destroy(Node* node) {
       c->destroyed_ = true;
       c->StopAllRoutines();
       CancelInvokes(c, {});
-      pendingStart_.Remove(c);
-      update_.Remove(c);
-      late_.Remove(c);
-      fixed_.Remove(c);
+      DetachLists(c);
     }
     for (Node* k : n->children_) stack.push_back(k);
   }
@@ -318,10 +316,7 @@ void Engine::Destroy(Component* c) {
   c->destroyed_ = true;
   c->StopAllRoutines();
   CancelInvokes(c, {});
-  pendingStart_.Remove(c);
-  update_.Remove(c);
-  late_.Remove(c);
-  fixed_.Remove(c);
+  DetachLists(c);
   destroyComponents_.push_back(c);
   if (!inTick_ && !tearingDown_ && callbackDepth_ == 0) RunDestroyPass();
 }

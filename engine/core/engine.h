@@ -94,7 +94,17 @@ class Engine : public QObject {
   HookId AddPhaseHook(Phase phase, std::function<void()> fn);
   void RemovePhaseHook(HookId id);
 
-  // Called by Node and Component when their state changes.
+  // Invokes a named method on one component; true when one was found.
+  static bool InvokeMethod(Component* c, const char* name, const QVariant& arg);
+  static bool InvokeMethod(Component* c, const QByteArray& name, const QVariant& arg);
+
+ private:
+  // Nodes, components and the scene code tell the engine of their state changes.
+  friend class Node;
+  friend class Component;
+  friend class SceneManager;
+  friend class SceneDocument;
+
   void HierarchyActivated(Node* node);
   void HierarchyDeactivated(Node* node);
   void ComponentAdded(Component* c);
@@ -103,17 +113,16 @@ class Engine : public QObject {
   void CancelInvokes(Component* c, const QString& name);  // empty name: all
   bool HasInvoke(const Component* c, const QString& name) const;
   void AddRoutine(const std::shared_ptr<RoutineState>& r);
-  void DetachLists(Component* c);  // takes it out of every per-frame list
+  // A new node goes under `parent`, or else becomes a root of the active scene, awake at once
+  // when that scene is loaded.
+  void Place(Node* node, Node* parent);
+  void AttachLists(Component* c);  // into the per-frame lists it still needs
+  void DetachLists(Component* c);  // out of every per-frame list
 
-  // Invokes a named method on one component; true when one was found.
-  static bool InvokeMethod(Component* c, const char* name, const QVariant& arg);
-  static bool InvokeMethod(Component* c, const QByteArray& name, const QVariant& arg);
   // Runs a lifecycle callback, logging instead of propagating what it throws.
   template <class F>
   static void Guard(Component* c, const char* what, F&& f);
 
- private:
-  friend class SceneManager;
   void ActivateComponent(Component* c);
   void DeactivateComponent(Component* c);
   void RunStarts();

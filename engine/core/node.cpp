@@ -10,7 +10,13 @@ Q_LOGGING_CATEGORY(lcNode, "pelmora.engine")
 
 namespace engine {
 
-Node::Node(const QString& name) : name_(name) {}
+namespace {
+QString WithoutSeparator(QString name) { return name.replace(QLatin1Char('/'), QLatin1Char('_')); }
+}  // namespace
+
+Node::Node(const QString& name) : name_(WithoutSeparator(name)) {}
+
+void Node::setName(const QString& name) { name_ = WithoutSeparator(name); }
 
 Node::~Node() {
   if (parent_) parent_->RemoveChild(this);

@@ -27,8 +27,11 @@ class Node final : public QObject {
   explicit Node(const QString& name = QStringLiteral("Node"));
   ~Node() override;  // deletes the children and the components; use Engine::Destroy in scenes
 
+  // "/" separates the names of a path (Find, references in documents), so a name never holds
+  // one: a name given from code, such as a list item named after its text, has each "/"
+  // replaced by "_" (a document that names a node with one is refused).
   const QString& name() const { return name_; }
-  void setName(const QString& name) { name_ = name; }
+  void setName(const QString& name);
 
   // ---- Hierarchy --------------------------------------------------------------------------------
   Node* parent() const { return parent_; }

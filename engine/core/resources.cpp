@@ -7,12 +7,11 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/worker_pool.h"
 
 Q_LOGGING_CATEGORY(lcResources, "pelmora.resources")
 
@@ -42,7 +41,6 @@ struct State {
   std::map<std::type_index, Loader> loaders;
   std::map<CacheKey, std::shared_ptr<void>> cache;
   std::map<CacheKey, InFlight> inFlight;
-  QThreadPool pool;
   QPointer<Engine> hookedEngine;
   int imageLimitMb = 256;
   bool builtins = false;
@@ -77,7 +75,6 @@ bool ReadAll(const QString& file, QByteArray& bytes, QString& error) {
 void EnsureBuiltins(State& s) {
   if (s.builtins) return;
   s.builtins = true;
-  s.pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
   QImageReader::setAllocationLimit(s.imageLimitMb);
   auto put = [&s](std::type_index t, QStringList ext, auto fn) {
     s.loaders[t] = Loader{std::move(ext), fn};
@@ -202,7 +199,7 @@ void Resources::StartAsync(std::type_index type, const QString& path, std::share
   auto fit = s.inFlight.find(key);
   if (fit == s.inFlight.end()) {
     InFlight f;
-    f.future = QtConcurrent::run(&s.pool, [loader = lit->second, path] { return Decode(loader, path); });
+    f.future = WorkerPool::Run([loader = lit->second, path] { return Decode(loader, path); });
     fit = s.inFlight.emplace(key, std::move(f)).first;
   }
   fit->second.requests.push_back(std::move(request));

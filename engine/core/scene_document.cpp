@@ -37,7 +37,60 @@ const QSet<QString>& NodeKeys() {
   return keys;
 }
 
+// How deeply a document file may nest its arrays and objects, and how deeply its nodes may nest,
+// prefabs included. Real documents stay far below both; the limits keep hostile ones from
+// exhausting the stack of everything that walks a document or a node tree.
+constexpr int kMaxJsonDepth = 100;
+constexpr int kMaxNodeDepth = 64;
+
+// True when no array or object of `json` opens more than `limit` levels deep (strings skipped).
+bool NestsWithin(const QByteArray& json, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (qsizetype i = 0; i < json.size(); ++i) {
+    const char ch = json[i];
+    if (inString) {
+      if (ch == '\\') ++i;
+      else if (ch == '"') inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > limit) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 bool IsObjectPointer(QMetaType t) { return t.flags() & QMetaType::PointerToQObject; }
+
+// A float: finite and within float range. A larger number would become infinity, which a saved
+// document cannot hold.
+bool ToFloat(const QJsonValue& v, float& out, QString& err) {
+  const double d = v.toDouble();
+  if (!v.isDouble() || !std::isfinite(d)) {
+    err = QStringLiteral("expected a number");
+    return false;
+  }
+  if (std::fabs(d) > double(std::numeric_limits<float>::max())) {
+    err = QStringLiteral("%1 is beyond the range of a float").arg(d);
+    return false;
+  }
+  out = float(d);
+  return true;
+}
+
+// A whole number within [lo, hi].
+bool ToWhole(const QJsonValue& v, double lo, double hi, double& out, QString& err) {
+  const double d = v.toDouble();
+  if (!v.isDouble() || d != std::floor(d) || d < lo || d > hi) {
+    err = QStringLiteral("expected a whole number in range");
+    return false;
+  }
+  out = d;
+  return true;
+}
 
 bool ReadFloats(const QJsonValue& v, int minCount, int maxCount, float* out, QString& err) {
   if (!v.isArray()) {
@@ -50,13 +103,8 @@ bool ReadFloats(const QJsonValue& v, int minCount, int maxCount, float* out, QSt
                                : QStringLiteral("expected %1 to %2 numbers").arg(minCount).arg(maxCount);
     return false;
   }
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    if (!a[i].isDouble() || !std::isfinite(a[i].toDouble())) {
-      err = QStringLiteral("expected numbers");
-      return false;
-    }
-    out[i] = float(a[i].toDouble());
-  }
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!ToFloat(a[i], out[i], err)) return false;
   return true;
 }
 
@@ -96,11 +144,15 @@ bool FromJson(const QJsonValue& v, const QMetaProperty& prop, QVariant& out, QSt
       out = value;
       return true;
     }
-    if (v.isDouble() && v.toDouble() == std::floor(v.toDouble())) {
-      out = int(v.toDouble());
+    // A number only as the value of one of the enumerators: any other would leave the property
+    // holding no value of its type.
+    double d = 0;
+    if (v.isDouble() && ToWhole(v, INT_MIN, INT_MAX, d, err) && e.valueToKey(int(d))) {
+      out = int(d);
       return true;
     }
-    err = QStringLiteral("expected a name of %1").arg(QString::fromLatin1(e.name()));
+    err = v.isDouble() ? QStringLiteral("%1 is not a value of %2").arg(v.toDouble()).arg(QString::fromLatin1(e.name()))
+                       : QStringLiteral("expected a name of %1").arg(QString::fromLatin1(e.name()));
     return false;
   }
   switch (t.id()) {
@@ -112,23 +164,25 @@ bool FromJson(const QJsonValue& v, const QMetaProperty& prop, QVariant& out, QSt
     case QMetaType::LongLong:
     case QMetaType::UInt: {
       if (!v.isDouble()) break;
-      const double d = v.toDouble();
       const double lo = t.id() == QMetaType::UInt ? 0 : t.id() == QMetaType::Int ? double(INT_MIN) : -9.007199254740992e15;
       const double hi = t.id() == QMetaType::UInt ? double(UINT_MAX) : t.id() == QMetaType::Int ? double(INT_MAX) : 9.007199254740992e15;
-      if (d != std::floor(d) || d < lo || d > hi) {
-        err = QStringLiteral("expected a whole number in range");
-        return false;
-      }
-      out = QVariant(t);
+      double d = 0;
+      if (!ToWhole(v, lo, hi, d, err)) return false;
       if (t.id() == QMetaType::Int) out = int(d);
       else if (t.id() == QMetaType::UInt) out = uint(d);
       else out = qlonglong(d);
       return true;
     }
-    case QMetaType::Float:
+    case QMetaType::Float: {
+      if (!v.isDouble()) break;
+      float f = 0;
+      if (!ToFloat(v, f, err)) return false;
+      out = f;
+      return true;
+    }
     case QMetaType::Double:
       if (!v.isDouble() || !std::isfinite(v.toDouble())) break;
-      out = t.id() == QMetaType::Float ? QVariant(float(v.toDouble())) : QVariant(v.toDouble());
+      out = v.toDouble();
       return true;
     case QMetaType::QString:
       if (!v.isString()) break;
@@ -187,17 +241,17 @@ bool FromJson(const QJsonValue& v, const QMetaProperty& prop, QVariant& out, QSt
       err = QStringLiteral("expected an array of numbers");
       return false;
     }
+    const bool floats = t == QMetaType::fromType<QList<float>>();
     QList<float> fl;
     QList<int> il;
     for (const auto& e : v.toArray()) {
-      if (!e.isDouble()) {
-        err = QStringLiteral("expected an array of numbers");
-        return false;
-      }
-      fl << float(e.toDouble());
-      il << int(e.toDouble());
+      float f = 0;
+      double d = 0;
+      if (floats ? !ToFloat(e, f, err) : !ToWhole(e, INT_MIN, INT_MAX, d, err)) return false;
+      if (floats) fl << f;
+      else il << int(d);
     }
-    out = t == QMetaType::fromType<QList<float>>() ? QVariant::fromValue(fl) : QVariant::fromValue(il);
+    out = floats ? QVariant::fromValue(fl) : QVariant::fromValue(il);
     return true;
   }
   if (err.isEmpty())
@@ -250,11 +304,14 @@ int FirstOwnProperty() { return QObject::staticMetaObject.propertyCount(); }
 
 class Builder {
  public:
-  Builder(QString document, int depth) : document_(std::move(document)), depth_(depth) {}
+  // `prefabDepth` counts the prefabs this document is built inside; `nodeDepth` is how deep in
+  // the whole tree its roots stand.
+  Builder(QString document, int prefabDepth, int nodeDepth)
+      : document_(std::move(document)), prefabDepth_(prefabDepth), nodeDepth_(nodeDepth) {}
 
   bool BuildAll(const QJsonArray& nodes, std::vector<Node*>& roots) {
     for (const auto& v : nodes) {
-      Node* n = BuildNode(v, nullptr, QString());
+      Node* n = BuildNode(v, nullptr, QString(), nodeDepth_);
       if (!n) return Fail(roots);
       roots.push_back(n);
     }
@@ -302,10 +359,10 @@ class Builder {
       return false;
     auto number = [&](const char* key, void (Node::*set)(float)) {
       if (!o.contains(QLatin1String(key))) return true;
-      const QJsonValue v = o[QLatin1String(key)];
-      if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        return Error(path, QStringLiteral("\"%1\": expected a number").arg(QLatin1String(key)));
-      (n->*set)(float(v.toDouble()));
+      float value = 0;
+      if (!ToFloat(o[QLatin1String(key)], value, err))
+        return Error(path, QStringLiteral("\"%1\": %2").arg(QLatin1String(key), err));
+      (n->*set)(value);
       return true;
     };
     if (!number("z", &Node::setLocalZ) || !number("rotation", &Node::setLocalRotation)) return false;
@@ -322,7 +379,11 @@ class Builder {
     return true;
   }
 
-  Node* BuildNode(const QJsonValue& value, Node* parent, const QString& parentPath) {
+  Node* BuildNode(const QJsonValue& value, Node* parent, const QString& parentPath, int depth) {
+    if (depth >= kMaxNodeDepth) {
+      Error(parentPath, QStringLiteral("nodes nest deeper than %1 levels").arg(kMaxNodeDepth));
+      return nullptr;
+    }
     if (!value.isObject()) {
       Error(parentPath, QStringLiteral("a node must be an object"));
       return nullptr;
@@ -334,6 +395,11 @@ class Builder {
       return nullptr;
     }
     QString name = nameValue.toString();
+    if (name.contains(QLatin1Char('/'))) {
+      // "/" separates the names of a reference path, which could never reach this node.
+      Error(parentPath, QStringLiteral("a node's \"name\" must not contain \"/\": \"%1\"").arg(name));
+      return nullptr;
+    }
     const QString path = parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
     for (auto it = o.begin(); it != o.end(); ++it)
       if (!NodeKeys().contains(it.key())) {
@@ -343,7 +409,7 @@ class Builder {
 
     Node* n = nullptr;
     if (o.contains(QLatin1String("prefab"))) {
-      n = BuildPrefab(o[QLatin1String("prefab")], path);
+      n = BuildPrefab(o[QLatin1String("prefab")], path, depth);
       if (!n) return nullptr;
       if (!name.isEmpty()) n->setName(name);
     } else {
@@ -380,18 +446,18 @@ class Builder {
         return fail();
       }
       for (const auto& kv : kids.toArray())
-        if (!BuildNode(kv, n, path)) return fail();
+        if (!BuildNode(kv, n, path, depth + 1)) return fail();
     }
     if (!parent) std::erase(orphans_, n);
     return n;
   }
 
-  Node* BuildPrefab(const QJsonValue& v, const QString& path) {
+  Node* BuildPrefab(const QJsonValue& v, const QString& path, int depth) {
     if (!v.isString() || v.toString().isEmpty()) {
       Error(path, QStringLiteral("\"prefab\" must be a resource path"));
       return nullptr;
     }
-    if (depth_ > 16) {
+    if (prefabDepth_ > 16) {
       Error(path, QStringLiteral("prefabs nest too deeply (a prefab that contains itself?)"));
       return nullptr;
     }
@@ -402,7 +468,7 @@ class Builder {
       Error(path, QStringLiteral("prefab \"%1\": %2").arg(v.toString(), readError.message));
       return nullptr;
     }
-    Builder inner(v.toString() + QStringLiteral(".json"), depth_ + 1);
+    Builder inner(v.toString() + QStringLiteral(".json"), prefabDepth_ + 1, depth);
     std::vector<Node*> roots;
     if (!inner.BuildAll(doc[QLatin1String("nodes")].toArray(), roots)) {
       Error(path, QStringLiteral("prefab: %1").arg(inner.error.text()));
@@ -501,7 +567,8 @@ class Builder {
   }
 
   QString document_;
-  int depth_;
+  int prefabDepth_;
+  int nodeDepth_;
   std::vector<Ref> refs_;
   std::vector<Node*> roots_;
   std::vector<Node*> orphans_;
@@ -590,8 +657,13 @@ bool SceneDocument::Read(const QString& path, QJsonObject& doc, SceneError& erro
     error.message = f.exists() ? QStringLiteral("cannot be read: %1").arg(f.errorString()) : QStringLiteral("no such document");
     return false;
   }
+  const QByteArray bytes = f.readAll();
+  if (!NestsWithin(bytes, kMaxJsonDepth)) {
+    error.message = QStringLiteral("arrays and objects nest deeper than %1 levels").arg(kMaxJsonDepth);
+    return false;
+  }
   QJsonParseError pe;
-  const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &pe);
+  const QJsonDocument d = QJsonDocument::fromJson(bytes, &pe);
   if (pe.error != QJsonParseError::NoError) {
     error.message = QStringLiteral("malformed JSON at byte %1: %2").arg(pe.offset).arg(pe.errorString());
     return false;
@@ -610,7 +682,7 @@ bool SceneDocument::Build(const QJsonObject& doc, const QString& documentName, s
     error = {documentName, {}, QStringLiteral("a document is an object with a \"nodes\" array")};
     return false;
   }
-  Builder b(documentName, 0);
+  Builder b(documentName, 0, 0);
   if (!b.BuildAll(doc[QLatin1String("nodes")].toArray(), roots)) {
     error = b.error;
     return false;
@@ -648,12 +720,8 @@ Node* SceneDocument::InstantiatePrefab(const QString& resourcePath, Node* parent
     return nullptr;
   }
   Node* n = roots.front();
-  Engine* e = Engine::Instance();
-  if (parent) n->SetParent(parent);
-  else if (e && e->scenes().GetActiveScene()) {
-    e->scenes().GetActiveScene()->AddRoot(n);
-    if (e->scenes().GetActiveScene()->loaded()) e->HierarchyActivated(n);
-  }
+  if (Engine* e = Engine::Instance()) e->Place(n, parent);
+  else if (parent) n->SetParent(parent);
   return n;
 }
 
@@ -719,12 +787,7 @@ Node* Engine::Instantiate(const Node* original, Node* parent) {
     }
   }
   copy->MarkDirty();
-  if (parent) {
-    copy->SetParent(parent);
-  } else if (Scene* s = scenes_->GetActiveScene()) {
-    s->AddRoot(copy);
-    if (s->loaded()) HierarchyActivated(copy);
-  }
+  Place(copy, parent);
   return copy;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/core/scene_manager.h"
 
 #include <QLoggingCategory>
-#include <QThreadPool>
 #include <atomic>
 
 #include "engine/core/application.h"
@@ -9,6 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_document.h"
+#include "engine/core/worker_pool.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcNode)
 
@@ -81,7 +81,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name
     return p->op;
   }
   p->job = std::make_shared<ParseJob>();
-  QThreadPool::globalInstance()->start([job = p->job, path = DocumentPath(name)] {
+  WorkerPool::Get().start([job = p->job, path = DocumentPath(name)] {
     SceneDocument::Read(path, job->doc, job->error);
     job->done.store(true, std::memory_order_release);
   });

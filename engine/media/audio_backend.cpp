@@ -8,6 +8,11 @@
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 Q_LOGGING_CATEGORY(lcAudio, "pelmora.audio")
 
@@ -94,6 +99,15 @@ std::unique_ptr<AudioBackend>& Current() {
 
 void AudioBackend::PrepareEnvironment() {
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    // Every decoder opened probes for hardware decoding (VAAPI, VDPAU, CUDA), which fails on most
+    // machines and says so at length: FFmpeg on stderr, and the media plugin through Qt's
+    // uncategorised debug channel, which none of this app's own logging uses. A failure that
+    // matters still reaches the player as an error. QT_LOGGING_RULES can turn the lines back on.
+    av_log_set_level(AV_LOG_FATAL);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+  });
 }
 
 bool AudioBackend::HasOutputDevice() {

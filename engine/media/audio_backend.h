@@ -38,7 +38,8 @@ class AudioBackend {
   static std::unique_ptr<AudioBackend> CreateDevice();
 
   // Chooses the FFmpeg media backend unless QT_MEDIA_BACKEND is set: the GStreamer one aborts on
-  // this Qt. Must run before the first Qt Multimedia object exists; the media classes call it.
+  // this Qt; and quiets its probing for hardware decoders in the log. Must run before the first
+  // Qt Multimedia object exists; the media classes call it.
   static void PrepareEnvironment();
   static bool HasOutputDevice();
 };

@@ -1,15 +1,26 @@
 #include "engine/media/audio_clip.h"
 
 #include <QFile>
-#include <QtEndian>
+#include <type_traits>
 
 #include "engine/core/resources.h"
 
 namespace engine {
 namespace {
 
-quint16 U16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 U32(const char* p) { return qFromLittleEndian<quint32>(p); }
+// Little-endian fields of `bytes` at `at`, which the caller has checked to be within it. They are
+// read byte by byte through the array rather than from its raw data pointer: optimising builds
+// with the sanitizers otherwise take that pointer for the one of an empty array and refuse the
+// offsets as out of bounds.
+template <class T>
+T LittleEndian(const QByteArray& bytes, qsizetype at) {
+  using U = std::make_unsigned_t<T>;
+  U v = 0;
+  for (qsizetype i = qsizetype(sizeof(T)) - 1; i >= 0; --i) v = U(v << 8) | U(quint8(bytes.at(at + i)));
+  return T(v);
+}
+quint16 U16(const QByteArray& bytes, qsizetype at) { return LittleEndian<quint16>(bytes, at); }
+quint32 U32(const QByteArray& bytes, qsizetype at) { return LittleEndian<quint32>(bytes, at); }
 
 bool ReadWav(QFile& f, float& length, int& rate, int& channels, QString& error) {
   const QByteArray head = f.read(12);
@@ -22,15 +33,15 @@ bool ReadWav(QFile& f, float& length, int& rate, int& channels, QString& error) 
   while (!f.atEnd()) {
     const QByteArray ch = f.read(8);
     if (ch.size() < 8) break;
-    const quint32 size = U32(ch.constData() + 4);
+    const quint32 size = U32(ch, 4);
     const qint64 next = f.pos() + size + (size & 1);
     if (ch.startsWith("fmt ")) {
       const QByteArray fmt = f.read(16);
       if (size < 16 || fmt.size() < 16) break;
-      format = U16(fmt.constData());
-      channels = U16(fmt.constData() + 2);
-      rate = int(U32(fmt.constData() + 4));
-      byteRate = U32(fmt.constData() + 8);
+      format = U16(fmt, 0);
+      channels = U16(fmt, 2);
+      rate = int(U32(fmt, 4));
+      byteRate = U32(fmt, 8);
     } else if (ch.startsWith("data")) {
       if (!byteRate || channels <= 0 || rate <= 0) break;
       if (format != 1 && format != 3 && format != 0xFFFE) {
@@ -62,9 +73,9 @@ bool ReadOgg(QFile& f, float& length, int& rate, int& channels, QString& error) 
     error = QStringLiteral("an Ogg file that holds no Vorbis stream");
     return false;
   }
-  const quint32 serial = U32(first.constData() + 14);
+  const quint32 serial = U32(first, 14);
   channels = quint8(first[payload + 11]);
-  rate = int(U32(first.constData() + payload + 12));
+  rate = int(U32(first, payload + 12));
   if (rate <= 0 || channels <= 0) {
     error = QStringLiteral("an Ogg Vorbis header without rate or channels");
     return false;
@@ -73,11 +84,11 @@ bool ReadOgg(QFile& f, float& length, int& rate, int& channels, QString& error) 
   f.seek(f.size() - tail);
   const QByteArray end = f.read(tail);
   for (qsizetype at = end.lastIndexOf("OggS"); at >= 0; at = end.lastIndexOf("OggS", at - 1)) {
-    if (at + 27 > end.size() || U32(end.constData() + at + 14) != serial) {
+    if (at + 27 > end.size() || U32(end, at + 14) != serial) {
       if (at == 0) break;
       continue;
     }
-    const qint64 granule = qFromLittleEndian<qint64>(end.constData() + at + 6);
+    const qint64 granule = LittleEndian<qint64>(end, at + 6);
     if (granule >= 0) {
       length = float(double(granule) / rate);
       return true;

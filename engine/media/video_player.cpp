@@ -126,7 +126,11 @@ void VideoPlayer::Dispatch() {
     if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
       image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     texture_ = std::make_shared<Texture>(std::move(image));
-    if (RawImage* target = targetImage()) target->setTexture(texture_);
+    if (RawImage* target = targetImage()) {
+      // A video is never stretched: it fits its image, and what lies behind shows as bars.
+      target->setPreserveAspect(true);
+      target->setTexture(texture_);
+    }
     frameReady.Invoke(this, ++frameIndex_);
     if (pending_ != p) return;
   }

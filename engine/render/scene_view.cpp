@@ -1,617 +1,30 @@
 #include "engine/render/scene_view.h"
 
-#include <QHash>
-#include <QPainter>
-#include <QPainterPath>
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QRunnable>
-#include <QSGClipNode>
-#include <QSGImageNode>
-#include <QSGOpacityNode>
-#include <QSGRectangleNode>
-#include <QSGTexture>
 #include <QSGTransformNode>
-#include <cmath>
 
-#include "engine/core/node.h"
-#include "engine/anim/skeleton_graphic.h"
+#include "engine/render/scene_mirror.h"
+#include "engine/render/text_editor_overlay.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/input_field.h"
-#include "engine/ui/mask.h"
-#include "engine/ui/text.h"
 
 namespace engine {
 
 namespace {
-
-constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long is freed
-// Tinted and radially filled copies change with every step of a colour or fill animation; they
-// are freed as soon as they are not drawn, so an animation does not pile them up.
-constexpr int kDerivedIdleFrames = 2;
-
-QColor ToQColor(Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
-
-// The node's transform as seen from its parent in item space (y down): the y-up local transform
-// conjugated by the y flip.
-QMatrix4x4 ItemMatrix(const Node* n) {
-  const Affine2 l = Affine2::Make(n->localPosition().xy(), n->localRotation(), n->localScale().xy());
-  return QMatrix4x4(l.a, -l.c, 0, l.tx,
-                    -l.b, l.d, 0, -l.ty,
-                    0, 0, 1, 0,
-                    0, 0, 0, 1);
-}
-
-// A y-up local rectangle in the node's item space.
-QRectF ItemRect(const Rect& r) { return QRectF(r.x, -(r.y + r.height), r.width, r.height); }
-
-struct Box {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-  bool Intersects(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-  Box Intersected(const Box& o) const {
-    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-  }
-};
-
-// The world box of a y-up local rectangle of the node.
-Box WorldBox(const Node* n, const Rect& r) {
-  const Affine2& m = n->localToWorld();
-  const Vec2 p[4] = {m.Map({r.x, r.y}), m.Map({r.xMax(), r.y}), m.Map({r.x, r.yMax()}), m.Map({r.xMax(), r.yMax()})};
-  Box b{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (const Vec2& v : p) {
-    b.x0 = std::min(b.x0, v.x);
-    b.y0 = std::min(b.y0, v.y);
-    b.x1 = std::max(b.x1, v.x);
-    b.y1 = std::max(b.y1, v.y);
-  }
-  return b;
-}
-
-Box WorldBox(const Node* n) { return WorldBox(n, n->rect()); }
-
-// What a skeleton covers in its node's local space; its parts may reach far beyond the node's
-// rectangle, so that rectangle cannot tell whether it is on screen.
-Rect SkeletonArea(const SkeletonGraphic* g) {
-  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (const SkeletonDrawItem& item : g->drawList()) {
-    for (Vec2 corner : {Vec2{-0.5f, -0.5f}, Vec2{0.5f, -0.5f}, Vec2{0.5f, 0.5f}, Vec2{-0.5f, 0.5f}}) {
-      const Vec2 p = item.transform.Map(corner);
-      x0 = std::min(x0, p.x);
-      y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x);
-      y1 = std::max(y1, p.y);
-    }
-  }
-  if (x0 > x1) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool IsWhite(Color c) { return std::abs(c.r - 1) < 0.002f && std::abs(c.g - 1) < 0.002f && std::abs(c.b - 1) < 0.002f; }
-
-template <class T>
-T* Own(T* node) {
-  node->setFlag(QSGNode::OwnedByParent, false);
-  return node;
-}
-
-}  // namespace
-
-// Everything the renderer keeps between frames. It is touched only while the scene graph syncs
-// (the GUI thread is blocked then) and freed on the render thread.
-struct RenderState {
-  struct Mirror {
-    QPointer<Node> node;
-    QSGTransformNode* xform = nullptr;
-    QSGOpacityNode* group = nullptr;
-    QSGClipNode* clip = nullptr;
-    QSGOpacityNode* fade = nullptr;  // the graphic's own alpha
-    QSGNode* content = nullptr;
-    enum Kind { None, Solid, Picture, Skeleton } kind = None;
-    QPointer<Graphic> graphic;
-    quint64 xformVersion = 0;
-    quint64 drawnVersion = 0;
-    quint64 drawnXform = 0;
-    QSGTexture* ownTexture = nullptr;  // text pictures belong to their mirror
-    float textScale = 0;
-    Rect textRect;
-    qint64 textureKey = 0;
-    std::vector<QSGNode*> attached;
-    quint64 generation = 0;
-    // A skeleton's parts, in draw order: each an opacity (the slot's alpha) over a transform
-    // (the unit square into the node) over the picture. Only parts with a picture are attached.
-    struct Part {
-      QSGOpacityNode* alpha = nullptr;
-      QSGTransformNode* place = nullptr;
-      QSGImageNode* image = nullptr;
-    };
-    std::vector<Part> parts;
-    std::vector<QSGNode*> shownParts;
-    QHash<QString, std::shared_ptr<Texture>> partPictures;  // loaded once; empty for a missing one
-
-    QSGNode* holder() const { return clip ? static_cast<QSGNode*>(clip) : group ? static_cast<QSGNode*>(group) : xform; }
-    QSGNode* contentTop() const { return fade ? static_cast<QSGNode*>(fade) : content; }
-    ~Mirror() {
-      for (QSGNode* n : {static_cast<QSGNode*>(fade), content, static_cast<QSGNode*>(clip),
-                         static_cast<QSGNode*>(group), static_cast<QSGNode*>(xform)})
-        delete n;
-      DropParts();
-      delete ownTexture;
-    }
-    void DropParts() {
-      for (Part& p : parts) delete p.alpha;
-      parts.clear();
-      shownParts.clear();
-    }
-  };
-  struct Upload {
-    QSGTexture* texture = nullptr;
-    quint64 lastUsed = 0;
-    bool derived = false;
-  };
-
-  QQuickWindow* window = nullptr;
-  QSGTransformNode* root = nullptr;  // owned by the item's node tree
-  QHash<const Node*, Mirror*> mirrors;
-  QHash<QString, Upload> uploads;
-  quint64 generation = 0;
-  int attachedGraphics = 0;
-  float dpr = 1;
-
-  ~RenderState() {
-    qDeleteAll(mirrors);
-    for (auto& u : uploads) delete u.texture;
-  }
-
-  int display = 0;
-  void Sync(float viewHeight);
-  bool Visit(Node* n, const Box& clip);
-  Mirror* MirrorFor(Node* n);
-  void SetChain(Mirror& m, bool group, bool clip);
-  void UpdateContent(Mirror& m, Graphic* g);
-  void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
-  void SetKind(Mirror& m, Mirror::Kind kind);
-  QSGTexture* Cached(const QString& key, bool derived, const std::function<QImage()>& make);
-  void Sweep();
-};
-
-RenderState::Mirror* RenderState::MirrorFor(Node* n) {
-  Mirror*& m = mirrors[n];
-  if (m && m->node != n) {  // a new node where a destroyed one was
-    delete m;
-    m = nullptr;
-  }
-  if (!m) {
-    m = new Mirror;
-    m->node = n;
-    m->xform = Own(new QSGTransformNode);
-  }
-  return m;
-}
-
-void RenderState::SetChain(Mirror& m, bool wantGroup, bool wantClip) {
-  if (bool(m.group) == wantGroup && bool(m.clip) == wantClip) return;
-  m.holder()->removeAllChildNodes();
-  m.attached.clear();
-  delete m.clip;
-  m.clip = nullptr;
-  delete m.group;
-  m.group = nullptr;
-  QSGNode* at = m.xform;
-  if (wantGroup) {
-    m.group = Own(new QSGOpacityNode);
-    at->appendChildNode(m.group);
-    at = m.group;
-  }
-  if (wantClip) {
-    m.clip = Own(new QSGClipNode);
-    m.clip->setIsRectangular(true);
-    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
-    geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
-    m.clip->setGeometry(geometry);
-    m.clip->setFlag(QSGNode::OwnsGeometry);
-    at->appendChildNode(m.clip);
-  }
-}
-
-void RenderState::SetKind(Mirror& m, Mirror::Kind kind) {
-  if (m.kind == kind) return;
-  delete m.content;
-  m.content = nullptr;
-  m.DropParts();
-  if (kind == Mirror::Solid) m.content = Own(window->createRectangleNode());
-  else if (kind == Mirror::Picture) m.content = Own(window->createImageNode());
-  // The software renderer places a child added later by the state it kept for the parent, which
-  // it keeps for transform, opacity and clip nodes but not for a plain node.
-  else if (kind == Mirror::Skeleton) m.content = Own(new QSGTransformNode);
-  if (m.fade && m.content) m.fade->appendChildNode(m.content);
-  m.kind = kind;
-  m.drawnVersion = 0;
-  m.attached.clear();  // a new node may sit where the old one was
-}
-
-QSGTexture* RenderState::Cached(const QString& key, bool derived, const std::function<QImage()>& make) {
-  Upload& u = uploads[key];
-  u.derived = derived;
-  if (!u.texture) {
-    const QImage img = make();
-    if (img.isNull()) {
-      uploads.remove(key);
-      return nullptr;
-    }
-    u.texture = window->createTextureFromImage(img);
-    u.texture->setFiltering(QSGTexture::Linear);
-  }
-  u.lastUsed = generation;
-  return u.texture;
-}
-
-namespace {
-
-QImage Tinted(const QImage& src, Color c) {
-  QImage out = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QPainter p(&out);
-  p.setCompositionMode(QPainter::CompositionMode_Multiply);
-  p.fillRect(out.rect(), QColor::fromRgbF(c.r, c.g, c.b));
-  p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  p.drawImage(0, 0, src);
-  return out;
-}
-
-// The part of a picture a radial fill shows: a pie from the origin side, clockwise or not.
-QImage RadialFilled(const QImage& src, float amount, int origin, bool clockwise) {
-  QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r(QPointF(0, 0), QSizeF(src.size()));
-  const double radius = std::hypot(r.width(), r.height());
-  QPainterPath pie;
-  pie.moveTo(r.center());
-  const double start = 270 - 90.0 * origin;  // Qt angles: 0 = right, counter-clockwise; origin 0 = bottom
-  const double sweep = 360.0 * amount * (clockwise ? -1 : 1);
-  pie.arcTo(QRectF(r.center().x() - radius, r.center().y() - radius, radius * 2, radius * 2), start, sweep);
-  pie.closeSubpath();
-  p.setClipPath(pie);
-  p.drawImage(0, 0, src);
-  return out;
-}
-
-}  // namespace
-
-void RenderState::UpdateContent(Mirror& m, Graphic* g) {
-  Node* n = m.node;
-  const Color color = g->drawColor();
-  const bool isText = qobject_cast<Text*>(g) != nullptr;
-  auto* image = qobject_cast<Image*>(g);
-  auto* raw = qobject_cast<RawImage*>(g);
-  auto* skeleton = qobject_cast<SkeletonGraphic*>(g);
-  std::shared_ptr<Texture> picture = image ? image->texture() : raw ? raw->texture() : nullptr;
-
-  // The graphic's alpha fades the picture; a solid rectangle carries it in its colour.
-  const bool solid = !isText && !skeleton && !picture && !(image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360);
-  const bool wantFade = !solid && color.a < 0.999f;
-  if (bool(m.fade) != wantFade) {
-    delete m.fade;  // lets go of the content, which is not owned by it
-    m.fade = nullptr;
-    if (wantFade) {
-      m.fade = Own(new QSGOpacityNode);
-      if (m.content) {
-        if (m.content->parent()) m.content->parent()->removeChildNode(m.content);
-        m.fade->appendChildNode(m.content);
-      }
-    }
-    m.attached.clear();  // the holder's first child changed
-  }
-  if (m.fade) m.fade->setOpacity(color.a);
-
-  const Rect r = n->rect();
-  const bool changed = m.drawnVersion != g->visualVersion() || m.drawnXform != n->transformVersion();
-  if (skeleton) {
-    UpdateSkeleton(m, skeleton, color);
-  } else if (isText) {
-    auto* text = static_cast<Text*>(g);
-    const float worldScale = std::sqrt(std::abs(n->localToWorld().Determinant())) * dpr;
-    const float scale = std::max(0.05f, std::round(worldScale * 32) / 32);
-    SetKind(m, Mirror::Picture);
-    if (m.drawnVersion != g->visualVersion() || m.textScale != scale || !(m.textRect == r)) {
-      QRectF area;
-      const QImage img = text->Rasterize(r.size(), scale, area);
-      auto* node = static_cast<QSGImageNode*>(m.content);
-      delete m.ownTexture;
-      m.ownTexture = img.isNull() ? nullptr : window->createTextureFromImage(img);
-      if (m.ownTexture) m.ownTexture->setFiltering(QSGTexture::Linear);
-      if (m.ownTexture) {
-        node->setTexture(m.ownTexture);
-        node->setRect(QRectF(r.x + area.x(), -(r.y + r.height) + area.y(), area.width(), area.height()));
-        node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(img.size())));
-      } else {
-        SetKind(m, Mirror::None);
-      }
-      m.textScale = scale;
-      m.textRect = r;
-    }
-  } else if (solid) {
-    SetKind(m, Mirror::Solid);
-    auto* rect = static_cast<QSGRectangleNode*>(m.content);
-    QRectF target = ItemRect(r);
-    if (image && image->type() == Image::Filled) {
-      const float f = image->fillAmount();
-      if (image->fillMethod() == Image::Horizontal) {
-        const qreal w = target.width() * f;
-        if (image->fillOrigin() == 1) target.setLeft(target.right() - w);
-        else target.setWidth(w);
-      } else {
-        const qreal h = target.height() * f;
-        if (image->fillOrigin() == 1) target.setHeight(h);
-        else target.setTop(target.bottom() - h);
-      }
-    }
-    if (changed) {
-      rect->setRect(target);
-      rect->setColor(ToQColor(color));
-    }
-  } else {
-    SetKind(m, Mirror::Picture);
-    auto* node = static_cast<QSGImageNode*>(m.content);
-    const QImage* src = picture ? &picture->image() : nullptr;
-    static const QImage white = [] {
-      QImage w(64, 64, QImage::Format_ARGB32_Premultiplied);
-      w.fill(Qt::white);
-      return w;
-    }();
-    if (!src) src = &white;
-    const qint64 base = picture ? picture->cacheKey() : white.cacheKey();
-    const bool tinted = !IsWhite(color);
-    const bool radial = image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360;
-    QString key = QString::number(base);
-    if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
-    if (radial)
-      key += QStringLiteral("|r%1,%2,%3").arg(int(std::lround(image->fillAmount() * 720))).arg(image->fillOrigin()).arg(image->fillClockwise());
-    QSGTexture* tex = Cached(key, tinted || radial, [&] {
-      QImage img = *src;
-      if (tinted) img = Tinted(img, color);
-      if (radial) img = RadialFilled(img, image->fillAmount(), image->fillOrigin(), image->fillClockwise());
-      return img;
-    });
-    if (!tex) {
-      SetKind(m, Mirror::None);
-    } else {
-      if (node->texture() != tex) node->setTexture(tex);
-      if (changed || m.textureKey != tex->comparisonKey()) {
-        QRectF target = ItemRect(r);
-        QRectF source(0, 0, src->width(), src->height());
-        if (raw) {
-          const Rect uv = raw->uvRect();
-          source = QRectF(uv.x * src->width(), (1 - uv.y - uv.height) * src->height(), uv.width * src->width(),
-                          uv.height * src->height());
-        }
-        if (image && image->preserveAspect() && src->width() > 0 && src->height() > 0) {
-          const qreal aspect = qreal(src->width()) / src->height();
-          QSizeF s = target.size();
-          if (s.width() / s.height() > aspect) s.setWidth(s.height() * aspect);
-          else s.setHeight(s.width() / aspect);
-          target = QRectF(target.center().x() - s.width() / 2, target.center().y() - s.height() / 2, s.width(), s.height());
-        }
-        if (image && image->type() == Image::Filled && !radial) {
-          const qreal f = image->fillAmount();
-          if (image->fillMethod() == Image::Horizontal) {
-            if (image->fillOrigin() == 1) {
-              target.setLeft(target.right() - target.width() * f);
-              source.setLeft(source.right() - source.width() * f);
-            } else {
-              target.setWidth(target.width() * f);
-              source.setWidth(source.width() * f);
-            }
-          } else {
-            if (image->fillOrigin() == 1) {
-              target.setHeight(target.height() * f);
-              source.setHeight(source.height() * f);
-            } else {
-              target.setTop(target.bottom() - target.height() * f);
-              source.setTop(source.bottom() - source.height() * f);
-            }
-          }
-        }
-        node->setRect(target);
-        node->setSourceRect(source);
-        m.textureKey = tex->comparisonKey();
-      }
-    }
-  }
-  m.drawnVersion = g->visualVersion();
-  m.drawnXform = n->transformVersion();
-}
-
-void RenderState::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color) {
-  SetKind(m, Mirror::Skeleton);
-  const std::vector<SkeletonDrawItem>& list = g->drawList();
-  const bool redraw = m.drawnVersion != g->visualVersion();
-  if (m.parts.size() > list.size()) {
-    for (size_t i = list.size(); i < m.parts.size(); ++i) delete m.parts[i].alpha;
-    m.parts.resize(list.size());
-    m.shownParts.clear();
-  }
-  while (m.parts.size() < list.size()) {
-    Mirror::Part p;
-    p.alpha = Own(new QSGOpacityNode);
-    p.place = new QSGTransformNode;
-    p.image = window->createImageNode();
-    p.image->setRect(QRectF(-0.5, -0.5, 1, 1));
-    p.alpha->appendChildNode(p.place);
-    p.place->appendChildNode(p.image);
-    m.parts.push_back(p);
-  }
-
-  std::vector<QSGNode*> want;
-  want.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    const SkeletonDrawItem& item = list[i];
-    if (item.color.a <= 0) continue;
-    auto found = m.partPictures.find(item.image);
-    if (found == m.partPictures.end()) found = m.partPictures.insert(item.image, Resources::Load<Texture>(item.image));
-    const std::shared_ptr<Texture>& picture = *found;
-    if (!picture) continue;
-    const Color tint{item.color.r * color.r, item.color.g * color.g, item.color.b * color.b, 1};
-    const bool tinted = !IsWhite(tint);
-    QString key = QString::number(picture->cacheKey());
-    if (tinted) key += QStringLiteral("|%1").arg(ToQColor(tint).rgb(), 0, 16);
-    QSGTexture* tex = Cached(key, tinted, [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); });
-    if (!tex) continue;
-    Mirror::Part& p = m.parts[i];
-    if (p.image->texture() != tex) {
-      p.image->setTexture(tex);
-      p.image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(picture->size())));
-    }
-    if (redraw) {
-      // The picture's y-up unit square, seen in the node's item space (y down), as ItemMatrix does.
-      const Affine2& t = item.transform;
-      const QMatrix4x4 place(t.a, -t.c, 0, t.tx,
-                             -t.b, t.d, 0, -t.ty,
-                             0, 0, 1, 0,
-                             0, 0, 0, 1);
-      if (p.place->matrix() != place) p.place->setMatrix(place);
-      if (p.alpha->opacity() != item.color.a) p.alpha->setOpacity(item.color.a);
-    }
-    want.push_back(p.alpha);
-  }
-  if (want != m.shownParts) {
-    m.content->removeAllChildNodes();
-    for (QSGNode* w : want) m.content->appendChildNode(w);
-    m.shownParts = std::move(want);
-  }
-}
-
-bool RenderState::Visit(Node* n, const Box& clip) {
-  Mirror& m = *MirrorFor(n);
-  m.generation = generation;
-  if (m.xformVersion != n->transformVersion()) {
-    m.xform->setMatrix(ItemMatrix(n));
-    m.xformVersion = n->transformVersion();
-  }
-
-  float groupAlpha = 1;
-  bool hasGroup = false;
-  Graphic* graphic = nullptr;
-  for (Component* c : n->components()) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (auto* g = qobject_cast<CanvasGroup*>(c)) {
-      hasGroup = true;
-      groupAlpha *= g->alpha();
-    } else if (!graphic) {
-      graphic = qobject_cast<Graphic*>(c);
-    }
-  }
-  if (hasGroup && groupAlpha <= 0) return false;  // a faded-out group costs nothing below it
-  const bool clips = ClipsChildren(n);
-  SetChain(m, hasGroup && groupAlpha < 1, clips);
-  if (m.group) m.group->setOpacity(groupAlpha);
-
-  const Box box = WorldBox(n);
-  auto* skeleton = qobject_cast<SkeletonGraphic*>(graphic);
-  const Box drawn = skeleton ? WorldBox(n, SkeletonArea(skeleton)) : box;
-  std::vector<QSGNode*> want;
-  if (graphic && !HidesOwnGraphic(n) && graphic->drawColor().a > 0 && drawn.Intersects(clip)) {
-    UpdateContent(m, graphic);
-    if (m.contentTop()) {
-      want.push_back(m.contentTop());
-      ++attachedGraphics;
-    }
-  }
-  Box inner = clip;
-  if (clips) {
-    inner = clip.Intersected(box);
-    const QRectF cr = ItemRect(n->rect());
-    if (m.clip->clipRect() != cr) {
-      m.clip->setClipRect(cr);
-      QSGGeometry::Point2D* v = m.clip->geometry()->vertexDataAsPoint2D();
-      v[0].set(float(cr.left()), float(cr.top()));
-      v[1].set(float(cr.right()), float(cr.top()));
-      v[2].set(float(cr.left()), float(cr.bottom()));
-      v[3].set(float(cr.right()), float(cr.bottom()));
-      m.clip->markDirty(QSGNode::DirtyGeometry);
-    }
-  }
-  if (!inner.empty() || !clips) {
-    for (Node* child : n->children())
-      if (child->activeInHierarchy() && Visit(child, inner)) want.push_back(mirrors.value(child)->xform);
-  }
-  if (want != m.attached) {
-    QSGNode* holder = m.holder();
-    holder->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      holder->appendChildNode(w);
-    }
-    m.attached = std::move(want);
-  }
-  return !m.attached.empty();
-}
-
-void RenderState::Sync(float viewHeight) {
-  ++generation;
-  attachedGraphics = 0;
-  QMatrix4x4 top;
-  top.translate(0, viewHeight);
-  if (root->matrix() != top) root->setMatrix(top);
-  const Vec2 screen = Screen::size();
-  const Box view{0, 0, screen.x, screen.y};
-  std::vector<QSGNode*> want;
-  for (Canvas* c : Canvas::RootsInDrawOrder(display)) {
-    Node* n = c->node();
-    if (n->activeInHierarchy() && Visit(n, view)) want.push_back(mirrors.value(n)->xform);
-  }
-  // Rebuild the top level only when it changed, like every other level.
-  std::vector<QSGNode*> have;
-  for (QSGNode* ch = root->firstChild(); ch; ch = ch->nextSibling()) have.push_back(ch);
-  if (have != want) {
-    root->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      root->appendChildNode(w);
-    }
-  }
-  Sweep();
-}
-
-void RenderState::Sweep() {
-  for (auto it = mirrors.begin(); it != mirrors.end();) {
-    if ((*it)->generation != generation) {
-      delete *it;
-      it = mirrors.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  // A detached mirror may still point at a freed upload; every picture is looked up again
-  // before it is drawn, so it never shows a freed one.
-  for (auto it = uploads.begin(); it != uploads.end();) {
-    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) {
-      delete it->texture;
-      it = uploads.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-// ---- SceneView ------------------------------------------------------------------------------------
-
-namespace {
-class FreeState : public QRunnable {
+class FreeMirror : public QRunnable {
  public:
-  explicit FreeState(std::unique_ptr<RenderState> s) : state_(std::move(s)) {}
-  void run() override { state_.reset(); }
+  explicit FreeMirror(std::unique_ptr<SceneMirror> m) : mirror_(std::move(m)) {}
+  void run() override { mirror_.reset(); }
 
  private:
-  std::unique_ptr<RenderState> state_;
+  std::unique_ptr<SceneMirror> mirror_;
 };
 }  // namespace
 
-SceneView::SceneView(QQuickItem* parent) : QQuickItem(parent), engine_(Engine::Instance()) {
+SceneView::SceneView(QQuickItem* parent)
+    : QQuickItem(parent), engine_(Engine::Instance()), overlay_(std::make_unique<TextEditorOverlay>(*this)) {
   setFlag(ItemHasContents);
   setFlag(ItemIsFocusScope);
   setAcceptedMouseButtons(Qt::LeftButton);
@@ -622,29 +35,27 @@ SceneView::SceneView(QQuickItem* parent) : QQuickItem(parent), engine_(Engine::I
     EventSystem::current();
     hook_ = engine_->AddPhaseHook(Phase::Render, [this] { OnFrame(); });
   }
-  focusListener_ = InputField::focusChanged.AddListener([this](InputField* f) { OnFocusChanged(f); });
 }
 
 SceneView::~SceneView() {
-  InputField::focusChanged.RemoveListener(focusListener_);
+  overlay_.reset();
   if (engine_) engine_->RemovePhaseHook(hook_);
-  delete editor_;
-  DropState();
+  DropMirror();
 }
 
-void SceneView::DropState() {
-  if (!state_) return;
-  if (QQuickWindow* w = window()) w->scheduleRenderJob(new FreeState(std::move(state_)), QQuickWindow::NoStage);
-  else state_.reset();
+void SceneView::DropMirror() {
+  if (!mirror_) return;
+  if (QQuickWindow* w = window()) w->scheduleRenderJob(new FreeMirror(std::move(mirror_)), QQuickWindow::NoStage);
+  else mirror_.reset();
 }
 
-void SceneView::releaseResources() { DropState(); }
+void SceneView::releaseResources() { DropMirror(); }
 
 void SceneView::itemChange(ItemChange change, const ItemChangeData& value) {
   if (change == ItemSceneChange) {
-    DropState();
+    DropMirror();
     if (value.window)
-      connect(value.window, &QQuickWindow::sceneGraphInvalidated, this, [this] { state_.reset(); }, Qt::DirectConnection);
+      connect(value.window, &QQuickWindow::sceneGraphInvalidated, this, [this] { mirror_.reset(); }, Qt::DirectConnection);
   }
   QQuickItem::itemChange(change, value);
 }
@@ -664,23 +75,20 @@ Vec2 SceneView::ToScreen(QPointF p) const { return {float(p.x()), float(height()
 QPointF SceneView::FromScreen(Vec2 p) const { return {p.x, height() - p.y}; }
 
 void SceneView::OnFrame() {
-  if (editor_ && editing_) PlaceEditor();
+  overlay_->Place();
   update();
 }
 
 QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  if (!state_ || !old) {
+  if (!mirror_ || !old) {
     // A new scene graph (or a first frame): mirrors made for another one cannot be reused.
-    state_ = std::make_unique<RenderState>();
-    state_->window = window();
-    state_->root = static_cast<QSGTransformNode*>(old);
-    if (!state_->root) state_->root = new QSGTransformNode;
-    state_->root->removeAllChildNodes();
+    auto* root = static_cast<QSGTransformNode*>(old);
+    if (!root) root = new QSGTransformNode;
+    root->removeAllChildNodes();
+    mirror_ = std::make_unique<SceneMirror>(window(), root);
   }
-  state_->dpr = float(window()->effectiveDevicePixelRatio());
-  state_->display = display_;
-  state_->Sync(float(height()));
-  return state_->root;
+  mirror_->Sync(display_, float(window()->effectiveDevicePixelRatio()), float(height()));
+  return mirror_->root();
 }
 
 QImage SceneView::GrabFrame() {
@@ -688,196 +96,56 @@ QImage SceneView::GrabFrame() {
   return window()->grabWindow();
 }
 
-int SceneView::mirroredNodeCount() const { return state_ ? int(state_->mirrors.size()) : 0; }
-int SceneView::attachedGraphicCount() const { return state_ ? state_->attachedGraphics : 0; }
+QQuickItem* SceneView::textEditor() const { return overlay_->editor(); }
+int SceneView::mirroredNodeCount() const { return mirror_ ? mirror_->mirroredNodeCount() : 0; }
+int SceneView::attachedGraphicCount() const { return mirror_ ? mirror_->attachedGraphicCount() : 0; }
 
 // ---- Input ----------------------------------------------------------------------------------------
 
 void SceneView::mousePressEvent(QMouseEvent* e) {
-  EventSystem* es = EventSystem::current();
-  if (passEmpty_ && (!es || !es->Raycast(ToScreen(e->position()), display_))) {
+  if (!input_.MousePress(e)) {
     e->ignore();
     return;
   }
-  if (es) es->PointerDown(0, ToScreen(e->position()), display_);
-  mousePressed_ = true;
-  if (!editing_) forceActiveFocus(Qt::MouseFocusReason);
+  if (!overlay_->editing()) forceActiveFocus(Qt::MouseFocusReason);
   e->accept();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
+  input_.MouseMove(e);
   e->accept();
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerUp(0, ToScreen(e->position()), display_);
-  mousePressed_ = false;
+  input_.MouseRelease(e);
   e->accept();
 }
 
-void SceneView::mouseUngrabEvent() {
-  if (!mousePressed_) return;
-  mousePressed_ = false;
-  if (EventSystem* es = EventSystem::current()) es->PointerCancel(0, display_);
-}
-
-void SceneView::hoverMoveEvent(QHoverEvent* e) {
-  if (EventSystem* es = EventSystem::current()) es->PointerMove(0, ToScreen(e->position()), display_);
-}
+void SceneView::mouseUngrabEvent() { input_.MouseUngrab(); }
+void SceneView::hoverMoveEvent(QHoverEvent* e) { input_.HoverMove(e); }
 
 void SceneView::touchEvent(QTouchEvent* e) {
-  EventSystem* es = EventSystem::current();
-  if (!es) return;
-  if (passEmpty_ && e->type() == QEvent::TouchBegin) {
-    bool hits = false;
-    for (const QEventPoint& p : e->points()) hits = hits || es->Raycast(ToScreen(p.position()), display_);
-    if (!hits) {
-      e->ignore();
-      return;
-    }
-  }
-  for (const QEventPoint& p : e->points()) {
-    const int id = p.id() + 1;
-    const Vec2 at = ToScreen(p.position());
-    switch (p.state()) {
-      case QEventPoint::Pressed:
-        touches_.insert(id);
-        es->PointerDown(id, at, display_);
-        break;
-      case QEventPoint::Updated: es->PointerMove(id, at, display_); break;
-      case QEventPoint::Released:
-        touches_.remove(id);
-        es->PointerUp(id, at, display_);
-        break;
-      default: break;
-    }
-  }
-  e->accept();
+  if (input_.Touch(e)) e->accept();
+  else e->ignore();
 }
 
-void SceneView::touchUngrabEvent() {
-  // Touch ids keep growing on some systems, so cancel the fingers that are down, whatever their ids.
-  const QSet<int> down = std::exchange(touches_, {});
-  if (EventSystem* es = EventSystem::current())
-    for (int id : down) es->PointerCancel(id, display_);
-}
+void SceneView::touchUngrabEvent() { input_.TouchUngrab(); }
 
 void SceneView::wheelEvent(QWheelEvent* e) {
-  if (EventSystem* es = EventSystem::current()) {
-    const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() / 8 * 2 : e->pixelDelta();
-    es->Scroll(ToScreen(e->position()), {float(d.x()), float(d.y())}, display_);
-  }
+  input_.Wheel(e);
   e->accept();
 }
 
 void SceneView::keyPressEvent(QKeyEvent* e) {
   if (!engine_) return;
-  if (e->key() == Qt::Key_Escape) engine_->input().KeyPressed(Key::Escape, e->isAutoRepeat());
-  else if (e->key() == Qt::Key_Back) engine_->input().KeyPressed(Key::Back, e->isAutoRepeat());
-  else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) engine_->input().KeyPressed(Key::Return, e->isAutoRepeat());
-  else if (e->key() == Qt::Key_Space) engine_->input().KeyPressed(Key::Space, e->isAutoRepeat());
-  else return QQuickItem::keyPressEvent(e);
-  e->accept();
+  if (input_.KeyPress(engine_->input(), e)) e->accept();
+  else QQuickItem::keyPressEvent(e);
 }
 
 void SceneView::keyReleaseEvent(QKeyEvent* e) {
   if (!engine_) return;
-  if (e->isAutoRepeat()) return e->accept();
-  if (e->key() == Qt::Key_Escape) engine_->input().KeyReleased(Key::Escape);
-  else if (e->key() == Qt::Key_Back) engine_->input().KeyReleased(Key::Back);
-  else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) engine_->input().KeyReleased(Key::Return);
-  else if (e->key() == Qt::Key_Space) engine_->input().KeyReleased(Key::Space);
-  else return QQuickItem::keyReleaseEvent(e);
-  e->accept();
-}
-
-// ---- The text input over a focused InputField -----------------------------------------------------
-
-QQuickItem* SceneView::textEditor() const { return editing_ ? editor_.data() : nullptr; }
-
-void SceneView::OnFocusChanged(InputField* field) {
-  // Only the view that shows the field edits it.
-  if (field) {
-    Canvas* canvas = Canvas::RootOf(field->node());
-    if (!canvas || canvas->targetDisplay() != display_) field = nullptr;
-  }
-  if (!field && !editing_) return;
-  editing_ = field;
-  if (!field) {
-    if (editor_) {
-      editor_->setVisible(false);
-      editor_->setFocus(false);
-    }
-    forceActiveFocus(Qt::OtherFocusReason);
-    return;
-  }
-  if (!editor_) {
-    if (!qml_) qml_ = std::make_unique<QQmlEngine>();
-    QQmlComponent component(qml_.get());
-    component.setData("import QtQuick\nTextInput { clip: true; selectByMouse: true }", QUrl());
-    editor_ = qobject_cast<QQuickItem*>(component.create());
-    if (!editor_) return;
-    editor_->setParentItem(this);
-    connect(editor_, SIGNAL(textEdited()), this, SLOT(OnEditorEdited()));
-    connect(editor_, SIGNAL(accepted()), this, SLOT(OnEditorDone()));
-    connect(editor_, &QQuickItem::activeFocusChanged, this, [this](bool has) {
-      if (!has && editing_) editing_->DeactivateInputField();
-    });
-  }
-  const bool secret = field->contentType() == InputField::Password || field->contentType() == InputField::Pin;
-  editor_->setProperty("echoMode", secret ? 2 : 0);  // TextInput.Password : TextInput.Normal
-  editor_->setProperty("maximumLength", field->characterLimit() > 0 ? field->characterLimit() : 32767);
-  Qt::InputMethodHints hints = Qt::ImhNone;
-  switch (field->contentType()) {
-    case InputField::IntegerNumber: hints = Qt::ImhFormattedNumbersOnly; break;
-    case InputField::DecimalNumber: hints = Qt::ImhFormattedNumbersOnly; break;
-    case InputField::Pin: hints = Qt::ImhDigitsOnly | Qt::ImhSensitiveData; break;
-    case InputField::Password: hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText; break;
-    case InputField::EmailAddress: hints = Qt::ImhEmailCharactersOnly; break;
-    default: break;
-  }
-  editor_->setProperty("inputMethodHints", int(hints));
-  editor_->setProperty("text", field->text());
-  PlaceEditor();
-  editor_->setVisible(true);
-  editor_->forceActiveFocus(Qt::MouseFocusReason);
-}
-
-void SceneView::PlaceEditor() {
-  if (!editor_ || !editing_) return;
-  Text* label = editing_->textComponent();
-  Node* n = label ? label->node() : editing_->node();
-  if (!n) return;
-  const Rect r = n->rect();
-  const Affine2& m = n->localToWorld();
-  const QPointF a = FromScreen(m.Map({r.x, r.yMax()}));
-  const QPointF b = FromScreen(m.Map({r.xMax(), r.y}));
-  const QRectF box = QRectF(a, b).normalized();
-  editor_->setPosition(box.topLeft());
-  editor_->setSize(box.size());
-  const float scale = std::sqrt(std::abs(m.Determinant()));
-  QFont font(Text::DefaultFontFamily());
-  font.setPixelSize(std::max(1, int(std::lround((label ? label->fontSize() : 14) * scale))));
-  editor_->setProperty("font", font);
-  if (label) {
-    editor_->setProperty("color", ToQColor(label->color()));
-    const int col = int(label->alignment()) % 3;
-    editor_->setProperty("horizontalAlignment", col == 0 ? Qt::AlignLeft : col == 1 ? Qt::AlignHCenter : Qt::AlignRight);
-  }
-  editor_->setProperty("verticalAlignment", int(Qt::AlignVCenter));
-}
-
-void SceneView::OnEditorEdited() {
-  if (!editor_ || !editing_) return;
-  const QString typed = editor_->property("text").toString();
-  editing_->setText(typed);
-  // The field's filter has the last word: a refused character disappears from the input too.
-  if (editing_ && editing_->text() != typed) editor_->setProperty("text", editing_->text());
-}
-
-void SceneView::OnEditorDone() {
-  if (editing_) editing_->DeactivateInputField();
+  if (input_.KeyRelease(engine_->input(), e)) e->accept();
+  else QQuickItem::keyReleaseEvent(e);
 }
 
 }  // namespace engine

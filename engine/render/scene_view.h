@@ -1,15 +1,8 @@
 #pragma once
-// The Qt Quick item that shows the scenes: it mirrors the node tree under every root Canvas into
-// scene-graph nodes, turns the window's pointer and key input into engine input, and lays a real
-// text input over the focused InputField.
-//
-// The mirror is kept across frames: a node's scene-graph nodes are made once and only the values
-// that changed (by transform and graphic versions) are written again. Inactive subtrees have no
-// mirror at all, graphics outside the clip are not attached, pictures are uploaded once per
-// texture and colour, and a text is drawn into its texture only when it or its scale changes.
-// A skeleton is drawn from its draw list, back to front, with one scene-graph part per picture
-// that is kept and re-aimed as the list changes.
-#include <QSet>
+// The Qt Quick item that shows the scenes. It wires three parts: the scene-graph mirror of the
+// node tree under every root Canvas (SceneMirror), the translation of the window's pointer and key
+// input into engine input (ViewInput), and the real text input laid over the focused InputField
+// (TextEditorOverlay).
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -17,13 +10,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
-
-class QQmlEngine;
+#include "engine/render/view_input.h"
 
 namespace engine {
 
-class InputField;
-struct RenderState;
+class SceneMirror;
+class TextEditorOverlay;
 
 class SceneView : public QQuickItem {
   Q_OBJECT
@@ -70,26 +62,14 @@ class SceneView : public QQuickItem {
 
  private:
   void OnFrame();
-  void OnFocusChanged(InputField* field);
-  void PlaceEditor();
-  void DropState();
-
- private Q_SLOTS:
-  void OnEditorEdited();
-  void OnEditorDone();
-
- private:
+  void DropMirror();
 
   QPointer<Engine> engine_;
   Engine::HookId hook_ = 0;
-  int focusListener_ = 0;
-  std::unique_ptr<RenderState> state_;
-  std::unique_ptr<QQmlEngine> qml_;
-  QPointer<QQuickItem> editor_;
-  QPointer<InputField> editing_;
-  bool mousePressed_ = false;
+  std::unique_ptr<SceneMirror> mirror_;
+  ViewInput input_{*this};
+  std::unique_ptr<TextEditorOverlay> overlay_;
   int display_ = 0;
-  QSet<int> touches_;  // the ids of the fingers that are down
   bool passEmpty_ = false;
 };
 

@@ -20,7 +20,19 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
   return std::exp2(logW + (logH - logW) * std::clamp(match, 0.f, 1.f));
 }
 
-float Canvas::scaleFactor() const { return ScaleFor(Screen::size(), reference_, match_); }
+float Canvas::ExpandScaleFor(Vec2 screen, Vec2 reference) {
+  if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+  return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
+float Canvas::scaleFactor() const {
+  return mode_ == Expand ? ExpandScaleFor(Screen::size(), reference_) : ScaleFor(Screen::size(), reference_, match_);
+}
+
+void Canvas::setScreenMatchMode(ScreenMatchMode m) {
+  mode_ = m;
+  if (isActiveAndEnabled()) ApplyScale();
+}
 
 void Canvas::setReferenceResolution(Vec2 v) {
   reference_ = v;

@@ -6,11 +6,12 @@
 // divided by its scale factor and scales it back up, so the layout inside works in reference
 // units.
 //
-// Scaling rule: match width or height on a logarithmic scale, as set by matchWidthOrHeight
-// (0 matches the width, 1 the height, values between blend the two). The default is 1: the
-// canvas is always 1080 reference units tall, and a wider or narrower screen shows more or less
-// of the width. Landscape phones are wider than 16:9, so this keeps every screen's vertical
-// layout whole and lets side margins grow.
+// Scaling rule (screenMatchMode): by default Expand, the whole reference area stays visible
+// whatever the aspect. A screen wider than the reference matches its height, so landscape phones
+// wider than 16:9 get wider side margins; a narrower or taller one matches its width, so nothing
+// at the sides (a dialog's buttons and links) is cut off and the margins grow above and below.
+// MatchWidthOrHeight instead blends on a logarithmic scale as set by matchWidthOrHeight (0
+// matches the width, 1 the height), cutting off whatever falls outside.
 #include <QPointer>
 #include <vector>
 
@@ -35,15 +36,21 @@ class Canvas : public Component {
   Q_OBJECT
   Q_PROPERTY(int sortingOrder READ sortingOrder WRITE setSortingOrder)
   Q_PROPERTY(engine::Vec2 referenceResolution READ referenceResolution WRITE setReferenceResolution)
+  Q_PROPERTY(ScreenMatchMode screenMatchMode READ screenMatchMode WRITE setScreenMatchMode)
   Q_PROPERTY(float matchWidthOrHeight READ matchWidthOrHeight WRITE setMatchWidthOrHeight)
   Q_PROPERTY(int targetDisplay READ targetDisplay WRITE setTargetDisplay)
 
  public:
+  enum ScreenMatchMode { MatchWidthOrHeight, Expand };
+  Q_ENUM(ScreenMatchMode)
+
   ~Canvas() override;
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int v) { sortingOrder_ = v; }
   Vec2 referenceResolution() const { return reference_; }
   void setReferenceResolution(Vec2 v);
+  ScreenMatchMode screenMatchMode() const { return mode_; }
+  void setScreenMatchMode(ScreenMatchMode m);
   float matchWidthOrHeight() const { return match_; }
   void setMatchWidthOrHeight(float v);
   float scaleFactor() const;
@@ -60,6 +67,8 @@ class Canvas : public Component {
   // when they came.
   static std::vector<Canvas*> RootsInDrawOrder(int display);
   static float ScaleFor(Vec2 screen, Vec2 reference, float match);
+  // The largest scale at which the whole reference area fits the screen.
+  static float ExpandScaleFor(Vec2 screen, Vec2 reference);
 
  protected:
   void OnEnable() override;
@@ -68,6 +77,7 @@ class Canvas : public Component {
  private:
   int sortingOrder_ = 0;
   Vec2 reference_{1920, 1080};
+  ScreenMatchMode mode_ = Expand;
   float match_ = 1;
   int display_ = 0;
   static inline std::vector<Canvas*> active_;

@@ -110,6 +110,12 @@ void RawImage::setUvRect(Rect r) {
   MarkVisualDirty();
 }
 
+void RawImage::setPreserveAspect(bool v) {
+  if (v == preserveAspect_) return;
+  preserveAspect_ = v;
+  MarkVisualDirty();
+}
+
 Vec2 RawImage::preferredSize() const {
   return texture_ ? Vec2(texture_->width() * uv_.width, texture_->height() * uv_.height) : Vec2();
 }

@@ -102,6 +102,7 @@ class RawImage : public Graphic {
   Q_OBJECT
   Q_PROPERTY(QString texturePath READ texturePath WRITE setTexturePath)
   Q_PROPERTY(engine::Rect uvRect READ uvRect WRITE setUvRect)
+  Q_PROPERTY(bool preserveAspect READ preserveAspect WRITE setPreserveAspect)
 
  public:
   QString texturePath() const { return path_; }
@@ -111,6 +112,9 @@ class RawImage : public Graphic {
   // The part of the texture shown, in fractions of its size, (0,0) at the bottom-left.
   Rect uvRect() const { return uv_; }
   void setUvRect(Rect r);
+  // Fits the shown part into the rectangle, centred, at its own aspect.
+  bool preserveAspect() const { return preserveAspect_; }
+  void setPreserveAspect(bool v);
   Q_INVOKABLE void SetNativeSize();
   Vec2 preferredSize() const override;
 
@@ -118,6 +122,7 @@ class RawImage : public Graphic {
   QString path_;
   std::shared_ptr<Texture> texture_;
   Rect uv_{0, 0, 1, 1};
+  bool preserveAspect_ = false;
 };
 
 }  // namespace engine

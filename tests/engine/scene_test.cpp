@@ -15,6 +15,8 @@ class Widget : public Component {
   Q_PROPERTY(engine::Color tint MEMBER tint)
   Q_PROPERTY(Mode mode MEMBER mode)
   Q_PROPERTY(QStringList names MEMBER names)
+  Q_PROPERTY(QList<int> steps MEMBER steps)
+  Q_PROPERTY(QList<float> weights MEMBER weights)
   Q_PROPERTY(engine::Node* target MEMBER target)
   Q_PROPERTY(engine::test::Widget* peer MEMBER peer)
 
@@ -28,6 +30,8 @@ class Widget : public Component {
   Color tint;
   Mode mode = Fast;
   QStringList names;
+  QList<int> steps;
+  QList<float> weights;
   Node* target = nullptr;
   Widget* peer = nullptr;
   static inline QStringList woke;
@@ -144,6 +148,91 @@ TEST_F(SceneTest, FaultyDocumentsNameTheDocumentAndNodeAndChangeNothing) {
   Frames(1);
   EXPECT_EQ(engine_->scenes().activeSceneName(), "Test");
   EXPECT_EQ(engine_->scenes().Find("StillHere"), marker);
+}
+
+// A document whose nodes nest `levels` deep, the innermost being `leaf`.
+QByteArray NestedNodes(int levels, const QByteArray& leaf) {
+  QByteArray nodes = leaf;
+  for (int i = 0; i < levels; ++i) nodes = R"({"name":"N","children":[)" + nodes + "]}";
+  return R"({"nodes":[)" + nodes + "]}";
+}
+
+TEST_F(SceneTest, HostileDocumentsAreRefusedWithTheDocumentAndNodePath) {
+  struct Case {
+    const char* name;
+    QByteArray json;
+    QString expected;  // empty: the document loads
+  };
+  auto widget = [](const char* props) {
+    return QByteArray(R"({"nodes":[{"name":"A","children":[{"name":"B","components":[{"type":"Widget",)") + props +
+           "}]}]}]}";
+  };
+  auto transform = [](const char* keys) {
+    return QByteArray(R"({"nodes":[{"name":"A","children":[{"name":"B",)") + keys + "}]}]}";
+  };
+  WriteDocument("Prefabs/Deep.json", NestedNodes(40, R"({"name":"Leaf"})"));
+  const std::vector<Case> cases = {
+      {"EnumByName", widget(R"("mode":"Slow")"), ""},
+      {"EnumByValue", widget(R"("mode":1)"), ""},
+      {"EnumNoEnumerator", widget(R"("mode":7)"), "scenes/EnumNoEnumerator.json: A/B: Widget.mode: 7 is not a value of Mode"},
+      {"EnumNegative", widget(R"("mode":-1)"), "scenes/EnumNegative.json: A/B: Widget.mode: -1 is not a value of Mode"},
+      {"EnumHuge", widget(R"("mode":1e300)"), "scenes/EnumHuge.json: A/B: Widget.mode: 1e+300 is not a value of Mode"},
+      {"EnumFraction", widget(R"("mode":0.5)"), "scenes/EnumFraction.json: A/B: Widget.mode: 0.5 is not a value of Mode"},
+      {"IntAtLimit", widget(R"("count":-2147483648)"), ""},
+      {"IntTooLarge", widget(R"("count":2147483648)"), "scenes/IntTooLarge.json: A/B: Widget.count: expected a whole number in range"},
+      {"IntHuge", widget(R"("count":-1e300)"), "scenes/IntHuge.json: A/B: Widget.count: expected a whole number in range"},
+      {"IntListHuge", widget(R"("steps":[1,1e10])"), "scenes/IntListHuge.json: A/B: Widget.steps: expected a whole number in range"},
+      {"IntListFraction", widget(R"("steps":[1.5])"), "scenes/IntListFraction.json: A/B: Widget.steps: expected a whole number"},
+      {"FloatAtLimit", widget(R"("speed":3.4e38, "weights":[-3.4e38])"), ""},
+      {"FloatHuge", widget(R"("speed":1e39)"), "scenes/FloatHuge.json: A/B: Widget.speed: 1e+39 is beyond the range of a float"},
+      {"FloatListHuge", widget(R"("weights":[0,-1e39])"), "scenes/FloatListHuge.json: A/B: Widget.weights: -1e+39 is beyond"},
+      {"VectorHuge", widget(R"("offset":[1e39,0])"), "scenes/VectorHuge.json: A/B: Widget.offset: 1e+39 is beyond"},
+      {"ColourHuge", widget(R"("tint":[1,1,1e300])"), "scenes/ColourHuge.json: A/B: Widget.tint: 1e+300 is beyond"},
+      {"PositionHuge", transform(R"("position":[0,1e39])"), "scenes/PositionHuge.json: A/B: \"position\": 1e+39 is beyond"},
+      {"RotationHuge", transform(R"("rotation":-1e300)"), "scenes/RotationHuge.json: A/B: \"rotation\": -1e+300 is beyond"},
+      {"ScaleHuge", transform(R"("scale":[1,1,1e39])"), "scenes/ScaleHuge.json: A/B: \"scale\": 1e+39 is beyond"},
+      {"ZHuge", transform(R"("z":1e39)"), "scenes/ZHuge.json: A/B: \"z\": 1e+39 is beyond"},
+      {"SlashInName", transform(R"("children":[{"name":"C/D"}])"),
+       "scenes/SlashInName.json: A/B: a node's \"name\" must not contain \"/\": \"C/D\""},
+      {"SlashInRootName", R"({"nodes":[{"name":"A/B"}]})", "scenes/SlashInRootName.json: a node's \"name\" must not contain"},
+      {"SlashInPrefabName", R"({"nodes":[{"prefab":"Prefabs/Deep","name":"x/y"}]})",
+       "scenes/SlashInPrefabName.json: a node's \"name\" must not contain"},
+      {"DeepJson", widget(QByteArray(100000, '[').constData()), "scenes/DeepJson.json: arrays and objects nest deeper than 100 levels"},
+      {"DeepJsonInText", widget(R"("label":")" + QByteArray(1000, '[') + R"(")"), ""},
+      {"DeepNodesInPrefabs", NestedNodes(30, R"({"prefab":"Prefabs/Deep"})"), "scenes/DeepNodesInPrefabs.json: N/N/N"},
+  };
+  for (const Case& c : cases) {
+    WriteScene(c.name, c.json);
+    const QString error = engine_->scenes().LoadScene(c.name);
+    if (c.expected.isEmpty()) EXPECT_EQ(error, QString()) << c.name;
+    else EXPECT_TRUE(error.startsWith(c.expected)) << c.name << ": " << error.toStdString();
+  }
+  EXPECT_TRUE(engine_->scenes().LoadScene("DeepNodesInPrefabs").contains("nodes nest deeper than 64 levels"));
+
+  // A document made in code, past what a file may hold, is refused by its depth of nodes.
+  QJsonObject node{{"name", "N"}};
+  for (int i = 0; i < 200; ++i) node = QJsonObject{{"name", "N"}, {"children", QJsonArray{node}}};
+  std::vector<Node*> roots;
+  SceneError err;
+  EXPECT_FALSE(SceneDocument::Build(QJsonObject{{"nodes", QJsonArray{node}}}, "made", roots, err));
+  EXPECT_TRUE(err.text().endsWith("nodes nest deeper than 64 levels")) << err.text().toStdString();
+  EXPECT_TRUE(roots.empty());
+}
+
+TEST_F(SceneTest, ANameGivenInCodeTakesNoSlashSoItsReferencesSaveAndLoad) {
+  Node* list = engine_->CreateNode("List");
+  Node* item = engine_->CreateNode("Item 0: 1/2", list);
+  EXPECT_EQ(item->name(), "Item 0: 1_2");
+  item->setName("Item 1: 3/4");
+  EXPECT_EQ(item->name(), "Item 1: 3_4");
+  list->AddComponent<Widget>()->target = item;
+  const QJsonObject saved = SceneDocument::Save({list});
+  std::vector<Node*> again;
+  SceneError err;
+  ASSERT_TRUE(SceneDocument::Build(saved, "saved", again, err)) << err.text().toStdString();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]->GetComponent<Widget>()->target, again[0]->Find(u"Item 1: 3_4"));
+  for (Node* r : again) delete r;
 }
 
 TEST_F(SceneTest, HeldActivationWaitsAtNinetyPercent) {

@@ -1,43 +1,38 @@
-// The app renders a scene headless and saves it; the picture shows what the document says.
+// A scene rendered through the real view shows what its document says.
 #include <QImage>
-#include <QProcess>
 
-#include "engine_fixture.h"
+#include "view_fixture.h"
 
 namespace engine::test {
 namespace {
-
-// The app's window is 1280×720: 2/3 of a pixel per canvas unit, origin at the centre, y up.
-QPoint Px(float x, float y) { return {int(640 + x * 2 / 3.f), int(360 - y * 2 / 3.f)}; }
 
 struct Ink {
   int count = 0;
   QRect box;
 };
-// Dark pixels (text) inside a canvas-unit rectangle given by its centre and size.
-Ink InkIn(const QImage& img, float cx, float cy, float w, float h) {
-  Ink ink;
-  const QPoint a = Px(cx - w / 2, cy + h / 2), b = Px(cx + w / 2, cy - h / 2);
-  for (int y = a.y(); y < b.y(); ++y)
-    for (int x = a.x(); x < b.x(); ++x)
-      if (qGray(img.pixel(x, y)) < 100) {
-        ++ink.count;
-        ink.box |= QRect(x, y, 1, 1);
-      }
-  return ink;
-}
 
-TEST(Screenshot, AppDrawsChineseTextImagesButtonsAndClipsMaskedScrollViews) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QDir().mkpath(dir.path() + "/assets/scenes");
-  QDir().mkpath(dir.path() + "/assets/Pics");
+class ScreenshotTest : public ViewTest {
+ protected:
+  // Dark pixels (text) inside a canvas-unit rectangle given by its centre and size.
+  static Ink InkIn(const QImage& img, float cx, float cy, float w, float h) {
+    Ink ink;
+    const QPoint a = At(cx - w / 2, cy + h / 2).toPoint(), b = At(cx + w / 2, cy - h / 2).toPoint();
+    for (int y = a.y(); y < b.y(); ++y)
+      for (int x = a.x(); x < b.x(); ++x)
+        if (qGray(img.pixel(x, y)) < 100) {
+          ++ink.count;
+          ink.box |= QRect(x, y, 1, 1);
+        }
+    return ink;
+  }
+};
+
+TEST_F(ScreenshotTest, DrawsChineseTextImagesButtonsAndClipsMaskedScrollViews) {
+  QDir().mkpath(assets_.path() + "/Pics");
   QImage blue(32, 32, QImage::Format_ARGB32);
   blue.fill(QColor(0, 0, 255));
-  ASSERT_TRUE(blue.save(dir.path() + "/assets/Pics/blue.png"));
-  QFile scene(dir.path() + "/assets/scenes/Shot.json");
-  ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
-  scene.write(R"({ "nodes": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+  ASSERT_TRUE(blue.save(assets_.path() + "/Pics/blue.png"));
+  Open("Shot", R"({ "nodes": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
     { "name": "Bg", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [ { "type": "Image" } ] },
     { "name": "One", "position": [-600, 300], "size": [300, 300],
       "components": [ { "type": "Text", "text": "一", "fontSize": 240, "alignment": "MiddleCenter", "color": [0, 0, 0, 1] } ] },
@@ -54,21 +49,10 @@ TEST(Screenshot, AppDrawsChineseTextImagesButtonsAndClipsMaskedScrollViews) {
                         "position": [100, 0], "size": [1000, 100],
                         "components": [ { "type": "Image", "color": [1, 0, 0, 1] } ] } ] } ] }
   ] } ] })");
-  scene.close();
 
-  const QString shot = dir.path() + "/shot.png";
-  QProcess app;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("PELMORA_ASSETS", dir.path() + "/assets");
-  app.setProcessEnvironment(env);
-  app.start(PELMORA_BINARY, {"--headless", "--data-dir", dir.path() + "/data", "--scene", "Shot", "--screenshot", shot,
-                             "--frames", "3"});
-  ASSERT_TRUE(app.waitForFinished(30000));
-  ASSERT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-
-  QImage img(shot);
-  ASSERT_EQ(img.size(), QSize(1280, 720));
-  auto rgb = [&](float x, float y) { return QColor(img.pixel(Px(x, y))); };
+  const QImage img = Grab();
+  ASSERT_EQ(img.size(), QSize(kWidth, kHeight));
+  auto rgb = [&](float x, float y) { return QColor(img.pixel(At(x, y).toPoint())); };
 
   // Text: real glyphs, not the boxes of a font without them. "一" is one flat stroke, "大" is
   // as tall as it is wide; two missing-glyph boxes would be alike.

@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/media/video_player.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/platform/log_capture.h"
 
 namespace engine::test {
 namespace {
@@ -131,6 +132,7 @@ TEST_F(VideoTest, QtMultimediaDecodesARealFile) {
   player->prepareCompleted.AddListener([](VideoPlayer* p) { p->Play(); });
   QStringList errors;
   player->errorReceived.AddListener([&](VideoPlayer*, const QString& e) { errors << e; });
+  LogCapture captured;
   player->Prepare();
   // The decoder reports through Qt's event loop.
   ASSERT_TRUE(FramesUntil([&] {
@@ -142,6 +144,8 @@ TEST_F(VideoTest, QtMultimediaDecodesARealFile) {
   EXPECT_GT(lastFrame, 0);
   ASSERT_TRUE(image->texture());
   EXPECT_EQ(image->texture()->size(), QSize(64, 48));
+  // The probing for hardware decoders does not fill the log.
+  EXPECT_FALSE(captured.Contains("HW")) << captured.Lines().join("\n").toStdString();
 }
 
 TEST_F(VideoTest, AFileThatCannotPlayIsNotPlaying) {

@@ -17,6 +17,17 @@
 namespace engine::test {
 namespace {
 
+TEST(CanvasScale, ExpandKeepsTheWholeReferenceOnScreen) {
+  struct Case {
+    Vec2 screen;
+    float scale;
+  } cases[] = {
+      {{1920, 1080}, 1}, {{2340, 1080}, 1}, {{1024, 768}, 0.5333f}, {{1080, 1920}, 0.5625f}, {{500, 500}, 0.2604f},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Canvas::ExpandScaleFor(c.screen, {1920, 1080}), c.scale, 1e-3) << c.screen.x << "x" << c.screen.y;
+}
+
 TEST(CanvasScale, MatchesWidthOrHeightOnALogScale) {
   struct Case {
     Vec2 screen;
@@ -47,6 +58,36 @@ TEST_F(WidgetTest, ARootCanvasSpansTheScreenInReferenceUnits) {
   view_->setSize(QSizeF(1170, 540));
   EXPECT_EQ(canvas_->size(), Vec2(2340, 1080));
   EXPECT_EQ(canvas_->position().xy(), Vec2(585, 270));
+}
+
+TEST_F(WidgetTest, TheReferenceCanvasStaysWholeInTallAndWideViews) {
+  struct Case {
+    QSize view;
+    Vec2 size;  // the canvas in reference units: never less than 1920x1080
+  } cases[] = {
+      {{1170, 540}, {2340, 1080}},  // wider than 16:9: margins at the sides
+      {{540, 960}, {1920, 3413.333f}},  // portrait: margins above and below
+      {{800, 600}, {1920, 1440}},       // 4:3
+  };
+  for (const Case& c : cases) {
+    window_->resize(c.view);
+    view_->setSize(QSizeF(c.view));
+    EXPECT_NEAR(canvas_->size().x, c.size.x, 0.01f) << c.view.width() << "x" << c.view.height();
+    EXPECT_NEAR(canvas_->size().y, c.size.y, 0.01f) << c.view.width() << "x" << c.view.height();
+    // A button in the reference corner is on screen.
+    Node* corner = Make("Corner");
+    corner->setAnchoredPosition({960 - 10, -540 + 10});
+    corner->setSizeDelta({20, 20});
+    const Vec2 at = corner->localToWorld().Map({0, 0});
+    EXPECT_GE(at.x, 0);
+    EXPECT_LE(at.x, c.view.width());
+    EXPECT_GE(at.y, 0);
+    EXPECT_LE(at.y, c.view.height());
+    engine_->Destroy(corner);
+  }
+  canvas_->GetComponent<Canvas>()->setScreenMatchMode(Canvas::MatchWidthOrHeight);
+  EXPECT_NEAR(canvas_->size().x, 1440, 0.01f);  // the height rule cuts the sides off
+  EXPECT_NEAR(canvas_->size().y, 1080, 0.01f);
 }
 
 TEST_F(WidgetTest, SettingValuesFromCodeFiresTheirChangeEvents) {

@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
 
+#include "engine/core/worker_pool.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace com::vantrel::starter {
@@ -73,7 +73,7 @@ TEST_F(ThreadUtilTest, ReportsSuccessOrTheTasksErrorTextOnTheMainThread) {
     EXPECT_EQ(outcome->error, c.error);
     EXPECT_TRUE(outcome->onMainThread);
   }
-  EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), ThreadUtil::kMaxWorkers);
+  EXPECT_EQ(engine::WorkerPool::Get().maxThreadCount(), engine::WorkerPool::kMaxWorkers);
 }
 
 TEST_F(ThreadUtilTest, TheOutcomeIsNoticedWithinAFrameOfTheJobsEnd) {
@@ -84,7 +84,7 @@ TEST_F(ThreadUtilTest, TheOutcomeIsNoticedWithinAFrameOfTheJobsEnd) {
   Frames(5);
   EXPECT_FALSE(runner->outcome->reported) << "the job is still running";
   release->store(true);
-  ThreadUtil::Drain();
+  engine::WorkerPool::Drain();
   Frames(1);
   EXPECT_TRUE(runner->outcome->reported);
   EXPECT_TRUE(runner->outcome->routineResumed);
@@ -102,7 +102,7 @@ TEST_F(ThreadUtilTest, AJobWhoseRoutineDiesWithItsComponentRunsOnButNeverCallsBa
   engine_->Destroy(runner->node());
   Frames(1);
   release->store(true);
-  ThreadUtil::Drain();
+  engine::WorkerPool::Drain();
   EXPECT_EQ(*result, QStringLiteral("unzipped"));
   Frames(3);
   EXPECT_FALSE(outcome->reported);

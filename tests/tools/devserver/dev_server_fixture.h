@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,11 +59,16 @@ class DevServerFixture : public ::testing::Test {
   // The last SMS code the server logged for phone.
   std::string SmsCode(const std::string& phone) {
     std::lock_guard lock(logMutex_);
-    const std::regex line("SMS code for " + phone + ": ([0-9]+)");
+    // A plain search: std::regex trips GCC's uninitialised-use warning in sanitized optimised builds.
+    const std::string prefix = "SMS code for " + phone + ": ";
     std::string code;
-    std::smatch m;
-    for (const auto& l : log_)
-      if (std::regex_search(l, m, line)) code = m[1];
+    for (const auto& l : log_) {
+      const size_t at = l.find(prefix);
+      if (at == std::string::npos) continue;
+      const size_t begin = at + prefix.size();
+      const size_t end = l.find_first_not_of("0123456789", begin);
+      if (end != begin) code = l.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
     return code;
   }
 
