@@ -79,6 +79,9 @@ constexpr const char* kTrampoline = R"((function (fn, self, args, construct) {
 }))";
 
 Script::Script() : watchdog_(std::make_unique<Watchdog>(&engine_)) {
+  // This engine's language level predates the standard name of the global object.
+  QJSValue global = engine_.globalObject();
+  if (global.property(QStringLiteral("globalThis")).isUndefined()) global.setProperty(QStringLiteral("globalThis"), global);
   trampoline_ = engine_.evaluate(QString::fromLatin1(kTrampoline), QStringLiteral("host"));
 }
 

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -67,8 +69,8 @@ class Script {
 
   // Runs host work called from script: a C++ exception becomes a script error in the caller and
   // `fallback` is returned, so no exception ever unwinds through the interpreter.
-  template <class F, class R = std::invoke_result_t<F>>
-  R Guard(F&& work, R fallback = R{}) {
+  template <class F, class R>
+  R Guard(F&& work, R fallback) {
     try {
       return work();
     } catch (const std::exception& e) {
@@ -77,6 +79,15 @@ class Script {
       engine_.throwError(QStringLiteral("unknown host error"));
     }
     return fallback;
+  }
+  template <class F>
+  auto Guard(F&& work) {
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+      Guard([&] { work(); return true; }, false);
+    } else {
+      return Guard(std::forward<F>(work), R{});
+    }
   }
 
   // The text of a thrown script value: message, line break, stack (the stack part may be empty).

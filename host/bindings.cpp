@@ -1,0 +1,32 @@
+#include "host/bindings.h"
+
+#include "platform/log.h"
+
+namespace com::vantrel::starter::Hotfix {
+
+namespace {
+// The first two stack frames are the redirection's own (where and the Debug method), so the
+// entry starts at the lesson code that logged.
+const char* const kLogPrelude = R"((function (host) {
+  function where() {
+    var lines = String(new Error().stack || "").split("\n");
+    return lines.slice(2).join("\n");
+  }
+  function writer(level) { return function (o) { host.Write(level, String(o), where()); }; }
+  globalThis.Debug = { Log: writer(0), LogWarning: writer(1), LogError: writer(2) };
+  globalThis.console = { log: writer(0), info: writer(0), warn: writer(1), error: writer(2) };
+}))";
+}  // namespace
+
+std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain) {
+  std::unique_ptr<Bindings> b(new Bindings(domain));
+  for (const char* name : {"IPlatform", "com.vantrel.starter.IPlatform"}) domain.Expose(QString::fromLatin1(name), &b->platform_);
+  for (const char* name : {"Starter", "com.vantrel.starter.Starter"}) domain.Expose(QString::fromLatin1(name), &b->starter_);
+  QJSEngine::setObjectOwnership(&b->log_, QJSEngine::CppOwnership);
+  const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
+  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_)});
+  if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);
+  return b;
+}
+
+}  // namespace com::vantrel::starter::Hotfix
