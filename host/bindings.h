@@ -7,6 +7,8 @@
 // The registrations live as long as this object; the lesson host drops it with the domain.
 #include <memory>
 
+#include "host/kit_api.h"
+#include "host/scene_api.h"
 #include "host/script_api.h"
 #include "platform/script.h"
 
@@ -14,13 +16,17 @@ namespace com::vantrel::starter::Hotfix {
 
 class Bindings {
  public:
-  static std::unique_ptr<Bindings> Bind(platform::Script& domain);
+  // `owner` runs the lesson's script routines; `lessonFolder` is where the lesson may save files.
+  static std::unique_ptr<Bindings> Bind(platform::Script& domain, engine::Component* owner, const QString& lessonFolder);
 
  private:
-  explicit Bindings(platform::Script& domain) : platform_(domain) {}
+  Bindings(platform::Script& domain, engine::Component* owner, const QString& lessonFolder)
+      : platform_(domain), scene_(domain, owner), kit_(domain, lessonFolder) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
+  SceneApi scene_;
+  KitApi kit_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

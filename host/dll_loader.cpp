@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "host/script_component.h"
 #include "packages/package_manifest.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -25,6 +26,13 @@ QByteArray ReadSmall(const QString& path, qint64 cap) {
 DllLoader& DllLoader::Instance() {
   if (!instance_) instance_.reset(new DllLoader());
   return *instance_;
+}
+
+void DllLoader::Dispose() {
+  // Components that stand for script objects may outlive the lesson by a frame; their values
+  // must not outlive the interpreter.
+  ScriptComponent::ReleaseAll();
+  instance_.reset();
 }
 
 VerifiedModule DllLoader::ReadVerified(const QString& dllPath) {

@@ -27,7 +27,7 @@ class DllLoader {
   // Main thread: the interpreter belongs to the thread that creates it.
   static DllLoader& Instance();
   static bool HasInstance() { return instance_ != nullptr; }
-  static void Dispose() { instance_.reset(); }
+  static void Dispose();
 
   // Which keys may sign the packages whose code runs. Without keys no module verifies.
   static void SetTrustedKeys(std::shared_ptr<const packages::TrustedKeys> keys) { trusted_ = std::move(keys); }

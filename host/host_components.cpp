@@ -2,9 +2,15 @@
 
 #include "engine/core/component_registry.h"
 #include "host/main_mono.h"
+#include "host/script_component.h"
+#include "host/ui_path.h"
 
 namespace com::vantrel::starter {
 
-void RegisterHostComponents() { engine::ComponentRegistry::Ensure<MainMono>(); }
+void RegisterHostComponents() {
+  engine::ComponentRegistry::Ensure<MainMono>();
+  engine::ComponentRegistry::Ensure<UIPath>();
+  engine::ComponentRegistry::Ensure<Hotfix::ScriptComponent>();
+}
 
 }  // namespace com::vantrel::starter

@@ -55,7 +55,7 @@ engine::Routine MainMono::Load() {
   // The domain exists, with the host's names registered, before any module runs its top level.
   platform::Script& domain = DllLoader::Instance().appdomain();
   domain.SetBudget(frameBudget_);
-  bindings_ = Hotfix::Bindings::Bind(domain);
+  bindings_ = Hotfix::Bindings::Bind(domain, this, pathRoot_ + QLatin1Char('/') + classId_);
   QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
   if (needCommon) {
     platform::Log::Debug(QStringLiteral("加载common.dll"));
@@ -175,6 +175,7 @@ void MainMono::OnDestroy() {
     CallEntry(onDestroy, "OnDestroy");
   }
   ended_ = true;
+  StopAllRoutines();
   if (IPlatform::HasInstance()) IPlatform::Instance().Dispose();
   // Script values go before their engine does.
   entry_ = QJSValue();

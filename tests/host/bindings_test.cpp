@@ -129,5 +129,128 @@ TEST_F(HostTest, ScriptsReachNoFilesNetworkOrPreferences) {
   EXPECT_EQ(Field(mono, "names").toString(), "");
 }
 
+
+TEST_F(HostTest, ScriptComponentsSkipFieldInitialisersWakeOnceAndAreFoundByExactClass) {
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      class Base { Update() { this.updates = (this.updates || 0) + 1; } }
+      class Star extends Base {
+        // This language level has no class fields: initialisers live in the constructor.
+        constructor() { super(); this.built = true; this.size = 7; }
+        Awake() { this.awakes = (this.awakes || 0) + 1; this.sizeAtAwake = this.size; }
+      }
+      class Plain { Start() { this.started = true; } }
+      var node = GameObject.Create("Star");
+      this.star = GameObject.AddComponent(node, Star);
+      this.plain = GameObject.AddComponent(node, Plain);
+      this.same = GameObject.GetComponent(node, Star) === this.star;
+      this.plainFound = GameObject.GetComponent(node, Plain) === this.plain;
+      this.base = GameObject.GetComponent(node, Base);
+      this.engineType = GameObject.AddComponent(node, "UIPath") !== null;
+      this.engineFound = GameObject.GetComponent(node, "UIPath") !== null;
+      try { GameObject.AddComponent(null, Star); this.nullAdd = "no error"; } catch (e) { this.nullAdd = e.message; }
+      try { GameObject.GetComponent(undefined, Star); this.nullGet = "no error"; } catch (e) { this.nullGet = e.message; }
+    })"));
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  const QJSValue star = Field(mono, "star");
+  const struct {
+    const char* what;
+    QJSValue actual;
+    QJSValue expected;
+  } cases[] = {
+      {"constructor did not run", star.property("built"), QJSValue(QJSValue::UndefinedValue)},
+      {"field initialiser did not run", star.property("sizeAtAwake"), QJSValue(QJSValue::UndefinedValue)},
+      {"Awake ran once", star.property("awakes"), QJSValue(1)},
+      {"inherited Update runs every frame", QJSValue(star.property("updates").toInt() >= 3), QJSValue(true)},
+      {"Start without Awake", Field(mono, "plain").property("started"), QJSValue(true)},
+      {"get returns the same instance", Field(mono, "same"), QJSValue(true)},
+      {"get of another class", Field(mono, "plainFound"), QJSValue(true)},
+      {"a base class is not matched", Field(mono, "base"), QJSValue(QJSValue::NullValue)},
+      {"engine types by name", Field(mono, "engineType"), QJSValue(true)},
+      {"engine types found by name", Field(mono, "engineFound"), QJSValue(true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.actual.strictlyEquals(c.expected)) << c.actual.toString().toStdString();
+  }
+  EXPECT_TRUE(Field(mono, "nullAdd").toString().startsWith("NullReferenceException"));
+  EXPECT_TRUE(Field(mono, "nullGet").toString().startsWith("NullReferenceException"));
+}
+
+TEST_F(HostTest, ScriptGeneratorsAndEnumeratorsRunAsStepRoutines) {
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      var self = this;
+      self.log = [];
+      GameObject.StartCoroutine((function* () {
+        self.log.push("a"); yield null;
+        self.log.push("b"); yield 0.5;
+        self.log.push("c");
+        yield (function* () { self.log.push("inner"); yield null; })();
+        self.log.push("d");
+      })());
+      var count = 0;
+      GameObject.StartCoroutine({ MoveNext: function () { return ++count <= 2; }, Current: null,
+                                  toString: function () { return "enumerator"; } });
+      self.count = function () { return count; };
+      GameObject.StartCoroutine({ Current: 1, Reset: function () {} });
+      GameObject.StartCoroutine((function* () { throw new Error("routine broke"); })());
+    })"));
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  auto log = [&] { return Field(mono, "log").toVariant().toStringList().join(","); };
+  EXPECT_EQ(log(), "a");
+  Frames(1);
+  EXPECT_EQ(log(), "a,b");
+  Frames(10);
+  EXPECT_EQ(log(), "a,b");  // 0.5 s have not passed
+  Frames(30);
+  EXPECT_EQ(log(), "a,b,c,inner,d");
+  // Enumerators advance while MoveNext says so; one without MoveNext ends at once.
+  EXPECT_EQ(Field(mono, "count").call().toInt(), 3);
+  EXPECT_EQ(mono->runningRoutineCount(), 0);
+}
+
+TEST_F(HostTest, TheKitFromScriptRaisesItsFailuresAsScriptErrors) {
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      var self = this;
+      function attempt(name, f) { try { f(); self[name] = "no error"; } catch (e) { self[name] = e.message; } }
+      var s = new CatmullRomSpline([{x: 0, y: 0}, {x: 10, y: 0}, {x: 20, y: 10}, {x: 30, y: 10}], false);
+      this.start = s.valueAt(0);
+      this.end = s.valueAt(0, 1);
+      this.span = s.spanCount;
+      this.near = s.approximate({x: 20, y: 10});
+      attempt("fewPoints", function () { new CatmullRomSpline([{x: 0, y: 0}], false); });
+      attempt("fewSamples", function () { s.approxLength(1); });
+      var canvas = new com.vantrel.starter.TextureDrawingAux(8, 8, 1);
+      canvas.DrawCircleFill(4, 4, 1, {r: 255, g: 0, b: 0, a: 255});
+      this.centre = canvas.GetPixel(4, 4);
+      this.corner = canvas.GetPixel(0, 0);
+      attempt("radius", function () { canvas.DrawCircleFill(4, 4, -3, {r: 1}); });
+      attempt("pixels", function () { canvas.SetPixels([{r: 1}]); });
+      attempt("escape", function () { canvas.SaveToFile("../../escape.png"); });
+      canvas.SaveToFile("drawn.png");
+    })"));
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  EXPECT_EQ(Field(mono, "start").property("x").toNumber(), 10);
+  EXPECT_EQ(Field(mono, "end").property("y").toNumber(), 10);
+  EXPECT_EQ(Field(mono, "span").toInt(), 1);
+  EXPECT_NEAR(Field(mono, "near").toNumber(), 1.0, 1e-6);
+  EXPECT_EQ(Field(mono, "centre").property("r").toInt(), 255);
+  EXPECT_EQ(Field(mono, "corner").property("a").toInt(), 0);
+  for (const char* name : {"fewPoints", "fewSamples", "radius", "pixels", "escape"}) {
+    SCOPED_TRACE(name);
+    const QString message = Field(mono, name).toString();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_NE(message, "no error");
+  }
+  EXPECT_TRUE(QFile::exists(lessons_ + "/l00xx001/drawn.png"));
+  EXPECT_FALSE(QFile::exists(data_.path() + "/escape.png"));
+}
+
 }  // namespace
 }  // namespace com::vantrel::starter::test
