@@ -29,8 +29,8 @@ DllLoader& DllLoader::Instance() {
 }
 
 void DllLoader::Dispose() {
-  // Components that stand for script objects may outlive the lesson by a frame; their values
-  // must not outlive the interpreter.
+  // Components that stand for script objects may outlive the lesson by a frame; they must not
+  // call into an interpreter that is gone.
   ScriptComponent::ReleaseAll();
   instance_.reset();
 }
@@ -61,7 +61,7 @@ VerifiedModule DllLoader::ReadVerified(const QString& dllPath) {
 }
 
 void DllLoader::Load(const VerifiedModule& module) {
-  const auto result = script_.Evaluate(module.source, QFileInfo(module.path).fileName());
+  const auto result = script_->Evaluate(module.source, QFileInfo(module.path).fileName());
   if (!result.ok()) Fail(result.error);
 }
 

@@ -43,11 +43,13 @@ class DllLoader {
   // Both steps on the calling (main) thread; `pdbPath` has no meaning for script modules.
   void LoadDllSync(const QString& dllPath, const QString& pdbPath = {});
 
-  platform::Script& appdomain() { return script_; }
+  platform::Script& appdomain() { return *script_; }
+  // For callbacks that engine objects keep: empty once the lesson's domain is gone.
+  std::weak_ptr<platform::Script> weakDomain() const { return script_; }
 
  private:
   DllLoader() = default;
-  platform::Script script_;
+  std::shared_ptr<platform::Script> script_ = std::make_shared<platform::Script>();
   static inline std::unique_ptr<DllLoader> instance_;
   static inline std::shared_ptr<const packages::TrustedKeys> trusted_;
 };

@@ -4,6 +4,11 @@
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_manager.h"
+#include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "host/dll_loader.h"
+#include "host/kit_api.h"
 #include "host/script_component.h"
 #include "platform/log.h"
 
@@ -136,6 +141,52 @@ QJSValue SceneApi::GetComponent(QObject* node, const QJSValue& type) {
     }
   }
   return QJSValue(QJSValue::NullValue);
+}
+
+void SceneApi::SetRect(QObject* node, double x, double y, double width, double height) {
+  engine::Node* n = AsNode(node);
+  if (!n) return script_.engine().throwError(QString::fromLatin1(kNullReference));
+  n->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  n->setAnchoredPosition({float(x), float(y)});
+  n->setSizeDelta({float(width), float(height)});
+}
+
+void SceneApi::SetColor(QObject* graphic, const QJSValue& color) {
+  auto* g = qobject_cast<engine::Graphic*>(graphic);
+  if (!g) return script_.engine().throwError(QString::fromLatin1(kNullReference));
+  const Color32 c = ToColor32(color);
+  g->setColor(engine::Color(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f));
+}
+
+void SceneApi::OnClick(QObject* button, const QJSValue& fn) {
+  auto* b = qobject_cast<engine::Button*>(button);
+  if (!b) return script_.engine().throwError(QString::fromLatin1(kNullReference));
+  b->onClick.AddListener([domain = DllLoader::Instance().weakDomain(), fn] {
+    const auto script = domain.lock();
+    if (!script) return;
+    const auto r = script->Call(fn, QJSValue());
+    if (!r.ok()) platform::Log::Error(QStringLiteral("onClick: ") + r.error);
+  });
+}
+
+void SceneApi::OnPointer(QObject* node, const QString& kind, const QJSValue& fn) {
+  engine::Node* n = AsNode(node);
+  if (!n) return script_.engine().throwError(QString::fromLatin1(kNullReference));
+  using T = engine::EventTrigger;
+  const T::EventTriggerType type = kind == QLatin1String("down") ? T::PointerDown
+                                   : kind == QLatin1String("up") ? T::PointerUp
+                                                                 : T::Drag;
+  auto* trigger = n->GetComponent<T>();
+  if (!trigger) trigger = n->AddComponent<T>();
+  QPointer<engine::Node> where(n);
+  trigger->Add(type, [domain = DllLoader::Instance().weakDomain(), fn, where](engine::PointerEventData& e) {
+    const auto script = domain.lock();
+    if (!where || !script) return;
+    const engine::Vec2 local = where->InverseTransformPoint(e.position);
+    const engine::Rect r = where->rect();
+    const auto result = script->Call(fn, QJSValue(), {QJSValue(local.x - r.x), QJSValue(local.y - r.y)});
+    if (!result.ok()) platform::Log::Error(QStringLiteral("pointer: ") + result.error);
+  });
 }
 
 void SceneApi::StartCoroutine(const QJSValue& routine) {

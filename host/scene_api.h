@@ -33,6 +33,15 @@ class SceneApi : public QObject {
   // ends. An object with neither "next" nor "MoveNext" ends at once.
   Q_INVOKABLE void StartCoroutine(const QJSValue& routine);
 
+  // Places a node by its centre relative to its parent's centre, with a size.
+  Q_INVOKABLE void SetRect(QObject* node, double x, double y, double width, double height);
+  // Sets a graphic's colour from {r, g, b, a} with 8-bit channels.
+  Q_INVOKABLE void SetColor(QObject* graphic, const QJSValue& color);
+  // Script functions as engine callbacks: a script error inside one is logged and goes no further.
+  Q_INVOKABLE void OnClick(QObject* button, const QJSValue& fn);
+  // kind "down", "drag" or "up"; fn(x, y) in pixels of the node's rectangle from its bottom-left.
+  Q_INVOKABLE void OnPointer(QObject* node, const QString& kind, const QJSValue& fn);
+
  private:
   platform::Script& script_;
   QPointer<engine::Component> owner_;
