@@ -21,6 +21,7 @@ const char* const kLogPrelude = R"((function (host, kit) {
   starter.TextureDrawingAux = function (width, height) { return kit.NewCanvas(width, height); };
   globalThis.CatmullRomSpline = starter.CatmullRomSpline;
   globalThis.TextureDrawingAux = starter.TextureDrawingAux;
+  starter.Kit = kit;
 }))";
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "host/kit_api.h"
 
+#include "engine/core/resources.h"
+#include "engine/media/audio_source.h"
 #include "engine/ui/graphic.h"
+#include "host/lesson_path.h"
 
 namespace com::vantrel::starter {
 
@@ -143,6 +146,26 @@ void CanvasObject::ShowOn(QObject* rawImage) {
   auto* image = qobject_cast<engine::RawImage*>(rawImage);
   if (!image) return script_.engine().throwError(QStringLiteral("NullReferenceException: not a RawImage"));
   image->setTexture(canvas_.Texture());
+}
+
+void KitApi::ShowPicture(QObject* rawImage, const QString& file) {
+  auto* image = qobject_cast<engine::RawImage*>(rawImage);
+  const QString path = LessonPath(saveRoot_, file);
+  if (!image || path.isEmpty()) return script_.engine().throwError(QStringLiteral("no such picture: ") + file);
+  QImage picture(path);
+  if (picture.isNull()) return script_.engine().throwError(QStringLiteral("cannot read ") + file);
+  image->setTexture(std::make_shared<engine::Texture>(std::move(picture)));
+}
+
+void KitApi::PlaySound(QObject* audioSource, const QString& file) {
+  auto* source = qobject_cast<engine::AudioSource*>(audioSource);
+  const QString path = LessonPath(saveRoot_, file);
+  if (!source || path.isEmpty()) return script_.engine().throwError(QStringLiteral("no such sound: ") + file);
+  QString error;
+  auto clip = engine::AudioClip::FromFile(path, error);
+  if (!clip) return script_.engine().throwError(error);
+  source->setClip(std::move(clip));
+  source->Play();
 }
 
 QObject* KitApi::NewSpline(const QJSValue& points, bool continuous) {

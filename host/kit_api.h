@@ -84,6 +84,10 @@ class KitApi : public QObject {
   KitApi(platform::Script& script, QString saveRoot) : script_(script), saveRoot_(std::move(saveRoot)) {}
   Q_INVOKABLE QObject* NewSpline(const QJSValue& points, bool continuous);
   Q_INVOKABLE QObject* NewCanvas(int width, int height);
+  // A PNG of the lesson's folder shown on a RawImage.
+  Q_INVOKABLE void ShowPicture(QObject* rawImage, const QString& file);
+  // Plays a WAV of the lesson's folder on an AudioSource component.
+  Q_INVOKABLE void PlaySound(QObject* audioSource, const QString& file);
 
  private:
   platform::Script& script_;

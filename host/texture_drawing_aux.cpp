@@ -11,6 +11,7 @@
 
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "host/lesson_path.h"
 
 namespace com::vantrel::starter {
 
@@ -189,10 +190,8 @@ void TextureDrawingAux::DrawTexture(int x, int y, const QImage& drawTexture) {
 }
 
 QString TextureDrawingAux::SaveToFile(const QString& file, const QString& root) {
-  const QString base = QDir::cleanPath(QDir(root).absolutePath());
-  const QString target = QDir::cleanPath(base + QLatin1Char('/') + file);
-  if (file.isEmpty() || QDir::isAbsolutePath(file) || !target.startsWith(base + QLatin1Char('/')))
-    return QStringLiteral("SaveToFile stays inside the lesson folder: ") + file;
+  const QString target = LessonPath(root, file);
+  if (target.isEmpty()) return QStringLiteral("SaveToFile stays inside the lesson folder: ") + file;
   QDir().mkpath(QFileInfo(target).path());
   if (!Texture()->image().save(target, "PNG")) return QStringLiteral("cannot write ") + target;
   return {};
