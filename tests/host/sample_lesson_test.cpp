@@ -8,6 +8,7 @@
 #include "engine/ui/selectable.h"
 #include "host_fixture.h"
 #include "packages/package_installer.h"
+#include "tests/platform/log_capture.h"
 
 namespace com::vantrel::starter::test {
 namespace {
@@ -82,6 +83,7 @@ class SampleLessonTest : public HostTest {
 TEST_F(SampleLessonTest, ThePinyinLessonIsTappedTracedRewardedAndWritesItsProgress) {
   // The course map names the current class before the launch.
   pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py001";
+  LogCapture log;
   MainMono* mono = Launch(Config("l00py001", true));
   ASSERT_TRUE(mono && mono->hasEntry());
   Frames(3);
@@ -109,10 +111,13 @@ TEST_F(SampleLessonTest, ThePinyinLessonIsTappedTracedRewardedAndWritesItsProgre
   EXPECT_TRUE(sent_.join("\n").contains("l00py001_complete"));
   Tap(0, -380);  // "返回"
   EXPECT_EQ(returns_, 1);
+  // Every bus command the lesson sent was answered.
+  EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
 }
 
 TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {
   pelmora::DataBase::DBUtil::Instance()->ClassId = "l00sz001";
+  LogCapture log;
   MainMono* mono = Launch(Config("l00sz001", true));
   ASSERT_TRUE(mono && mono->hasEntry());
   Frames(3);
@@ -131,6 +136,8 @@ TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {
   EXPECT_NE(rows.find(R"("clsScoreAvg":70)"), std::string::npos) << rows;
   Tap(0, -380);
   EXPECT_EQ(returns_, 1);
+  EXPECT_TRUE(log.Contains(R"("unlockExp":"710")"));
+  EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
 }
 
 }  // namespace
