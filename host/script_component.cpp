@@ -15,7 +15,7 @@ ScriptComponent::~ScriptComponent() { std::erase(live_, this); }
 void ScriptComponent::ReleaseAll() {
   for (ScriptComponent* c : live_) {
     c->instance_ = QJSValue();
-    c->awake_ = c->start_ = c->update_ = Forward{};
+    c->awake_ = c->start_ = c->update_ = c->trigger_ = Forward{};
     c->domain_ = nullptr;
   }
 }
@@ -40,5 +40,18 @@ void ScriptComponent::Call(Forward& f, const char* name, const QJSValueList& arg
 void ScriptComponent::Start() { Call(start_, "Start"); }
 
 void ScriptComponent::Update() { Call(update_, "Update"); }
+
+void ScriptComponent::OnTriggerEnter(QObject* other) {
+  if (!domain_ || !instance_.isObject()) return;
+  const bool first = std::exchange(firstTrigger_, false);
+  if (first) platform::Log::Debug(QStringLiteral("OnTriggerEnter 1"));
+  if (!trigger_.looked) {
+    trigger_.fn = platform::Script::Method(instance_, QStringLiteral("OnTriggerEnter"));
+    trigger_.looked = true;
+  }
+  if (first) platform::Log::Debug(QStringLiteral("OnTriggerEnter ") + trigger_.fn.toString());
+  QJSEngine::setObjectOwnership(other, QJSEngine::CppOwnership);
+  Call(trigger_, "OnTriggerEnter", {domain_->engine().newQObject(other)});
+}
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -4,7 +4,7 @@
 //
 // The script object is made from the class's prototype without running its constructor (its
 // field initialisers stay unrun), as the lesson code of this contract expects. "Awake" is called
-// once, right after the object is set; "Start" and "Update" follow the engine.
+// once, right after the object is set; "Start", "Update" and "OnTriggerEnter" follow the engine.
 // No other callback is forwarded. Each method is looked up once.
 #include <QJSValue>
 #include <QString>
@@ -29,6 +29,9 @@ class ScriptComponent : public engine::Component {
   void Bind(QJSValue instance, platform::Script* domain);
   QJSValue instance() const { return instance_; }
 
+  // A trigger contact began; `other` is the other object's collider.
+  Q_INVOKABLE void OnTriggerEnter(QObject* other);
+
   // Drops every script value held by a component, before the domain that made them goes.
   static void ReleaseAll();
 
@@ -45,7 +48,8 @@ class ScriptComponent : public engine::Component {
 
   QJSValue instance_;
   platform::Script* domain_ = nullptr;
-  Forward awake_, start_, update_;
+  Forward awake_, start_, update_, trigger_;
+  bool firstTrigger_ = true;
   static inline std::vector<ScriptComponent*> live_;
 };
 

@@ -252,5 +252,28 @@ TEST_F(HostTest, TheKitFromScriptRaisesItsFailuresAsScriptErrors) {
   EXPECT_FALSE(QFile::exists(data_.path() + "/escape.png"));
 }
 
+
+TEST_F(HostTest, TriggerContactsReachScriptComponentsOnce) {
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      class Catcher { OnTriggerEnter(other) { this.hits = (this.hits || 0) + 1; this.other = other.isTrigger; } }
+      class Quiet {}
+      var basket = GameObject.Create("Basket"), apple = GameObject.Create("Apple");
+      GameObject.AddComponent(basket, "BoxCollider2D").isTrigger = true;
+      GameObject.AddComponent(apple, "CircleCollider2D");
+      this.catcher = GameObject.AddComponent(basket, Catcher);
+      this.quiet = GameObject.AddComponent(apple, Quiet);
+    })"));
+  LogCapture log;
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(10);
+  const QJSValue catcher = Field(mono, "catcher");
+  EXPECT_EQ(catcher.property("hits").toInt(), 1);
+  EXPECT_FALSE(catcher.property("other").toBool());  // the apple's collider is no trigger
+  EXPECT_TRUE(log.Contains("OnTriggerEnter 1"));
+  EXPECT_TRUE(log.Contains("OnTriggerEnter function"));
+}
+
 }  // namespace
 }  // namespace com::vantrel::starter::test
