@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "host/main_mono.h"
 #include "host/script_component.h"
+#include "host/ui_particle_system.h"
 #include "host/ui_path.h"
 
 namespace com::vantrel::starter {
@@ -10,6 +11,7 @@ namespace com::vantrel::starter {
 void RegisterHostComponents() {
   engine::ComponentRegistry::Ensure<MainMono>();
   engine::ComponentRegistry::Ensure<UIPath>();
+  engine::ComponentRegistry::Register<UIParticleSystem>(QStringLiteral("com.vantrel.starter.UIParticleSystem"));
   engine::ComponentRegistry::Ensure<Hotfix::ScriptComponent>();
 }
 
