@@ -1,5 +1,6 @@
 #include "host/scene_api.h"
 
+#include "engine/anim/particle_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
@@ -152,10 +153,15 @@ void SceneApi::SetRect(QObject* node, double x, double y, double width, double h
 }
 
 void SceneApi::SetColor(QObject* graphic, const QJSValue& color) {
+  const Color32 c = ToColor32(color);
+  const engine::Color value(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
+  if (auto* system = qobject_cast<engine::ParticleSystem*>(graphic)) {
+    system->startColor = value;
+    return;
+  }
   auto* g = qobject_cast<engine::Graphic*>(graphic);
   if (!g) return script_.engine().throwError(QString::fromLatin1(kNullReference));
-  const Color32 c = ToColor32(color);
-  g->setColor(engine::Color(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f));
+  g->setColor(value);
 }
 
 void SceneApi::OnClick(QObject* button, const QJSValue& fn) {

@@ -35,7 +35,7 @@ class SceneApi : public QObject {
 
   // Places a node by its centre relative to its parent's centre, with a size.
   Q_INVOKABLE void SetRect(QObject* node, double x, double y, double width, double height);
-  // Sets a graphic's colour from {r, g, b, a} with 8-bit channels.
+  // Sets a graphic's colour (or a particle system's start colour) from {r, g, b, a}, 8-bit channels.
   Q_INVOKABLE void SetColor(QObject* graphic, const QJSValue& color);
   // Script functions as engine callbacks: a script error inside one is logged and goes no further.
   Q_INVOKABLE void OnClick(QObject* button, const QJSValue& fn);
