@@ -2,14 +2,19 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 
 namespace platform {
 
-// Sleeps until the armed deadline and then interrupts the engine; setInterrupted is the one
-// QJSEngine call that may come from another thread.
+// Interrupts the engine once an armed call runs past its deadline; setInterrupted is the one
+// QJSEngine call that may come from another thread. Arming and disarming only take an uncontended
+// lock: the thread looks every few milliseconds instead of being woken per call, which keeps a
+// host → script call cheap at the price of that much slack in the budget.
 class Script::Watchdog {
  public:
+  static constexpr auto kTick = std::chrono::milliseconds(5);
+
   explicit Watchdog(QJSEngine* engine) : engine_(engine), thread_([this] { Run(); }) {}
   ~Watchdog() {
     {
@@ -21,40 +26,27 @@ class Script::Watchdog {
   }
 
   void Arm(std::chrono::steady_clock::duration budget) {
-    {
-      std::lock_guard lock(mutex_);
-      deadline_ = std::chrono::steady_clock::now() + budget;
-      armed_ = true;
-      fired_ = false;
-    }
-    wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    deadline_ = std::chrono::steady_clock::now() + budget;
+    armed_ = true;
+    ++generation_;
   }
-  // True when the watchdog fired during the armed call.
+  // True when the watchdog fired during the call armed last.
   bool Disarm() {
-    bool fired;
-    {
-      std::lock_guard lock(mutex_);
-      armed_ = false;
-      fired = std::exchange(fired_, false);
-    }
-    wake_.notify_all();
-    return fired;
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+    return firedGeneration_ == generation_;
   }
 
  private:
   void Run() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-      if (!armed_) {
-        wake_.wait(lock);
-        continue;
-      }
-      if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && !fired_ &&
-          std::chrono::steady_clock::now() >= deadline_) {
-        fired_ = true;
+      wake_.wait_for(lock, kTick);
+      if (armed_ && firedGeneration_ != generation_ && std::chrono::steady_clock::now() >= deadline_) {
+        firedGeneration_ = generation_;
         engine_->setInterrupted(true);
       }
-      if (fired_) wake_.wait(lock, [this] { return quit_ || !armed_ || !fired_; });
     }
   }
 
@@ -63,7 +55,8 @@ class Script::Watchdog {
   std::condition_variable wake_;
   std::chrono::steady_clock::time_point deadline_{};
   bool armed_ = false;
-  bool fired_ = false;
+  std::uint64_t generation_ = 0;
+  std::uint64_t firedGeneration_ = 0;
   bool quit_ = false;
   std::thread thread_;
 };
