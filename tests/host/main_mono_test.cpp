@@ -176,5 +176,22 @@ TEST_F(HostTest, LeavingTheSceneEndsTheEntryForgetsThePlatformAndDropsTheDomain)
   EXPECT_TRUE(Hotfix::DllLoader::Instance().appdomain().Find("destroyedCount").isUndefined());
 }
 
+
+TEST_F(HostTest, LoadDllSyncEvaluatesAVerifiedModuleAndRefusesOthers) {
+  WriteLesson("l00xx001", "globalThis.loaded = 'yes';");
+  auto& loader = Hotfix::DllLoader::Instance();
+  loader.LoadDllSync(lessons_ + "/l00xx001/l00xx001.dll", "unused.pdb");
+  EXPECT_EQ(loader.appdomain().Find("loaded").toString(), "yes");
+  try {
+    loader.LoadDllSync(lessons_ + "/l00xx001/missing.dll");
+    ADD_FAILURE() << "a missing module loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), Hotfix::DllLoader::kMissingText + lessons_ + "/l00xx001/missing.dll");
+  }
+  // Without trusted keys nothing verifies.
+  Hotfix::DllLoader::SetTrustedKeys(nullptr);
+  EXPECT_THROW(loader.LoadDllSync(lessons_ + "/l00xx001/l00xx001.dll"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace com::vantrel::starter::test
