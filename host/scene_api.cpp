@@ -5,6 +5,7 @@
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_manager.h"
+#include "engine/media/audio_source.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
@@ -49,8 +50,13 @@ bool Step(platform::Script& script, const QJSValue& routine, QJSValue& yielded) 
 engine::Routine RunScriptRoutine(platform::Script* script, QJSValue routine) {
   QJSValue yielded;
   while (Step(*script, routine, yielded)) {
+    auto* sound = qobject_cast<engine::AudioSource*>(yielded.toQObject());
     if (yielded.isNumber()) {
       co_await engine::Seconds(float(yielded.toNumber()));
+    } else if (sound) {
+      // A sound source: until its clip has played out.
+      QPointer<engine::AudioSource> source(sound);
+      while (source && source->isPlaying()) co_await engine::NextFrame{};
     } else if (yielded.isObject() && (platform::Script::Method(yielded, QStringLiteral("next")).isCallable() ||
                                       platform::Script::Method(yielded, QStringLiteral("MoveNext")).isCallable())) {
       engine::Routine inner = RunScriptRoutine(script, yielded);

@@ -213,6 +213,39 @@ TEST_F(HostTest, ScriptGeneratorsAndEnumeratorsRunAsStepRoutines) {
   EXPECT_EQ(mono->runningRoutineCount(), 0);
 }
 
+// A mono 16-bit PCM WAV of silence.
+QByteArray SilentWav(int milliseconds) {
+  const quint32 rate = 8000, samples = rate * quint32(milliseconds) / 1000, bytes = samples * 2;
+  QByteArray wav;
+  auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xff)); };
+  auto u16 = [&](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
+  wav.append("RIFF");
+  u32(36 + bytes);
+  wav.append("WAVEfmt ");
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  wav.append("data");
+  u32(bytes);
+  wav.append(QByteArray(int(bytes), '\0'));
+  return wav;
+}
+
+TEST_F(HostTest, ARoutineThatYieldsASoundWaitsUntilItHasPlayed) {
+  WritePackage("l00xx001", {{"l00xx001.dll", Lesson(R"(
+    Init() {
+      var self = this;
+      var source = GameObject.AddComponent(GameObject.Create("Voice"), "AudioSource");
+      com.vantrel.starter.Kit.PlaySound(source, "voice.wav");
+      GameObject.StartCoroutine((function* () { yield source; self.after = true; })());
+    })")},
+                            {"voice.wav", SilentWav(500)}});
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(15);  // 0.25 s
+  EXPECT_TRUE(Field(mono, "after").isUndefined());
+  Frames(30);
+  EXPECT_TRUE(Field(mono, "after").toBool());
+}
+
 TEST_F(HostTest, TheKitFromScriptRaisesItsFailuresAsScriptErrors) {
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
