@@ -1,11 +1,15 @@
 #include "app/app_services.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <optional>
 
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
+#include "host/dll_loader.h"
+#include "host/host_components.h"
+#include "host/starter.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/net_components.h"
@@ -13,6 +17,7 @@
 #include "net/server_address.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_store.h"
+#include "packages/package_signing.h"
 #include "platform/hook.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
@@ -89,6 +94,8 @@ void WireShell() {
   tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
   tokens += LoadingController::Lessons.lessonJson.Set(
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
+  tokens += LoadingController::Lessons.startLesson.Set(
+      [](com::vantrel::starter::StartConfig& config) { com::vantrel::starter::Starter::Start(config); });
   tokens += AppEntry::IsAppVerify.Set([] { return net::GlobalInfo::IsAppVerify(); });
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
@@ -97,6 +104,15 @@ void WireShell() {
   // download (which goes before these when it is registered), the coin total, the subject list.
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
+}
+
+// Lessons run only code signed by a key the package store trusts; the launch checks it again.
+void WireLessonHost() {
+  QString why;
+  const auto trusted = packages::TrustedKeys::Load(packages::LessonStore::DefaultSettings().trustedKeyFiles, &why);
+  if (!trusted) qWarning().noquote() << "pelmora: no trusted package keys, lessons will not load:" << why;
+  com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(
+      trusted ? std::make_shared<const packages::TrustedKeys>(*trusted) : nullptr);
 }
 
 }  // namespace
@@ -109,12 +125,14 @@ bool WireServices(Options& options, QString& error) {
   platform::HostBridge::SetCurrent(&host);
 
   com::vantrel::pelmora::RegisterShellComponents();
+  com::vantrel::starter::RegisterHostComponents();
   net::RegisterNetComponents();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();
 
   if (!WireServerClient(options, error)) return false;
   WireShell();
+  WireLessonHost();
 
   if (options.scene.isEmpty()) options.scene = QLatin1String(::Agreement::kSceneName);
   return true;

@@ -1,3 +1,4 @@
+#include "engine/anim/particle_system.h"
 #include "engine/anim/anim_types.h"
 
 #include "engine/anim/skeleton_data.h"
@@ -10,6 +11,7 @@ void RegisterAnimTypes() {
   static const bool done = [] {
     SkeletonData::RegisterLoader();
     ComponentRegistry::Ensure<SkeletonGraphic>();
+    ComponentRegistry::Ensure<ParticleSystem>();
     ComponentRegistry::Ensure<BoneFollower>();
     return true;
   }();

@@ -1,3 +1,4 @@
+#include "engine/core/collider_2d.h"
 #include "engine/core/engine.h"
 
 #include <QCoreApplication>
@@ -129,6 +130,7 @@ void Engine::Tick(float dt) {
   for (int steps = 0; fixedAccumulator_ >= Time::fixedDeltaTime - 1e-6f && steps < 17; ++steps) {
     Time::delta_ = Time::fixedDeltaTime;
     RunList(fixed_, &Component::FixedUpdate, Component::kNeedsFixed, "FixedUpdate");
+    Collider2D::StepContacts();
     fixedAccumulator_ -= Time::fixedDeltaTime;
   }
   fixedAccumulator_ = std::min(fixedAccumulator_, Time::fixedDeltaTime);

@@ -1,3 +1,4 @@
+#include "engine/core/collider_2d.h"
 #include "engine/ui/engine_components.h"
 
 #include "engine/core/component_registry.h"
@@ -16,6 +17,8 @@
 namespace engine {
 
 void RegisterEngineComponents() {
+  ComponentRegistry::Ensure<BoxCollider2D>();
+  ComponentRegistry::Ensure<CircleCollider2D>();
   ComponentRegistry::Ensure<Canvas>();
   ComponentRegistry::Ensure<CanvasGroup>();
   ComponentRegistry::Ensure<Graphic>();

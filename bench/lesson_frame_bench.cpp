@@ -1,0 +1,108 @@
+// One frame of the sample pinyin lesson on its tracing screen: the engine's tick (the lesson's
+// Update through the host, its pen stroke on the canvas) and the render of the frame, offscreen
+// with the software scene graph. The packages are the ones built into build/content.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "engine/anim/anim_types.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "engine/core/scene_manager.h"
+#include "engine/media/media_types.h"
+#include "engine/render/scene_view.h"
+#include "engine/ui/engine_components.h"
+#include "host/dll_loader.h"
+#include "host/host_components.h"
+#include "host/main_mono.h"
+#include "host/starter.h"
+#include "packages/package_installer.h"
+#include "records/db_util.h"
+#include "records/message_receiver.h"
+
+namespace {
+
+using namespace com::vantrel::starter;
+
+void LessonFrame(benchmark::State& state) {
+  QTemporaryDir data;
+  engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+  engine::Application::setPersistentDataPath(data.path());
+  engine::RegisterAnimTypes();
+  engine::RegisterMediaTypes();
+  engine::RegisterEngineComponents();
+  RegisterHostComponents();
+  com::vantrel::pelmora::DataBase::DBUtil::Init(data.path(), 0);
+  QString error;
+  auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_CONTENT_OUT "/dev-key.pem.pub")}, &error);
+  if (!trusted) return state.SkipWithError(error.toStdString().c_str());
+  const QString lessons = data.path() + "/lessons";
+  for (const char* id : {"common", "l00py001"}) {
+    const auto outcome =
+        packages::PackageInstaller::Install({QStringLiteral(PELMORA_CONTENT_OUT "/") + id + ".zip", lessons, id, 1}, *trusted);
+    if (!outcome.error.isEmpty()) return state.SkipWithError(outcome.error.toStdString().c_str());
+  }
+  Hotfix::DllLoader::SetTrustedKeys(std::make_shared<packages::TrustedKeys>(*trusted));
+  {
+    engine::Engine engine;
+    engine.scenes().CreateScene("Lesson");
+    engine.CreateNode("MessageReceiver")->AddComponent<com::vantrel::pelmora::DataBase::MessageReceiver>();
+    engine.Tick(1.f / 60);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickWindow window;
+    window.resize(960, 540);
+    auto* view = new engine::SceneView(window.contentItem());
+    view->setSize(QSizeF(960, 540));
+    window.show();
+
+    StartConfig cfg;
+    cfg.classId = "l00py001";
+    cfg.pathRoot = lessons;
+    cfg.userId = "bench";
+    cfg.isFromQ4e = true;
+    cfg.onReturn = [] {};
+    Starter::Start(cfg);
+    MainMono* mono = nullptr;
+    QElapsedTimer t;
+    t.start();
+    while (!(mono && mono->loaded()) && t.elapsed() < 5000) {
+      engine.Tick(1.f / 60);
+      engine::Node* node = engine.scenes().Find(MainMono::kObjectName);
+      mono = node ? node->GetComponent<MainMono>() : nullptr;
+      QThread::msleep(1);
+    }
+    if (!mono || !mono->hasEntry()) return state.SkipWithError("the lesson did not load");
+    QJSValue lesson = mono->entry().property("lesson");
+    Hotfix::DllLoader::Instance().appdomain().Invoke(lesson, "traceScreen");
+    QJSValue tracing = lesson.property("tracing");
+    const QJSValue pen = platform::Script::Method(tracing, "pen");
+    float x = 200;
+    for (auto _ : state) {
+      // A child's finger moves a little every frame.
+      x = x > 440 ? 200 : x + 2;
+      Hotfix::DllLoader::Instance().appdomain().Call(pen, tracing, {QJSValue(double(x)), QJSValue(300.0)});
+      engine.Tick(1.f / 60);
+      benchmark::DoNotOptimize(view->GrabFrame());
+    }
+  }
+  Hotfix::DllLoader::Dispose();
+  Starter::Reset();
+  com::vantrel::pelmora::DataBase::DBUtil::Dispose();
+}
+BENCHMARK(LessonFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds one sample package: its code and pictures copied, SVG pictures rendered to PNG, voice
+# prompts spoken by espeak-ng's Mandarin voice and evened out by sox, then packed and signed.
+#   make_package.sh SRC_DIR WORK_DIR ID KEY LESSON_PACK OUT_ZIP
+set -eu
+src=$1 work=$2 id=$3 key=$4 pack=$5 out=$6
+rm -rf "$work"
+mkdir -p "$work"
+cp "$src"/*.dll "$work"/
+if [ -d "$src/pictures" ]; then
+  mkdir -p "$work/pictures"
+  for svg in "$src"/pictures/*.svg; do
+    rsvg-convert -o "$work/pictures/$(basename "$svg" .svg).png" "$svg"
+  done
+fi
+if [ -f "$src/voices.txt" ]; then
+  mkdir -p "$work/voice"
+  while IFS='|' read -r name text; do
+    [ -n "$name" ] || continue
+    espeak-ng -v cmn -s 140 -w "$work/voice/$name.raw.wav" "$text"
+    sox "$work/voice/$name.raw.wav" -r 22050 -c 1 -b 16 "$work/voice/$name.wav" norm -1 pad 0 0.2
+    rm "$work/voice/$name.raw.wav"
+  done < "$src/voices.txt"
+fi
+"$pack" pack "$work" --id "$id" --version 1 --key "$key" --out "$out"

@@ -1,0 +1,42 @@
+#include "host/bindings.h"
+
+#include "platform/log.h"
+
+namespace com::vantrel::starter::Hotfix {
+
+namespace {
+// The first two stack frames are the redirection's own (where and the Debug method), so the
+// entry starts at the lesson code that logged.
+const char* const kLogPrelude = R"((function (host, kit) {
+  function where() {
+    var lines = String(new Error().stack || "").split("\n");
+    return lines.slice(2).join("\n");
+  }
+  function writer(level) { return function (o) { host.Write(level, String(o), where()); }; }
+  globalThis.Debug = { Log: writer(0), LogWarning: writer(1), LogError: writer(2) };
+  globalThis.console = { log: writer(0), info: writer(0), warn: writer(1), error: writer(2) };
+  // Constructors of the kit: "new" on a function that returns an object yields that object.
+  var starter = com.vantrel.starter;
+  starter.CatmullRomSpline = function (points, continuous) { return kit.NewSpline(points, !!continuous); };
+  starter.TextureDrawingAux = function (width, height) { return kit.NewCanvas(width, height); };
+  globalThis.CatmullRomSpline = starter.CatmullRomSpline;
+  globalThis.TextureDrawingAux = starter.TextureDrawingAux;
+  starter.Kit = kit;
+}))";
+}  // namespace
+
+std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Component* owner, const QString& lessonFolder) {
+  std::unique_ptr<Bindings> b(new Bindings(domain, owner, lessonFolder));
+  for (const char* name : {"IPlatform", "com.vantrel.starter.IPlatform"}) domain.Expose(QString::fromLatin1(name), &b->platform_);
+  for (const char* name : {"Starter", "com.vantrel.starter.Starter"}) domain.Expose(QString::fromLatin1(name), &b->starter_);
+  for (QObject* o : {static_cast<QObject*>(&b->log_), b->platform_.Instance(), b->starter_.config(),
+                     static_cast<QObject*>(&b->scene_), static_cast<QObject*>(&b->kit_)})
+    QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+  domain.Expose(QStringLiteral("GameObject"), &b->scene_);
+  const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
+  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_), domain.engine().newQObject(&b->kit_)});
+  if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);
+  return b;
+}
+
+}  // namespace com::vantrel::starter::Hotfix

@@ -1,0 +1,32 @@
+#pragma once
+// Everything lesson code relies on beyond plain script, registered on the lesson's domain before
+// its entry object exists: the host objects under their names and the log redirections
+// (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which write the
+// message, a line break and the script's stack as one log entry.
+//
+// The registrations live as long as this object; the lesson host drops it with the domain.
+#include <memory>
+
+#include "host/kit_api.h"
+#include "host/scene_api.h"
+#include "host/script_api.h"
+#include "platform/script.h"
+
+namespace com::vantrel::starter::Hotfix {
+
+class Bindings {
+ public:
+  // `owner` runs the lesson's script routines; `lessonFolder` is where the lesson may save files.
+  static std::unique_ptr<Bindings> Bind(platform::Script& domain, engine::Component* owner, const QString& lessonFolder);
+
+ private:
+  Bindings(platform::Script& domain, engine::Component* owner, const QString& lessonFolder)
+      : platform_(domain), scene_(domain, owner), kit_(domain, lessonFolder) {}
+  IPlatformObject platform_;
+  StarterObject starter_;
+  LogObject log_;
+  SceneApi scene_;
+  KitApi kit_;
+};
+
+}  // namespace com::vantrel::starter::Hotfix

@@ -1,0 +1,50 @@
+#pragma once
+// What lesson code can do with the scene: find its objects, create and activate them, add and get
+// components (engine types by name, script classes through ScriptComponent), and run script
+// generators as step routines of the lesson host.
+//
+// A missing object where one is needed is a script error (the NullReference of this contract).
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+
+#include "engine/core/component.h"
+#include "platform/script.h"
+
+namespace com::vantrel::starter::Hotfix {
+
+class SceneApi : public QObject {
+  Q_OBJECT
+ public:
+  SceneApi(platform::Script& script, engine::Component* owner) : script_(script), owner_(owner) {}
+
+  // A node by name or path in the loaded scenes; null when there is none.
+  Q_INVOKABLE QObject* Find(const QString& nameOrPath);
+  Q_INVOKABLE QObject* Create(const QString& name, QObject* parent = nullptr);
+  Q_INVOKABLE void SetActive(QObject* node, bool active);
+  Q_INVOKABLE QString Name(QObject* node);
+  Q_INVOKABLE QObject* Child(QObject* node, const QString& path);
+  // `type` is an engine component name or a script class.
+  Q_INVOKABLE QJSValue AddComponent(QObject* node, const QJSValue& type);
+  // The engine component, or the script object of exactly that class; null when there is none.
+  Q_INVOKABLE QJSValue GetComponent(QObject* node, const QJSValue& type);
+  // Runs a generator (or any object with "next", or one with "MoveNext" and "Current") once per
+  // frame: a yielded null waits one frame, a number that many seconds, a sound source until its
+  // clip has played out, another generator until it ends. An object with neither "next" nor "MoveNext" ends at once.
+  Q_INVOKABLE void StartCoroutine(const QJSValue& routine);
+
+  // Places a node by its centre relative to its parent's centre, with a size.
+  Q_INVOKABLE void SetRect(QObject* node, double x, double y, double width, double height);
+  // Sets a graphic's colour (or a particle system's start colour) from {r, g, b, a}, 8-bit channels.
+  Q_INVOKABLE void SetColor(QObject* graphic, const QJSValue& color);
+  // Script functions as engine callbacks: a script error inside one is logged and goes no further.
+  Q_INVOKABLE void OnClick(QObject* button, const QJSValue& fn);
+  // kind "down", "drag" or "up"; fn(x, y) in pixels of the node's rectangle from its bottom-left.
+  Q_INVOKABLE void OnPointer(QObject* node, const QString& kind, const QJSValue& fn);
+
+ private:
+  platform::Script& script_;
+  QPointer<engine::Component> owner_;
+};
+
+}  // namespace com::vantrel::starter::Hotfix

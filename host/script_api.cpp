@@ -1,0 +1,69 @@
+#include "host/script_api.h"
+
+#include "host/i_platform.h"
+#include "host/starter.h"
+#include "platform/log.h"
+
+namespace com::vantrel::starter {
+
+QString PlatformObject::GetStartParam(const QString& key) {
+  return script_.Guard([&] { return IPlatform::Instance().GetStartParam(key); });
+}
+
+QJSValue PlatformObject::SendMessage(const QString& msg) {
+  return script_.Guard(
+      [&]() -> QJSValue {
+        const auto reply = IPlatform::Instance().SendMessage(msg);
+        return reply ? QJSValue(*reply) : QJSValue(QJSValue::NullValue);
+      },
+      QJSValue(QJSValue::NullValue));
+}
+
+void PlatformObject::Exit() {
+  script_.Guard([] { IPlatform::Instance().Exit(); });
+}
+
+bool PlatformObject::isMX20() {
+  return script_.Guard([] { return IPlatform::Instance().isMX20(); });
+}
+
+void PlatformObject::Dispose() {
+  if (IPlatform::HasInstance()) IPlatform::Instance().Dispose();
+}
+
+void IPlatformObject::Analytics(const QString& eventId, const QVariantMap& attributes) {
+  script_.Guard([&] { IPlatform::Analytics(eventId, attributes); });
+}
+
+QString StartConfigObject::classId() const { return Starter::config().classId; }
+void StartConfigObject::setClassId(const QString& v) { Starter::config().classId = v; }
+QString StartConfigObject::userId() const { return Starter::config().userId; }
+void StartConfigObject::setUserId(const QString& v) { Starter::config().userId = v; }
+QString StartConfigObject::pathRoot() const { return Starter::config().pathRoot; }
+bool StartConfigObject::needCommon() const { return Starter::config().needCommon; }
+bool StartConfigObject::isDebug() const { return Starter::config().isDebug; }
+bool StartConfigObject::isFromQ4e() const { return Starter::config().isFromQ4e; }
+bool StartConfigObject::isMX20() const { return Starter::config().isMX20; }
+QString StartConfigObject::Uuid() const { return Starter::config().Uuid; }
+QVariantMap StartConfigObject::others() const {
+  QVariantMap map;
+  const auto& others = Starter::config().others;
+  for (auto it = others.begin(); it != others.end(); ++it) map.insert(it.key(), it.value());
+  return map;
+}
+
+void LogObject::Write(int level, const QString& message, const QString& stack) {
+  const QString entry = QStringLiteral("%1\n%2").arg(message, stack);
+  switch (level) {
+    case 2:
+      platform::Log::Error(entry);
+      break;
+    case 1:
+      platform::Log::Warning(entry);
+      break;
+    default:
+      platform::Log::Debug(entry);
+  }
+}
+
+}  // namespace com::vantrel::starter

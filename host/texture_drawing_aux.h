@@ -1,0 +1,84 @@
+#pragma once
+// A CPU painting canvas for lesson exercises: brush dabs, rings, rectangles, polygons, pencil
+// strokes and stamped images on an RGBA pixel array, row by row from the bottom row.
+//
+// Drawing only touches the array. The texture is rebuilt from it when it is asked for, and at
+// most once a frame, so a stroke of many dabs costs one upload.
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace com::vantrel::starter {
+
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr bool operator==(const Color32&) const = default;
+};
+
+class TextureDrawingAux {
+ public:
+  // Brush and ring radii beyond this are refused: they cannot be meant and would take minutes.
+  static constexpr int kMaxRadius = 2048;
+  static constexpr int kMaxSide = 8192;
+
+  // `scale` is accepted for the lesson code's sake and has no effect.
+  TextureDrawingAux(int width, int height, float scale = 1);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::vector<Color32>& pixels() const { return pixels_; }
+  Color32 Pixel(int x, int y) const { return pixels_[std::size_t(y * width_ + x)]; }
+
+  // The canvas as a texture; rebuilt from the pixels when they changed, at most once a frame.
+  std::shared_ptr<engine::Texture> Texture();
+  int uploads() const { return uploads_; }
+
+  void Clear() { Clear(engine::Color::Clear()); }
+  void Clear(engine::Color clearColor);
+  // Throws std::out_of_range unless `colors` holds exactly Width × Height colours.
+  void SetPixels(std::vector<Color32> colors);
+  void SetPixel(int x, int y, Color32 colour, bool eraserMode);
+
+  // The radius is the value passed as `diameter`. Throw std::invalid_argument outside 0 … kMaxRadius.
+  void DrawCircleFill(int x, int y, int diameter, Color32 color, bool eraserMode);
+  void DrawCircle(int x, int y, int diameter, Color32 color, bool eraserMode);
+  void DrawRectangle(int x, int y, int width, int height, Color32 color, bool eraserMode);
+  void DrawRectangle(int x, int y, int width, int height, float angle, Color32 color, bool eraserMode);
+  void DrawPencil(engine::Vec2 from, engine::Vec2 to, int radius, Color32 color, bool eraserMode);
+  void DrawPolygon(const std::vector<engine::Vec2>& points, Color32 color, bool eraserMode);
+  // Stamps `drawTexture` with its bottom-left corner at (x, y), blended by its alpha.
+  void DrawTexture(int x, int y, const QImage& drawTexture);
+  // PNG of the canvas at `root` + "/" + `file`; a name that leaves `root` is refused. Error text.
+  QString SaveToFile(const QString& file, const QString& root);
+
+  // The disc mask of radius `r`: `color` inside, a colour that differs from it outside.
+  const std::vector<Color32>& CircleMask(int r, Color32 color);
+  int masksBuilt() const { return masksBuilt_; }
+
+ private:
+  static void CheckRadius(int r);
+  void Changed() { dirty_ = true; }
+
+  int width_;
+  int height_;
+  std::vector<Color32> pixels_;
+  std::shared_ptr<engine::Texture> texture_;
+  bool dirty_ = true;
+  int uploadFrame_ = -1;
+  int uploads_ = 0;
+  std::vector<Color32> mask_;
+  std::optional<std::pair<int, Color32>> maskKey_;
+  int masksBuilt_ = 0;
+};
+
+}  // namespace com::vantrel::starter

@@ -1,0 +1,137 @@
+#include "host/ui_particle_system.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/application.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+
+namespace com::vantrel::starter {
+
+using engine::Vec2;
+
+UIParticleSystem::UvRect UIParticleSystem::SheetFrame(const engine::TextureSheetAnimation& sheet,
+                                                      const engine::Particle& p) {
+  const int tilesX = std::max(sheet.numTilesX, 1), tilesY = std::max(sheet.numTilesY, 1);
+  const int frameCount = tilesX * tilesY;
+  const float fw = 1.f / float(tilesX), fh = 1.f / float(tilesY);
+  const float lifeLeft = p.startLifetime > 0 ? p.remainingLifetime / p.startLifetime : 0;
+  float progress = 1 - lifeLeft;
+  if (sheet.frameOverTimeMin)
+    progress = sheet.frameOverTimeMin->Evaluate(progress);
+  else if (sheet.frameOverTime)
+    progress = sheet.frameOverTime->Evaluate(progress);
+  else if (sheet.frameOverTimeConstant > 0)
+    progress = sheet.frameOverTimeConstant - lifeLeft;
+  progress *= sheet.cycleCount;
+  progress -= std::floor(progress);
+  int frame;
+  if (sheet.animation == engine::TextureSheetAnimation::Animation::WholeSheet) {
+    frame = int(progress * float(frameCount));
+  } else {
+    const int row = sheet.useRandomRow ? int(p.randomSeed % std::uint32_t(tilesY)) : sheet.rowIndex;
+    frame = int(progress * float(tilesX)) + row * tilesX;
+  }
+  frame = ((frame % frameCount) + frameCount) % frameCount;
+  const float x = float(frame % tilesX) * fw;
+  const float y = 1 - float(frame / tilesX + 1) * fh;
+  return {x, y, x + fw, y + fh};
+}
+
+void UIParticleSystem::setParticleTexture(const QString& path) {
+  texturePath_ = path;
+  particleImage_ = QImage(engine::Application::assetsPath() + QLatin1Char('/') + path);
+}
+
+bool UIParticleSystem::Initialize() {
+  if (!system_) {
+    system_ = node()->GetComponent<engine::ParticleSystem>();
+    if (!system_) return false;
+    // The graphic steps the system itself, on unscaled time, and draws in its own space.
+    system_->simulateInUpdate = false;
+    system_->scalingMode = engine::ParticleSystem::ScalingMode::Local;
+    buffer_.clear();
+  }
+  if (int(buffer_.size()) != system_->maxParticles) buffer_.resize(std::size_t(std::max(system_->maxParticles, 0)));
+  return true;
+}
+
+void UIParticleSystem::Awake() {
+  if (!Initialize()) setEnabled(false);
+}
+
+void UIParticleSystem::Update() {
+  if (!Initialize()) return;
+  system_->Simulate(engine::Time::unscaledDeltaTime());
+  Rebuild();
+  Paint();
+}
+
+void UIParticleSystem::Rebuild() {
+  quads_.clear();
+  if (!system_ || !node()->activeInHierarchy()) return;
+  Initialize();
+  const int n = system_->GetParticles(buffer_);
+  const auto& sheet = system_->textureSheetAnimation;
+  for (int i = 0; i < n; ++i) {
+    const engine::Particle& p = buffer_[std::size_t(i)];
+    Vec2 pos{p.position.x, p.position.y};
+    if (system_->simulationSpace == engine::ParticleSystem::SimulationSpace::World) pos = node()->InverseTransformPoint(pos);
+    const float rotation = -p.rotation * std::numbers::pi_v<float> / 180.f;
+    const float half = p.size * 0.5f;
+    UvRect uv{0, 0, 1, 1};
+    if (sheet.enabled) uv = SheetFrame(sheet, p);
+    Quad q;
+    q.color = p.color;
+    q.uvs[0] = {uv.x, uv.y}, q.uvs[1] = {uv.x, uv.w}, q.uvs[2] = {uv.z, uv.w}, q.uvs[3] = {uv.z, uv.y};
+    if (rotation == 0) {
+      q.corners[0] = pos + Vec2(-half, -half), q.corners[1] = pos + Vec2(-half, half);
+      q.corners[2] = pos + Vec2(half, half), q.corners[3] = pos + Vec2(half, -half);
+    } else {
+      const Vec2 right = Vec2(std::cos(rotation), std::sin(rotation)) * half;
+      const Vec2 up = Vec2(std::cos(rotation + std::numbers::pi_v<float> / 2), std::sin(rotation + std::numbers::pi_v<float> / 2)) * half;
+      q.corners[0] = pos - right - up, q.corners[1] = pos - right + up;
+      q.corners[2] = pos + right + up, q.corners[3] = pos + right - up;
+    }
+    quads_.push_back(q);
+  }
+}
+
+void UIParticleSystem::Paint() {
+  const engine::Rect r = node()->rect();
+  const int w = std::max(1, int(r.width)), h = std::max(1, int(r.height));
+  QImage canvas(w, h, QImage::Format_RGBA8888_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const Quad& q : quads_) {
+    // Node space (y up, origin at the pivot) to image space (y down, origin top-left).
+    auto toImage = [&](Vec2 v) { return QPointF(v.x - r.x, h - (v.y - r.y)); };
+    const QPolygonF target{toImage(q.corners[1]), toImage(q.corners[2]), toImage(q.corners[3]), toImage(q.corners[0])};
+    painter.setOpacity(std::clamp(q.color.a, 0.f, 1.f));
+    if (particleImage_.isNull()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor::fromRgbF(q.color.r, q.color.g, q.color.b));
+      painter.drawPolygon(target);
+      continue;
+    }
+    const QSizeF s = particleImage_.size();
+    const QRectF source(q.uvs[0].x * s.width(), (1 - q.uvs[2].y) * s.height(), (q.uvs[2].x - q.uvs[0].x) * s.width(),
+                        (q.uvs[2].y - q.uvs[0].y) * s.height());
+    QTransform t;
+    if (QTransform::quadToQuad(QPolygonF(QRectF(QPointF(0, 0), source.size())), target, t)) {
+      painter.setTransform(t);
+      painter.drawImage(QPointF(0, 0), particleImage_, source);
+      painter.resetTransform();
+    }
+  }
+  painter.end();
+  setTexture(std::make_shared<engine::Texture>(std::move(canvas)));
+}
+
+}  // namespace com::vantrel::starter

@@ -1,0 +1,55 @@
+#pragma once
+// Draws the particles of the particle system on its own object inside the UI: one quad per live
+// particle, placed, turned, sized and coloured from the particle, with the texture sheet's frame
+// as its UV rectangle. The quads are painted into the graphic's own texture once a frame.
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+#include "engine/anim/particle_system.h"
+#include "engine/ui/graphic.h"
+
+namespace com::vantrel::starter {
+
+class UIParticleSystem : public engine::RawImage {
+  Q_OBJECT
+  Q_PROPERTY(QString particleTexture READ particleTexture WRITE setParticleTexture)
+
+ public:
+  struct Quad {
+    engine::Vec2 corners[4];  // (-,-), (-,+), (+,+), (+,-)
+    engine::Vec2 uvs[4];
+    engine::Color color;
+  };
+  // (x, y, z, w): the UV rectangle of a particle's sheet frame; x, y the lower corner.
+  struct UvRect {
+    float x, y, z, w;
+  };
+
+  static UvRect SheetFrame(const engine::TextureSheetAnimation& sheet, const engine::Particle& particle);
+
+  QString particleTexture() const { return texturePath_; }
+  void setParticleTexture(const QString& path);
+
+  // False when the object has no particle system; the component then disables itself.
+  bool Initialize();
+  // Builds the quads of the live particles.
+  void Rebuild();
+  const std::vector<Quad>& quads() const { return quads_; }
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void Paint();
+
+  QString texturePath_;
+  QImage particleImage_;
+  engine::ParticleSystem* system_ = nullptr;
+  std::vector<engine::Particle> buffer_;
+  std::vector<Quad> quads_;
+};
+
+}  // namespace com::vantrel::starter
