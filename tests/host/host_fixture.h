@@ -20,6 +20,7 @@
 #include "engine/core/input.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/worker_pool.h"
 #include "engine/media/media_types.h"
 #include "engine/ui/engine_components.h"
 #include "host/dll_loader.h"
@@ -79,7 +80,7 @@ class HostTest : public ::testing::Test {
     Hotfix::DllLoader::SetTrustedKeys(nullptr);
     if (IPlatform::HasInstance()) IPlatform::Instance().Dispose();
     Starter::Reset();
-    ThreadUtil::Drain();
+    engine::WorkerPool::Drain();
     pelmora::DataBase::DBUtil::Dispose();
   }
 
