@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "app/accounts_wiring.h"
 #include "app/app_services.h"
 #include "app/app_setup.h"
 #include "app/command_line.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   engine::RegisterEngineComponents();
   engine::RegisterAnimTypes();
   engine::RegisterMediaTypes();
+  platform::HookTokens accountHooks;
+  app::WireAccounts(accountHooks);
   if (!app::WireServices(options, error)) {
     QTextStream(stderr) << "pelmora: " << error << "\n";
     return 2;
