@@ -75,6 +75,5 @@ QString SubjectWord(const QString& applicationId) {
   return words.value(applicationId);
 }
 
-QString PhoneForLog(const QString& phone) { return QStringLiteral("***") + phone.right(4); }
 
 }  // namespace net

@@ -46,7 +46,4 @@ QString MaskPhone(const QString& phone);
 // The subject an edition teaches, for the consent lines; empty for an unknown edition.
 QString SubjectWord(const QString& applicationId);
 
-// A phone number as the log may show it: its last four digits only.
-QString PhoneForLog(const QString& phone);
-
 }  // namespace net

@@ -5,9 +5,11 @@
 #include "net/login_rules.h"
 
 #include "engine/core/scene.h"
+#include "engine/render/scene_view.h"
 #include "engine/core/scene_document.h"
 #include "engine/core/scene_manager.h"
 #include "engine/ui/engine_components.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -21,6 +23,9 @@
 #include "shell/shell_components.h"
 #include "shell/user_prefs.h"
 #include "tests/net/net_client_fixture.h"
+
+#include <QDir>
+#include <QQuickWindow>
 
 namespace com::vantrel::pelmora::test {
 namespace {
@@ -452,6 +457,63 @@ TEST_F(LoginScreenTest, WithoutConsentStartAsksForItAndOkGoesOn) {
   EXPECT_FALSE(Visible(c, "AgreementDialog"));
   EXPECT_EQ(platform::Prefs::Instance().GetInt(QLatin1String(Login2Controller::kConsentKey)), 1);
   EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
+}
+
+
+// Every page drawn in a real window, tall and wide: no shown widget of the panel reaches past the
+// screen's edge. With PELMORA_SHOTS_DIR set, each page is also saved there for a look.
+TEST_F(LoginScreenTest, EveryPageFitsTheScreenInTallAndWideWindows) {
+  net::GlobalInfo::IsAppVerify(true);
+  engine::Application::setPlatform(QStringLiteral("iPhone"));
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  const QString shots = qEnvironmentVariable("PELMORA_SHOTS_DIR");
+  for (const QSize size : {QSize(1920, 1080), QSize(2400, 1080), QSize(1440, 1080)}) {
+    SCOPED_TRACE(size.width());
+    QQuickWindow window;
+    window.resize(size);
+    auto* view = new engine::SceneView(window.contentItem());
+    view->setSize(size);
+    window.show();
+    Login2Controller* c = Open();
+    ASSERT_TRUE(c);
+    Frames(2);
+    engine::Node* canvas = c->Widget("Canvas");
+    const engine::Rect screen = canvas->rect();
+    auto check = [&](const char* page) {
+      Settle();
+      for (engine::Graphic* g : c->Widget("Dialogs")->GetComponentsInChildren<engine::Graphic>()) {
+        const engine::Rect r = g->node()->rect();
+        for (const engine::Vec2 corner : {engine::Vec2{r.x, r.y}, engine::Vec2{r.x + r.width, r.y + r.height}}) {
+          const engine::Vec2 p = canvas->InverseTransformPoint(g->node()->TransformPoint(corner));
+          EXPECT_TRUE(p.x >= screen.x - 0.5f && p.x <= screen.x + screen.width + 0.5f && p.y >= screen.y - 0.5f &&
+                      p.y <= screen.y + screen.height + 0.5f)
+              << page << ": " << g->node()->path().toStdString();
+        }
+      }
+      if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view->GrabFrame().save(QStringLiteral("%1/%2-%3.png").arg(shots, QLatin1String(page)).arg(size.width()));
+      }
+    };
+    check("start");
+    c->StartAction();
+    check("fast");
+    c->OtherLogin();
+    TypePhone(c, "13800138000");
+    check("phone");
+    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(false);
+    c->OnNext();
+    check("agreement");
+    W<engine::Button>(c, "confirmBtnPop")->Press();
+    ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+    W<engine::InputField>(c, "VCodeIF")->setText(QStringLiteral("12"));
+    check("code");
+    c->Launcher(c->Widget("UserInfoDialog"));
+    check("profile");
+    W<engine::Button>(c, "AgeText")->Press();
+    check("age");
+    VCodeRule::Reset();
+  }
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ def fast_login_page():
     return stretch("FastLoginDialog", children=[
         label("PhoneText", "", (0, 170), (800, 80), 56),
         button("OneKeyLoginButton", "本机号码一键登录", (0, 20), (640, 140), font=52),
-        button("OtherLoginButton", "其他方式登录", (0, -215), (400, 110), color="#FFC069FF", font=42),
-        button("TouristLoginButton", "游客登录", (-120, -215), (400, 110), color="#8CC7FFFF", font=42, active=False),
+        button("OtherLoginButton", "其他方式登录", (0, -215), (230, 110), color="#FFC069FF", font=34),
+        button("TouristLoginButton", "游客登录", (-120, -215), (230, 110), color="#8CC7FFFF", font=34, active=False),
         button("XiaomiLoginButton", "小米账号登录", (0, -330), (400, 110), font=42, active=False),
     ], active=False)
 
@@ -177,7 +177,7 @@ def scene(word, colour):
                   node("Hill", (0, -520), (2600, 300), [{"type": "Image", "color": "#7CC46AFF", "raycastTarget": False}]),
                   label("Logo", "汀朵" + word, (0, 200), (1400, 200), 150, INK),
                   button("Button", "开始学习", (0, -150), (600, 180), font=76),
-                  link("AgreementButton", "《用户协议》", (0, -400), 300, 34),
+                  link("AgreementButton", "《用户协议》", (0, -310), 300, 34),
                   panel(), agreement_pop(), consent_dialog(),
               ]}
     controller = {"name": "Login2Controller",
