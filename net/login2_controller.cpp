@@ -156,12 +156,12 @@ void Login2Controller::Start() {
 }
 
 void Login2Controller::OnDestroy() {
-  // Listeners set with this screen as owner fall silent by themselves; clearing them lets the
-  // next screen start from nothing.
+  // The listeners this screen set fall silent with it; forget them, but leave one that the next
+  // sign-in screen has set already.
   for (auto* listener : {&HostCallbacks::OnLoginNumberAction, &HostCallbacks::OnTokenCallbackAction,
                          &HostCallbacks::OnCheckGetewayResultAction, &HostCallbacks::OnLoginTokenWithControllerAction,
                          &HostCallbacks::OnAndroidCheckAuthCallbackAction})
-    listener->Clear();
+    if (!listener->IsSet()) listener->Clear();
 }
 
 void Login2Controller::OpenLink(const char* page) {

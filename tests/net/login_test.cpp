@@ -24,6 +24,7 @@
 #include "shell/user_prefs.h"
 #include "tests/net/net_client_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QQuickWindow>
 
@@ -459,6 +460,43 @@ TEST_F(LoginScreenTest, WithoutConsentStartAsksForItAndOkGoesOn) {
   EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
 }
 
+
+TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
+  Login2Controller* c = Open();
+  struct Row {
+    const char* text;
+    const char* toast;
+  };
+  for (const Row& r : {Row{"not json", "登录失败"}, Row{R"({"code":-1})", "登录失败：-1"},
+                       Row{R"({"code":"-18006"})", "登录失败：-18006"}, Row{"[1]", "登录失败"}}) {
+    SCOPED_TRACE(r.text);
+    c->OnXiaomiLoginResult(QString::fromUtf8(r.text));
+    Settle();
+    EXPECT_EQ(ToastText(), QString::fromUtf8(r.toast));
+    EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+    EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  }
+
+  // A new store account has no phone: it is signed in, then asked to bind one.
+  c->OnXiaomiLoginResult(QStringLiteral(R"({"code":-3007,"accountInfo":{"uid":"mi-42","nickName":"小米用户"}})"));
+  ASSERT_TRUE(Pump([&] { return c->BindMode(); }));
+  Settle();
+  EXPECT_EQ(Field("user/anon/thirdPathLogin", "openId"),
+            QCryptographicHash::hash("mi-42", QCryptographicHash::Md5).toHex().toUpper().toStdString());
+  EXPECT_EQ(Field("user/anon/thirdPathLogin", "thirdPath"), "6");
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  EXPECT_FALSE(UserPrefs::Token().isEmpty());
+
+  W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+  TypePhone(c, "13800138009");
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  W<engine::InputField>(c, "VCodeIF")->setText(QString::fromStdString(SmsCode("13800138009")));
+  W<engine::Button>(c, "LoginButton")->Press();
+  ASSERT_TRUE(Pump([&] { return Posts("user/vcode/bindPhone") == 1 && !c->BindMode(); }));
+  EXPECT_EQ(Field("user/vcode/bindPhone", "thirdPath"), "5");
+  EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138009"));
+}
 
 // Every page drawn in a real window, tall and wide: no shown widget of the panel reaches past the
 // screen's edge. With PELMORA_SHOTS_DIR set, each page is also saved there for a look.
