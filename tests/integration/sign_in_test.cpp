@@ -112,7 +112,7 @@ class SignInIntegration : public ::testing::Test {
   int shots_ = 0;
 };
 
-TEST_F(SignInIntegration, AParentSignsInByPhoneAndCodeFillsTheProfileAndTheChildLandsInHome) {
+TEST_F(SignInIntegration, AParentSignsInTheChildLandsInHomeAndAForcedSignOutLeadsBack) {
   const QString data = dir_.filePath(QStringLiteral("data"));
   {
     QDir().mkpath(data);
@@ -151,6 +151,7 @@ TEST_F(SignInIntegration, AParentSignsInByPhoneAndCodeFillsTheProfileAndTheChild
   Type(code);
   Click(0, -110);  // sign in
   ASSERT_TRUE(Within(10000, [&] { return Posted("das/getClassProgress"); }));
+  QThread::msleep(1500);  // the panel changes pages
   Screen();
   Click(0, -250);  // save the profile
   ASSERT_TRUE(Within(10000, [&] { return Posted("user/updateUserInfo"); }));
@@ -173,6 +174,26 @@ TEST_F(SignInIntegration, AParentSignsInByPhoneAndCodeFillsTheProfileAndTheChild
   EXPECT_FALSE(log.contains("13800138000"));
   EXPECT_FALSE(QString::fromUtf8(log).contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(uid))))
       << log.toStdString();
+
+  // The next start: the server no longer knows the token. The shell tells the parent, and its OK
+  // leads back to the sign-in scene with the account gone.
+  ASSERT_TRUE(Run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-d"),
+                                           QStringLiteral(R"({"path":"common/anon/vtiger/getCustomerWx","mode":"signedOut"})"),
+                                           address_ + QStringLiteral("__control/faults")}));
+  app_.start(QStringLiteral(PELMORA_BINARY), {QStringLiteral("--data-dir"), data, QStringLiteral("--server"), address_});
+  ASSERT_TRUE(app_.waitForStarted(5000));
+  const QColor dialog(0xFF, 0xF8, 0xEB);
+  ASSERT_TRUE(Within(30000, [&] {
+    const QImage img = Screen();
+    return !img.isNull() && img.pixelColor(kWidth / 2 - 400 * kHeight / 1080, kHeight / 2) == dialog;
+  }));
+  Click(190, -155);  // OK
+  ASSERT_TRUE(Within(30000, [&] { return showing(backdrop); }));
+  app_.terminate();
+  ASSERT_TRUE(app_.waitForFinished(20000));
+  platform::Prefs after(data + QStringLiteral("/prefs.sqlite3"));
+  EXPECT_TRUE(after.GetString(QStringLiteral("pelmora_token")).isEmpty());
+  EXPECT_TRUE(after.GetString(QStringLiteral("pelmora_userid")).isEmpty());
 }
 
 }  // namespace
