@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "net/global_info.h"
 #include "net/login_rules.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/os_services.h"
 #include "platform/prefs.h"
@@ -20,7 +21,6 @@
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
 
-#include <nlohmann/json.hpp>
 
 namespace com::vantrel::pelmora {
 
@@ -143,7 +143,7 @@ void Login2Controller::Start() {
   HostCallbacks::OnAndroidCheckAuthCallbackAction.Set(this, [self = QPointer(this)](const QString& text) {
     HostCallbacks::OnAndroidCheckAuthCallbackAction.Clear();
     if (!self) return;
-    const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const auto json = net::HostJson(text);
     if (!json.is_object() || !json.contains("simPhoneNumber") || !json["simPhoneNumber"].is_string()) {
       platform::Log::Warning(QStringLiteral("SIM number answer cannot be read"));
       return;
@@ -254,8 +254,8 @@ void Login2Controller::WireHostListeners() {
   if (platform != QLatin1String("Android") && platform != QLatin1String("iPhone")) return;
   HostCallbacks::OnLoginNumberAction.Set(this, [self = QPointer(this)](const QString& text) {
     if (!self || !self->PhoneText) return;
-    const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
-    if (!json.is_object() || json.value("resultCode", nlohmann::json()) != "6666") return;
+    const auto json = net::HostJson(text);
+    if (!json.is_object() || json.value("resultCode", platform::Json()) != "6666") return;
     if (!json.contains("phone") || !json["phone"].is_string()) return;
     const QString phone = QString::fromStdString(json["phone"].get<std::string>());
     if (!phone.startsWith(QLatin1Char('1'))) return;

@@ -11,12 +11,12 @@
 #include "net/login2_controller.h"
 #include "net/login_rules.h"
 #include "platform/analytics.h"
+#include "platform/json_record.h"
 #include "shell/host_callbacks.h"
 #include "shell/public.h"
 #include "shell/user_prefs.h"
 #include "shell/xiaomi_tt.h"
 
-#include <nlohmann/json.hpp>
 
 namespace com::vantrel::pelmora {
 
@@ -40,7 +40,7 @@ bool Succeeded(const QString& err, const net::Response* reply) {
   return err.isEmpty() && reply && reply->result == net::Response::RESPONSE_OK;
 }
 
-QString JsonText(const nlohmann::json& j, const char* key) {
+QString JsonText(const platform::Json& j, const char* key) {
   if (!j.contains(key)) return {};
   const auto& v = j[key];
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -149,7 +149,7 @@ void Login2Controller::OnKeyLogin() {
       HostCallbacks::OnLoginTokenWithControllerAction.Set(self, [self](const QString& answer) {
         if (!self) return;
         self->HideWait();
-        const auto json = nlohmann::json::parse(answer.toStdString(), nullptr, false);
+        const auto json = net::HostJson(answer);
         if (!json.is_object()) return;
         const QString code = JsonText(json, "resultCode");
         if (code == QLatin1String("6668")) self->PostLoginOrRegister(JsonText(json, "token"), QString(), false);
@@ -297,7 +297,7 @@ void Login2Controller::XiamiLogin() {
 
 void Login2Controller::OnXiaomiLoginResult(const QString& text) {
   HideWait();
-  const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+  const auto json = net::HostJson(text);
   if (!json.is_object()) {
     Toast(QStringLiteral("登录失败"));
     Launcher(InputPhoneDialog);
@@ -310,7 +310,7 @@ void Login2Controller::OnXiaomiLoginResult(const QString& text) {
     return;
   }
   Wait(QStringLiteral("登录中..."));
-  const nlohmann::json account = json.contains("accountInfo") && json["accountInfo"].is_object() ? json["accountInfo"] : nlohmann::json::object();
+  const platform::Json account = json.contains("accountInfo") && json["accountInfo"].is_object() ? json["accountInfo"] : platform::Json::object();
   openId = QString::fromLatin1(
       QCryptographicHash::hash(JsonText(account, "uid").toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
   const QString alias = JsonText(account, "nickName");

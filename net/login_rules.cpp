@@ -76,4 +76,9 @@ QString SubjectWord(const QString& applicationId) {
 }
 
 
+platform::Json HostJson(const QString& text) {
+  platform::JsonParse parsed = platform::TryParseJson(text.toStdString());
+  return parsed ? std::move(*parsed.value) : platform::Json();
+}
+
 }  // namespace net

@@ -4,6 +4,8 @@
 // SIM number and the subject word of an edition.
 #include <QString>
 
+#include "platform/json_record.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -45,5 +47,8 @@ QString MaskPhone(const QString& phone);
 
 // The subject an edition teaches, for the consent lines; empty for an unknown edition.
 QString SubjectWord(const QString& applicationId);
+
+// A JSON text the host layer sent; null when it is not JSON or nests too deeply.
+platform::Json HostJson(const QString& text);
 
 }  // namespace net
