@@ -12,6 +12,7 @@
 #include "host/starter.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
+#include "net/login2_controller.h"
 #include "net/net_components.h"
 #include "net/request_hooks.h"
 #include "net/server_address.h"
@@ -23,6 +24,8 @@
 #include "platform/prefs.h"
 #include "records/db_util.h"
 #include "records/message_receiver.h"
+#include "records/sync/progress_rows.h"
+#include "records/sync/study_data_manager.h"
 #include "records/sing_sound.h"
 #include "shell/agreement.h"
 #include "shell/app_entry.h"
@@ -96,12 +99,17 @@ void WireShell() {
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
   tokens += LoadingController::Lessons.startLesson.Set(
       [](com::vantrel::starter::StartConfig& config) { com::vantrel::starter::Starter::Start(config); });
+  tokens += com::vantrel::pelmora::Login2Controller::WriteSignInProgress.Set([](const net::LoginResponse& reply) {
+    namespace db = com::vantrel::pelmora::DataBase;
+    db::WriteSignInProgress(db::DBUtil::Require(), reply);
+  });
   tokens += AppEntry::IsAppVerify.Set([] { return net::GlobalInfo::IsAppVerify(); });
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
   });
   // The pulls that follow a sign-in start in the order registered: the study data's progress
-  // download (which goes before these when it is registered), the coin total, the subject list.
+  // download, the coin total, the subject list.
+  tokens += UserPrefs::AddTokenStoredHook([] { com::vantrel::pelmora::DataBase::StudyDataManager::GetStudyData(); });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
 }

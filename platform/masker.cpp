@@ -8,8 +8,9 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<const char16_t*, 10> kSensitiveKeys = {
-    u"uid",   u"token",          u"openId", u"accessToken", u"password", u"verificationCode",
+// "id" too: the user record carries the user's id under it as well as under "uid".
+constexpr std::array<const char16_t*, 11> kSensitiveKeys = {
+    u"uid",   u"id",    u"token",          u"openId", u"accessToken", u"password", u"verificationCode",
     u"phone", u"simPhoneNumber", u"idCard", u"realName"};
 
 constexpr int kPhoneTail = 4;

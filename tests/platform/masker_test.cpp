@@ -19,6 +19,8 @@ struct MaskCase {
 const MaskCase kCases[] = {
     {"nested json", uR"({"result":1,"info":{"uid":"123","token":"abc","nickname":"x"}})",
      uR"({"result":1,"info":{"uid":"***","token":"***","nickname":"x"}})"},
+    {"the user record's id", uR"({"info":{"id":100001,"uid":100001,"ids":[1]}})",
+     uR"({"info":{"id":"***","uid":"***","ids":[1]}})"},
     {"numeric uid at depth", uR"({"uid":12345,"list":[{"uid":7,"n":2}]})",
      uR"({"uid":"***","list":[{"uid":"***","n":2}]})"},
     {"spacing kept", u"{ \"accessToken\" : \"abc\",\n \"password\":\"p\" }",

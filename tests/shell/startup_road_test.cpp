@@ -18,6 +18,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/media/video_player.h"
+#include "net/net_components.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
 #include "records/db_util.h"
@@ -59,6 +60,7 @@ class StartupRoadTest : public engine::test::EngineTest {
     platform::Prefs::Instance().DeleteAll();
     engine::RegisterEngineComponents();
     RegisterShellComponents();
+    net::RegisterNetComponents();
     engine::ComponentRegistry::Ensure<DataBase::MessageReceiver>();
     engine::ComponentRegistry::Ensure<DataBase::SingSound>();
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());

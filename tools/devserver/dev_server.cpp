@@ -465,7 +465,8 @@ struct DevServer::Impl {
   Json SendCode(const Call& call) {
     const std::string phone = call.Field("phone");
     if (!IsPhone(phone)) return Reply(0, kBadPhoneText);
-    const std::string code = RandomDigits(6);
+    // Four digits: the app's code page takes exactly four.
+    const std::string code = RandomDigits(4);
     store->SaveSmsCode(phone, code, NowMs() + kSmsCodeLifetimeMs);
     Log("devserver: SMS code for " + phone + ": " + code);
     return Reply(1);

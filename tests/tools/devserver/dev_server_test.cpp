@@ -50,7 +50,7 @@ TEST_F(DevServerTest, SignsInByLoggedSmsCodeOnce) {
 TEST_F(DevServerTest, WrongSmsCodeIsRefusedAndCodeDiesAfterFiveTries) {
   ASSERT_EQ(PostAndMap<net::Response>("user/anon/getVerificationCode", Phone("13800000002")).result, 1);
   const std::string code = SmsCode("13800000002");
-  ASSERT_EQ(code.size(), 6u);
+  ASSERT_EQ(code.size(), 4u);
   const QString wrong = QString::fromStdString(code == "000000" ? "111111" : "000000");
   for (int i = 0; i < 5; ++i) {
     FormFields f = Phone("13800000002");

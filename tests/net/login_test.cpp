@@ -1,0 +1,551 @@
+// The sign-in screen against the development server: the real scene document, the shell's
+// overlays, the account store and the study database, with a fake monotonic clock for the
+// SMS-code resend rule.
+#include "net/login2_controller.h"
+#include "net/login_rules.h"
+
+#include "engine/core/scene.h"
+#include "engine/render/scene_view.h"
+#include "engine/core/scene_document.h"
+#include "engine/core/scene_manager.h"
+#include "engine/ui/engine_components.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "net/global_info.h"
+#include "net/net_components.h"
+#include "net/net_hooks.h"
+#include "records/db_util.h"
+#include "records/sync/progress_rows.h"
+#include "records/sync/study_data_manager.h"
+#include "shell/public.h"
+#include "shell/shell_components.h"
+#include "shell/user_prefs.h"
+#include "tests/net/net_client_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QQuickWindow>
+
+namespace com::vantrel::pelmora::test {
+namespace {
+
+using net::VCodeRule;
+
+// ---- Rules --------------------------------------------------------------------------------------
+
+TEST(VCodeRuleTest, OneCodePerNumberEverySixtySecondsOnTheMonotonicClock) {
+  std::int64_t now = 1000;
+  VCodeRule::SetClock([&] { return now; });
+  VCodeRule::Reset();
+  struct Step {
+    std::int64_t at;
+    const char* phone;
+    bool waiting;
+    bool send;
+  };
+  const Step steps[] = {
+      {1000, "13800138000", false, true},  // nothing sent yet
+      {1000, "13800138000", true, false},  // the same second
+      {1059, "13800138000", true, false},  // 59 s later
+      {1059, "13900139000", false, true},  // another number at once
+      {1118, "13900139000", true, false},
+      {1119, "13900139000", false, true},  // 60 s later
+      {1119, "13800138000", false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.at);
+    now = s.at;
+    EXPECT_EQ(VCodeRule::Waiting(QString::fromLatin1(s.phone)), s.waiting) << s.phone;
+    if (s.send) VCodeRule::Sent(QString::fromLatin1(s.phone));
+  }
+  EXPECT_EQ(VCodeRule::Remaining(), 60);
+  now = 1150;
+  EXPECT_EQ(VCodeRule::Remaining(), 29);
+  VCodeRule::Reset();
+  VCodeRule::SetClock({});
+}
+
+TEST(LoginRulesTest, TokenAnswersAgeLabelsMaskedNumbersAndSubjects) {
+  struct Token {
+    const char* text;
+    net::TokenAnswer::Kind kind;
+    const char* rest;
+  };
+  for (const Token& t : {Token{"#网络异常", net::TokenAnswer::Failed, "网络异常"}, Token{"@", net::TokenAnswer::Cancelled, ""},
+                         Token{"@x", net::TokenAnswer::Cancelled, ""}, Token{"tok#en", net::TokenAnswer::Token, "tok#en"},
+                         Token{"", net::TokenAnswer::Token, ""}}) {
+    const net::TokenAnswer answer = net::ReadTokenAnswer(QString::fromUtf8(t.text));
+    EXPECT_EQ(answer.kind, t.kind) << t.text;
+    EXPECT_EQ(answer.text, QString::fromUtf8(t.rest)) << t.text;
+  }
+  const std::pair<const char*, int> ages[] = {{"3岁", 1},         {"4岁", 2}, {"5岁    ", 3}, {"  4岁 ", 2},
+                                              {"6岁", 4},         {"", 4},    {"5 岁", 4},    {"3岁\t", 1}};
+  for (const auto& [label, age] : ages) EXPECT_EQ(net::AgeOf(QString::fromUtf8(label)), age) << label;
+  EXPECT_EQ(net::MaskPhone(QStringLiteral("13812345678")), QStringLiteral("138****5678"));
+  EXPECT_EQ(net::MaskPhone(QStringLiteral("1381234567")), QStringLiteral("1381234567"));
+  EXPECT_EQ(net::SubjectWord(QStringLiteral("com.qov.pinyin")), QStringLiteral("拼音"));
+  EXPECT_EQ(net::SubjectWord(QStringLiteral("com.qov.pinyin.debug")), QString());
+}
+
+// ---- Screen -------------------------------------------------------------------------------------
+
+class LoginScreenTest : public NetClientTest {
+ protected:
+  void SetUp() override {
+    NetClientTest::SetUp();
+    engine::Application::setPlatform(QStringLiteral("Linux"));
+    engine::Application::setIdentifier(QStringLiteral("com.qov.shizi"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::RegisterEngineComponents();
+    RegisterShellComponents();
+    net::RegisterNetComponents();
+    // The pulls after a stored token, in the app's order: the progress download first.
+    tokens_ += UserPrefs::AddTokenStoredHook([] { DataBase::StudyDataManager::GetStudyData(); });
+    tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
+    tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
+    ASSERT_TRUE(dbDir_.isValid());
+    DataBase::DBUtil::Init(dbDir_.path(), 0);
+    tokens_ += Login2Controller::WriteSignInProgress.Set(
+        [](const net::LoginResponse& r) { DataBase::WriteSignInProgress(DataBase::DBUtil::Require(), r); });
+    VCodeRule::SetClock([this] { return now_; });
+    VCodeRule::Reset();
+    net::GlobalInfo::IsAppVerify(false);
+    platform::Prefs::Instance().SetInt(QLatin1String(Login2Controller::kConsentKey), 1);
+
+    ASSERT_TRUE(engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr));
+    engine_->Tick(1.f / 60);
+    ASSERT_NE(Public::Instance(), nullptr);
+  }
+  void TearDown() override {
+    tokens_.Clear();
+    VCodeRule::SetClock({});
+    VCodeRule::Reset();
+    engine_.reset();
+    DataBase::DBUtil::Dispose();
+    NetClientTest::TearDown();
+  }
+
+  Login2Controller* Open(const char* scene = "Login2") {
+    EXPECT_EQ(engine_->scenes().LoadScene(QString::fromLatin1(scene)), QString());
+    Frames(2);
+    Login2Controller* c = nullptr;
+    for (engine::Node* root : engine_->scenes().GetActiveScene()->roots())
+      if (!c) c = root->GetComponent<Login2Controller>();
+    return c;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      QCoreApplication::processEvents();
+      engine_->Tick(1.f / 60);
+    }
+  }
+  // Lets the panel's moves finish.
+  void Settle() { Frames(60); }
+
+  template <class T>
+  T* W(Login2Controller* c, const char* name) {
+    engine::Node* n = c->Widget(name);
+    EXPECT_TRUE(n) << name;
+    return n ? n->GetComponent<T>() : nullptr;
+  }
+  bool Visible(Login2Controller* c, const char* name) {
+    engine::Node* n = c->Widget(name);
+    return n && n->activeInHierarchy();
+  }
+  QString TitleText(Login2Controller* c) { return c->Widget("Dialogs")->Find(u"Title")->GetComponent<engine::Text>()->text(); }
+  QString ToastText() {
+    engine::Node* toast = Public::Instance()->node()->Find(u"Toast");
+    if (!toast || !toast->activeSelf()) return {};
+    return toast->GetComponentInChildren<engine::Text>(true)->text();
+  }
+  int Posts(const std::string& path) {
+    const net::Json records = Control("GET", "records?path=" + path);
+    return records.is_array() ? int(records.size()) : -1;
+  }
+  std::vector<std::string> PostedPaths() {
+    std::vector<std::string> paths;
+    for (const auto& r : Control("GET", "records")) paths.push_back(r.value("path", ""));
+    return paths;
+  }
+  std::string Field(const std::string& path, const std::string& name) {
+    for (const auto& [k, v] : RecordedFields(path))
+      if (k == name) return v;
+    return "<none>";
+  }
+  void TypePhone(Login2Controller* c, const char* phone) { W<engine::InputField>(c, "PhoneIF")->setText(QString::fromLatin1(phone)); }
+
+  // From the start button to the code page for `phone`.
+  void ToCodePage(Login2Controller* c, const char* phone) {
+    W<engine::Button>(c, "Button")->Press();
+    Settle();
+    W<engine::Button>(c, "OtherLoginButton")->Press();
+    Settle();
+    TypePhone(c, phone);
+    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+    W<engine::Button>(c, "NextButton")->Press();
+    ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+    Settle();
+  }
+
+  QTemporaryDir dbDir_;
+  platform::HookTokens tokens_;
+  std::int64_t now_ = 5000;
+};
+
+TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHome) {
+  Login2Controller* c = Open();
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(Visible(c, "Dialogs"));
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
+  EXPECT_EQ(TitleText(c), QStringLiteral("快速登录"));
+  EXPECT_FALSE(Visible(c, "TouristLoginButton"));
+  EXPECT_FALSE(Visible(c, "XiaomiLoginButton"));
+  EXPECT_FALSE(Visible(c, "BackButton"));
+
+  // No operator sign-in on the desktop: one-key goes to the phone page at once.
+  W<engine::Button>(c, "OneKeyLoginButton")->Press();
+  Settle();
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  EXPECT_EQ(TitleText(c), QStringLiteral("手机号登录"));
+  EXPECT_TRUE(Visible(c, "BackButton"));
+  EXPECT_EQ(W<engine::Text>(c, "authenticationTxtBottom")->text(), QStringLiteral("并授权汀朵识字使用认证服务"));
+
+  auto* next = W<engine::Button>(c, "NextButton");
+  for (const auto& [phone, enabled] : std::vector<std::pair<const char*, bool>>{
+           {"1380013800", false}, {"13800138000", true}, {"", false}, {"13800138000", true}}) {
+    TypePhone(c, phone);
+    EXPECT_EQ(next->interactable(), enabled) << phone;
+  }
+
+  // Next with the agreement off asks for it; agreeing goes on.
+  W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(false);
+  next->Press();
+  EXPECT_TRUE(Visible(c, "agreementPop"));
+  EXPECT_EQ(Posts("user/anon/getVerificationCode"), 0);
+  W<engine::Button>(c, "confirmBtnPop")->Press();
+  EXPECT_TRUE(W<engine::Toggle>(c, "agreeAgrTogBottom")->isOn());
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  Settle();
+  EXPECT_EQ(TitleText(c), QStringLiteral("输入验证码"));
+  const std::string code = SmsCode("13800138000");
+  ASSERT_EQ(code.size(), 4u);
+
+  auto* codeField = W<engine::InputField>(c, "VCodeIF");
+  auto* login = W<engine::Button>(c, "LoginButton");
+  codeField->setText(QStringLiteral("12"));
+  QStringList cells;
+  for (auto* t : c->Widget("VCodeItemText")->GetComponentsInChildren<engine::Text>(true)) cells << t->text();
+  EXPECT_EQ(cells, (QStringList{"1", "2", "", ""}));
+  EXPECT_FALSE(login->interactable());
+  codeField->setText(QString::fromStdString(code));
+  EXPECT_TRUE(login->interactable());
+  Control("DELETE", "records");
+  login->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("UserInfoDialog"); }));
+  Settle();
+
+  // Signed in: the record under the new user id, no secret in it, and the three pulls in order.
+  const QString uid = UserPrefs::UserId();
+  ASSERT_FALSE(uid.isEmpty());
+  EXPECT_FALSE(UserPrefs::Token().isEmpty());
+  EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138000"));
+  const UserPrefs::Json info = UserPrefs::UserInfo();
+  EXPECT_EQ(info.value("uid", 0), uid.toInt());
+  EXPECT_EQ(info.value("token", "x"), "");
+  EXPECT_EQ(info.value("verificationCode", "x"), "");
+  ASSERT_TRUE(Pump([&] { return PostedPaths().size() >= 4; }));
+  std::vector<std::string> paths = PostedPaths();
+  EXPECT_EQ(paths.front(), "/user/vcode/loginOrRegister");
+  std::sort(paths.begin() + 1, paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/user/vcode/loginOrRegister", "/das/coin/getUserTotalCoin",
+                                             "/das/getClassProgress", "/user/getSubject"}));
+
+  // The profile page: its own title, no way back or out, save only with a nickname.
+  EXPECT_EQ(TitleText(c), QStringLiteral("完善宝宝信息"));
+  EXPECT_FALSE(Visible(c, "CloseButton"));
+  EXPECT_FALSE(Visible(c, "BackButton"));
+  auto* nickname = W<engine::InputField>(c, "nickname");
+  auto* save = W<engine::Button>(c, "InfoSaveButton");
+  EXPECT_EQ(nickname->text(), QStringLiteral("汀朵宝宝"));
+  nickname->setText(QString());
+  EXPECT_FALSE(save->interactable());
+  nickname->setText(QStringLiteral("小明+1"));
+  EXPECT_TRUE(save->interactable());
+  // One sex is always chosen.
+  auto* boy = W<engine::Toggle>(c, "BoyToggle");
+  auto* girl = W<engine::Toggle>(c, "GirlToggle");
+  EXPECT_TRUE(boy->isOn());
+  boy->setIsOn(false);
+  EXPECT_TRUE(boy->isOn());
+  girl->setIsOn(true);
+  EXPECT_FALSE(boy->isOn());
+  // The age picker marks the chosen age and writes the label with its four spaces.
+  W<engine::Button>(c, "AgeText")->Press();
+  Settle();
+  c->Widget("Age5")->GetComponent<engine::Button>()->Press();
+  Settle();
+  EXPECT_EQ(c->Widget("AgeText")->GetComponentInChildren<engine::Text>()->text(), QStringLiteral("5岁    "));
+  W<engine::Button>(c, "AgeText")->Press();
+  Settle();
+  EXPECT_EQ(c->Widget("Age5")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
+  EXPECT_NE(c->Widget("Age4")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
+  c->Widget("Age5")->GetComponent<engine::Button>()->Press();
+  Settle();
+
+  save->Press();
+  ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
+  EXPECT_EQ(Field("user/updateUserInfo", "sex"), "2");
+  EXPECT_EQ(Field("user/updateUserInfo", "age"), "3");
+  EXPECT_EQ(Field("user/updateUserInfo", "alias"), "小明+1");
+  EXPECT_EQ(Field("user/updateUserInfo", "birthday"), "<none>");
+  EXPECT_EQ(UserPrefs::UserInfo().value("alias", ""), "小明+1");
+  EXPECT_EQ(UserPrefs::UserInfo().value("age", 0), 3);
+  ASSERT_TRUE(Pump([&] { return DataBase::StudyDataManager::SyncStatus(uid) == 1; }));
+}
+
+TEST_F(LoginScreenTest, TheResendRuleHoldsAcrossPagesAndTheCountdownRunsOnTheClock) {
+  Login2Controller* c = Open();
+  ASSERT_NO_FATAL_FAILURE(ToCodePage(c, "13800138001"));
+  EXPECT_EQ(Posts("user/anon/getVerificationCode"), 1);
+  auto* countdown = W<engine::Text>(c, "CountDownloadText");
+  auto* resend = c->Widget("CountDownloadText")->GetComponent<engine::Button>();
+  EXPECT_FALSE(resend->interactable());
+
+  now_ += 1;
+  Frames(70);
+  EXPECT_EQ(countdown->text(), QStringLiteral("59s 后重新获取验证码"));
+
+  // Back, and Next again for the same number within the minute: no second code.
+  c->Back();
+  Settle();
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  EXPECT_EQ(TitleText(c), QStringLiteral("手机号登录"));
+  now_ += 57;
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  PumpFor(200);
+  EXPECT_EQ(Posts("user/anon/getVerificationCode"), 1);
+
+  // Another number asks at once.
+  c->Back();
+  Settle();
+  TypePhone(c, "13800138002");
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  EXPECT_EQ(Posts("user/anon/getVerificationCode"), 2);
+  Settle();
+
+  now_ += 60;
+  Frames(70);
+  EXPECT_EQ(countdown->text(), QStringLiteral("发送验证码"));
+  EXPECT_TRUE(resend->interactable());
+  resend->Press();
+  EXPECT_EQ(VCodeRule::Remaining(), 60);
+  ASSERT_TRUE(Pump([&] { return Posts("user/anon/getVerificationCode") == 3; }));
+  // The resend carries the number alone.
+  EXPECT_EQ(RecordedFields("user/anon/getVerificationCode").size(), 1u);
+  EXPECT_FALSE(resend->interactable());
+}
+
+TEST_F(LoginScreenTest, FailuresAreToldAndStoreNothing) {
+  Login2Controller* c = Open();
+  SetFault("user/anon/getVerificationCode", "failed", "发送太频繁");
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  W<engine::Button>(c, "OtherLoginButton")->Press();
+  Settle();
+  TypePhone(c, "13800138003");
+  W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return ToastText() == QStringLiteral("发送太频繁"); }));
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  // The countdown runs all the same.
+  EXPECT_EQ(VCodeRule::Remaining(), 60);
+  Control("DELETE", "faults");
+
+  now_ += 61;
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  W<engine::InputField>(c, "VCodeIF")->setText(QStringLiteral("0000") == QString::fromStdString(SmsCode("13800138003"))
+                                                   ? QStringLiteral("1111")
+                                                   : QStringLiteral("0000"));
+  W<engine::Button>(c, "LoginButton")->Press();
+  ASSERT_TRUE(Pump([&] { return !ToastText().isEmpty() && ToastText() != QStringLiteral("发送太频繁"); }));
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+
+  // A reply whose progress cannot be written stores no part of the account.
+  net::LoginResponse reply;
+  reply.result = 1;
+  reply.info.emplace();
+  reply.info->uid = 42;
+  reply.info->token = QStringLiteral("t");
+  reply.ch.emplace_back();
+  reply.ch.back().u_ch_score_highest = QStringLiteral("eighty");
+  EXPECT_THROW(c->LoginCallback(QString(), &reply, false), std::runtime_error);
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+}
+
+TEST_F(LoginScreenTest, TheVisitorRoadShowsOnlyInReviewMode) {
+  // Store review happens on the phone platform only.
+  engine::Application::setPlatform(QStringLiteral("iPhone"));
+  net::GlobalInfo::IsAppVerify(true);
+  Login2Controller* c = Open();
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  ASSERT_TRUE(Visible(c, "TouristLoginButton"));
+  EXPECT_FALSE(Visible(c, "XiaomiLoginButton"));
+  EXPECT_EQ(c->Widget("OtherLoginButton")->anchoredPosition(), (engine::Vec2{120, -215}));
+  EXPECT_EQ(c->Widget("TouristLoginButton")->anchoredPosition(), (engine::Vec2{-120, -215}));
+  W<engine::Button>(c, "TouristLoginButton")->Press();
+  ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
+  EXPECT_FALSE(UserPrefs::UserId().isEmpty());
+  EXPECT_FALSE(UserPrefs::Token().isEmpty());
+  EXPECT_TRUE(UserPrefs::UserInfo().empty());
+}
+
+TEST_F(LoginScreenTest, ClosingInBindModeSignsOut) {
+  Login2Controller* c = Open();
+  UserPrefs::SetUserId(QStringLiteral("77"));
+  UserPrefs::SetToken(QStringLiteral("store-token"));
+  c->BindPhone();
+  Settle();
+  EXPECT_TRUE(c->BindMode());
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  c->Close();
+  Settle();
+  EXPECT_FALSE(c->BindMode());
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_FALSE(Visible(c, "Dialogs"));
+}
+
+TEST_F(LoginScreenTest, StartPressedBeforeThePreloadBeganIsCarriedOut) {
+  UserPrefs::SetUserId(QStringLiteral("77"));
+  UserPrefs::SetToken(QStringLiteral("t"));
+  ASSERT_EQ(engine_->scenes().LoadScene(QStringLiteral("LoginPy")), QString());
+  // The first frame of the scene: the screen is awake, the load of "Home" not yet under way.
+  engine_->Tick(1.f / 60);
+  Login2Controller* again = nullptr;
+  for (engine::Node* root : engine_->scenes().GetSceneByName(QStringLiteral("LoginPy"))->roots())
+    if (!again) again = root->GetComponent<Login2Controller>();
+  ASSERT_TRUE(again);
+  again->StartAction();
+  ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
+}
+
+TEST_F(LoginScreenTest, WithoutConsentStartAsksForItAndOkGoesOn) {
+  platform::Prefs::Instance().SetInt(QLatin1String(Login2Controller::kConsentKey), 0);
+  Login2Controller* c = Open();
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  ASSERT_TRUE(Visible(c, "AgreementDialog"));
+  EXPECT_EQ(c->TopPage(), nullptr);
+  c->Widget("AgreementDialog")->Find(u"Content/OkButton")->GetComponent<engine::Button>()->Press();
+  Settle();
+  EXPECT_FALSE(Visible(c, "AgreementDialog"));
+  EXPECT_EQ(platform::Prefs::Instance().GetInt(QLatin1String(Login2Controller::kConsentKey)), 1);
+  EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
+}
+
+
+TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
+  Login2Controller* c = Open();
+  struct Row {
+    const char* text;
+    const char* toast;
+  };
+  for (const Row& r : {Row{"not json", "登录失败"}, Row{R"({"code":-1})", "登录失败：-1"},
+                       Row{R"({"code":"-18006"})", "登录失败：-18006"}, Row{"[1]", "登录失败"}}) {
+    SCOPED_TRACE(r.text);
+    c->OnXiaomiLoginResult(QString::fromUtf8(r.text));
+    Settle();
+    EXPECT_EQ(ToastText(), QString::fromUtf8(r.toast));
+    EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+    EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  }
+
+  // A new store account has no phone: it is signed in, then asked to bind one.
+  c->OnXiaomiLoginResult(QStringLiteral(R"({"code":-3007,"accountInfo":{"uid":"mi-42","nickName":"小米用户"}})"));
+  ASSERT_TRUE(Pump([&] { return c->BindMode(); }));
+  Settle();
+  EXPECT_EQ(Field("user/anon/thirdPathLogin", "openId"),
+            QCryptographicHash::hash("mi-42", QCryptographicHash::Md5).toHex().toUpper().toStdString());
+  EXPECT_EQ(Field("user/anon/thirdPathLogin", "thirdPath"), "6");
+  EXPECT_EQ(c->TopPage(), c->Widget("InputPhoneDialog"));
+  EXPECT_FALSE(UserPrefs::Token().isEmpty());
+
+  W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+  TypePhone(c, "13800138009");
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  W<engine::InputField>(c, "VCodeIF")->setText(QString::fromStdString(SmsCode("13800138009")));
+  W<engine::Button>(c, "LoginButton")->Press();
+  ASSERT_TRUE(Pump([&] { return Posts("user/vcode/bindPhone") == 1 && !c->BindMode(); }));
+  EXPECT_EQ(Field("user/vcode/bindPhone", "thirdPath"), "5");
+  EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138009"));
+}
+
+// Every page drawn in a real window, tall and wide: no shown widget of the panel reaches past the
+// screen's edge. With PELMORA_SHOTS_DIR set, each page is also saved there for a look.
+TEST_F(LoginScreenTest, EveryPageFitsTheScreenInTallAndWideWindows) {
+  net::GlobalInfo::IsAppVerify(true);
+  engine::Application::setPlatform(QStringLiteral("iPhone"));
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  const QString shots = qEnvironmentVariable("PELMORA_SHOTS_DIR");
+  for (const QSize size : {QSize(1920, 1080), QSize(2400, 1080), QSize(1440, 1080)}) {
+    SCOPED_TRACE(size.width());
+    QQuickWindow window;
+    window.resize(size);
+    auto* view = new engine::SceneView(window.contentItem());
+    view->setSize(size);
+    window.show();
+    Login2Controller* c = Open();
+    ASSERT_TRUE(c);
+    Frames(2);
+    engine::Node* canvas = c->Widget("Canvas");
+    const engine::Rect screen = canvas->rect();
+    auto check = [&](const char* page) {
+      Settle();
+      for (engine::Graphic* g : c->Widget("Dialogs")->GetComponentsInChildren<engine::Graphic>()) {
+        const engine::Rect r = g->node()->rect();
+        for (const engine::Vec2 corner : {engine::Vec2{r.x, r.y}, engine::Vec2{r.x + r.width, r.y + r.height}}) {
+          const engine::Vec2 p = canvas->InverseTransformPoint(g->node()->TransformPoint(corner));
+          EXPECT_TRUE(p.x >= screen.x - 0.5f && p.x <= screen.x + screen.width + 0.5f && p.y >= screen.y - 0.5f &&
+                      p.y <= screen.y + screen.height + 0.5f)
+              << page << ": " << g->node()->path().toStdString();
+        }
+      }
+      if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view->GrabFrame().save(QStringLiteral("%1/%2-%3.png").arg(shots, QLatin1String(page)).arg(size.width()));
+      }
+    };
+    check("start");
+    c->StartAction();
+    check("fast");
+    c->OtherLogin();
+    TypePhone(c, "13800138000");
+    check("phone");
+    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(false);
+    c->OnNext();
+    check("agreement");
+    W<engine::Button>(c, "confirmBtnPop")->Press();
+    ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+    W<engine::InputField>(c, "VCodeIF")->setText(QStringLiteral("12"));
+    check("code");
+    c->Launcher(c->Widget("UserInfoDialog"));
+    check("profile");
+    W<engine::Button>(c, "AgeText")->Press();
+    check("age");
+    VCodeRule::Reset();
+  }
+}
+
+}  // namespace
+}  // namespace com::vantrel::pelmora::test

@@ -1,0 +1,288 @@
+// The study data against the development server: the download merge, the three uploads, and
+// the sign-in reply's progress rows.
+#include "records/sync/progress_rows.h"
+#include "records/sync/study_data_manager.h"
+
+#include "records/db_util.h"
+#include "shell/user_prefs.h"
+#include "tests/net/net_client_fixture.h"
+#include "tests/records/records_fixture.h"
+
+// Counts the broadcast that follows a saved download.
+class SavedListener : public engine::Component {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void OnSaveClassProgressOk() { ++*counter; }
+  int* counter = nullptr;
+};
+
+namespace com::vantrel::pelmora::DataBase::test {
+namespace {
+
+class StudySyncTest : public NetClientTest {
+ protected:
+  void SetUp() override {
+    NetClientTest::SetUp();
+    DBUtil::Init(dbDir_.path(), 0);
+    ASSERT_NE(DBUtil::Instance(), nullptr);
+  }
+  void TearDown() override {
+    DBUtil::Dispose();
+    NetClientTest::TearDown();
+  }
+
+  // A visitor account on the server, stored as the signed-in user.
+  void SignIn() {
+    SignInVisitor();
+    UserPrefs::SetUserId(uid_);
+    UserPrefs::SetToken(token_);
+  }
+
+  DBUtil& Db() { return *DBUtil::Instance(); }
+  Rows Query(const std::string& sql) const { return RawQuery(dbDir_.path() + "/vantrel0.db", sql); }
+  int Posts(const std::string& path) {
+    const net::Json records = Control("GET", "records?path=" + path);
+    return records.is_array() ? int(records.size()) : -1;
+  }
+  std::string Field(const std::string& path, const std::string& name) {
+    for (const auto& [k, v] : RecordedFields(path))
+      if (k == name) return v;
+    return {};
+  }
+
+  ScheduleChapterBean Chapter(const std::string& uid, const std::string& cls, const std::string& ch, int score) {
+    ScheduleChapterBean b;
+    b.uid = uid;
+    b.classId = cls;
+    b.chId = ch;
+    b.chScoreHighest = score;
+    b.chTotalTimes = 1;
+    return b;
+  }
+  RecClassBean Study(const std::string& uid, std::int64_t start) {
+    RecClassBean b;
+    b.uid = uid;
+    b.classId = "l00py001";
+    b.clsStartTime = start;
+    b.clsEndTime = start + 1000;
+    b.clsStudyTime = 1000;
+    return b;
+  }
+
+  static net::GetClassProgressResponse::Info::ChInfo ServerChapter(int uid, const char* cls, const char* ch,
+                                                                   const char* score) {
+    net::LoginResponse::ChInfo row;
+    row.uid = uid;
+    row.u_cls_id = QString::fromUtf8(cls);
+    row.u_ch_id = QString::fromUtf8(ch);
+    row.u_ch_score_highest = QString::fromUtf8(score);
+    row.u_ch_total_times = 7;
+    return row;
+  }
+  static net::LoginResponse::ClsInfo ServerClass(int uid, const char* cls, const char* exp) {
+    net::LoginResponse::ClsInfo row;
+    row.uid = uid;
+    row.u_cls_id = QString::fromUtf8(cls);
+    row.u_cls_score_avg = QStringLiteral("80");
+    row.u_cls_unlock_exp = QString::fromUtf8(exp);
+    row.u_cls_current_total_exp = QStringLiteral("5");
+    row.u_cls_medal_exp = QStringLiteral("6");
+    row.u_cls_total_times = 3;
+    return row;
+  }
+  static net::GetClassProgressResponse Reply(std::vector<net::LoginResponse::ClsInfo> cls,
+                                             std::vector<net::LoginResponse::ChInfo> ch) {
+    net::GetClassProgressResponse reply;
+    reply.result = 1;
+    reply.info.emplace();
+    reply.info->cls = std::move(cls);
+    reply.info->ch = std::move(ch);
+    return reply;
+  }
+
+  QTemporaryDir dbDir_;
+};
+
+TEST_F(StudySyncTest, MergeKeepsWaitingRowsTakesSyncedOnesAndAddsNewOnes) {
+  Db().UpdateChSchedule(Chapter("7", "l00py001", "ch1", 10), true);   // waits for upload
+  Db().UpdateChSchedule(Chapter("7", "l00py001", "ch2", 20), false);  // in step
+  ScheduleClassBean waiting;
+  waiting.uid = "7";
+  waiting.classId = "l00sz002";
+  waiting.clsUnlockExp = 1;
+  Db().UpdateClsSchedule(waiting, true);
+
+  const auto reply = Reply({ServerClass(7, "L00PY001", "9"), ServerClass(7, "l00sz002", "9"),
+                            ServerClass(7, "l00ma003", "9")},
+                           {ServerChapter(7, "l00py001", "ch1", "91"), ServerChapter(7, "l00py001", "ch2", "92"),
+                            ServerChapter(7, "L00PY001", "ch3", "93"), ServerChapter(7, "l00ma003", "ch1", "94")});
+  ASSERT_TRUE(StudyDataManager::SyncClsAndCh(reply));
+
+  EXPECT_EQ(Query("SELECT u_cls_id, u_ch_id, u_ch_score_highest, _count FROM update_ch ORDER BY _id"),
+            (Rows{{"l00py001", "ch1", "10", "0"}, {"l00py001", "ch2", "92", "1"}, {"l00py001", "ch3", "93", "1"}}));
+  EXPECT_EQ(Query("SELECT u_cls_id, u_cls_unlock_exp, u_cls_max_exp, _count FROM update_class ORDER BY _id"),
+            (Rows{{"l00sz002", "1", "0", "0"}, {"l00py001", "9", "0", "1"}}));
+}
+
+TEST_F(StudySyncTest, MergeOfClassRowsAloneAndABadTextRollsEverythingBack) {
+  ASSERT_TRUE(StudyDataManager::SyncClsAndCh(Reply({ServerClass(7, "l00py001", "4")}, {})));
+  EXPECT_EQ(Query("SELECT u_cls_unlock_exp FROM update_class"), (Rows{{"4"}}));
+
+  for (const char* bad : {"x", "", "1.5", "99999999999"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(StudyDataManager::SyncClsAndCh(
+        Reply({ServerClass(7, "l00py001", "5")}, {ServerChapter(7, "l00py001", "ch1", "3"),
+                                                  ServerChapter(7, "l00py001", "ch2", bad)})));
+    EXPECT_EQ(Query("SELECT count(*) FROM update_ch"), (Rows{{"0"}}));
+    EXPECT_EQ(Query("SELECT u_cls_unlock_exp FROM update_class"), (Rows{{"4"}}));
+  }
+  net::GetClassProgressResponse refused = Reply({ServerClass(7, "l00py001", "5")}, {});
+  refused.result = 0;
+  EXPECT_FALSE(StudyDataManager::SyncClsAndCh(refused));
+  EXPECT_EQ(Query("SELECT u_cls_unlock_exp FROM update_class"), (Rows{{"4"}}));
+}
+
+TEST_F(StudySyncTest, ProgressGoesUpAndComesBackDownAfterTheDeviceForgotIt) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 77), true);
+  StudyDataManager::UploadProgress();
+  ASSERT_TRUE(Pump([&] { return Query("SELECT _count FROM update_ch") == Rows{{"1"}}; }));
+
+  Db().Db().DeleteValues(UserAction::SCHEDULE_CHAPTER, Condition{BaseColumns::_COUNT, Op::Equal, std::int64_t{1}});
+  int broadcasts = 0;
+  host_->node()->AddComponent<SavedListener>()->counter = &broadcasts;
+  EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 0);
+  StudyDataManager::GetStudyData();
+  ASSERT_TRUE(Pump([&] { return broadcasts > 0; }));
+  EXPECT_EQ(Query("SELECT uid, u_cls_id, u_ch_id, u_ch_score_highest, _count FROM update_ch"),
+            (Rows{{uid, "l00py001", "ch1", "77", "1"}}));
+  EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 1);
+}
+
+TEST_F(StudySyncTest, ADownloadForAUserWhoLeftIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  Db().UpdateChSchedule(Chapter(uid_.toStdString(), "l00py001", "ch1", 77), true);
+  StudyDataManager::UploadProgress();
+  ASSERT_TRUE(Pump([&] { return Query("SELECT _count FROM update_ch") == Rows{{"1"}}; }));
+  Db().Db().DeleteValues(UserAction::SCHEDULE_CHAPTER, Condition{BaseColumns::_COUNT, Op::Equal, std::int64_t{1}});
+
+  const QString first = uid_;
+  StudyDataManager::GetStudyData();
+  UserPrefs::SetToken(QString());
+  UserPrefs::SetUserId(QString());
+  ASSERT_TRUE(Pump([&] { return Posts("das/getClassProgress") == 1; }));
+  PumpFor(300);
+  EXPECT_EQ(Query("SELECT count(*) FROM update_ch"), (Rows{{"0"}}));
+  EXPECT_EQ(StudyDataManager::SyncStatus(first), 0);
+}
+
+TEST_F(StudySyncTest, ARowWrittenWhileItsUploadRunsWaitsForTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
+  Db().UpdateClsRec(Study(uid, 1000));
+  StudyDataManager::SyncStudyData();
+  // Changed and added before the replies arrive.
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 55), true);
+  Db().UpdateClsRec(Study(uid, 5000));
+  ASSERT_TRUE(Pump([&] { return Posts("das/uploadClassStudyLog") == 1 && Posts("das/updateClassProgress") == 1; }));
+  PumpFor(300);
+  EXPECT_EQ(Query("SELECT u_ch_score_highest, _count FROM update_ch"), (Rows{{"55", "0"}}));
+  EXPECT_EQ(Query("SELECT u_be_start_time FROM rec_class"), (Rows{{"5000"}}));
+
+  StudyDataManager::SyncStudyData();
+  ASSERT_TRUE(Pump([&] { return Query("SELECT count(*) FROM rec_class") == Rows{{"0"}}; }));
+  ASSERT_TRUE(Pump([&] { return Query("SELECT _count FROM update_ch") == Rows{{"1"}}; }));
+}
+
+TEST_F(StudySyncTest, OverlappingCallsSendEachRowOnce) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
+  Db().UpdateClsRec(Study(uid, 1000));
+  RecChapterBean play;
+  play.uid = uid;
+  play.clsId = "l00py001";
+  play.chId = "ch1";
+  play.playId = "p1";
+  play.chCoin = 3;
+  Db().UpdateChGetCoin(play);
+
+  StudyDataManager::SyncStudyData();
+  StudyDataManager::SyncStudyData();
+  ASSERT_TRUE(Pump([&] { return Query("SELECT count(*) FROM rec_class") == Rows{{"0"}} &&
+                                Query("SELECT count(*) FROM ch_coin") == Rows{{"0"}}; }));
+  PumpFor(300);
+  EXPECT_EQ(Posts("das/updateClassProgress"), 1);
+  EXPECT_EQ(Posts("das/uploadClassStudyLog"), 1);
+  EXPECT_EQ(Posts("pux_wheat/wheatAction_uploadMarketWheat.do"), 1);
+
+  // With nothing left to send, nothing is sent.
+  StudyDataManager::SyncStudyData();
+  PumpFor(300);
+  EXPECT_EQ(Posts("das/uploadClassStudyLog"), 1);
+}
+
+TEST_F(StudySyncTest, AFailedOrMalformedReplyChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
+  Db().UpdateClsRec(Study(uid, 1000));
+  int sent = 0;
+  for (const char* mode : {"failed", "html", "http503", "emptyBody", "null"}) {
+    SCOPED_TRACE(mode);
+    SetFault("das/updateClassProgress", mode);
+    SetFault("das/uploadClassStudyLog", mode);
+    StudyDataManager::SyncStudyData();
+    ++sent;
+    ASSERT_TRUE(Pump([&] { return Posts("das/uploadClassStudyLog") == sent && Posts("das/updateClassProgress") == sent; }));
+    PumpFor(200);
+    EXPECT_EQ(Query("SELECT _count FROM update_ch"), (Rows{{"0"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM rec_class"), (Rows{{"1"}}));
+  }
+}
+
+TEST_F(StudySyncTest, TheDataFieldKeepsItsKeyOrderAndAPlus) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py+01", "ch1", 10), true);
+  StudyDataManager::UploadProgress();
+  ASSERT_TRUE(Pump([&] { return Posts("das/updateClassProgress") == 1; }));
+  const std::string data = Field("das/updateClassProgress", "data");
+  EXPECT_EQ(data.rfind("{\"cls\":[],\"ch\":[", 0), 0u) << data;
+  EXPECT_NE(data.find("\"l00py+01\""), std::string::npos) << data;
+
+  Db().UpdateClsRec(Study(uid, 1000));
+  StudyDataManager::UploadRecord();
+  ASSERT_TRUE(Pump([&] { return Posts("das/uploadClassStudyLog") == 1; }));
+  const std::string log = Field("das/uploadClassStudyLog", "data");
+  EXPECT_EQ(log.rfind("{\"ch\":[],\"cls\":[{", 0), 0u) << log;
+  EXPECT_NE(log.find("],\"errs\":[]}"), std::string::npos) << log;
+}
+
+TEST_F(StudySyncTest, SignInRowsAreWrittenWholeOrNotAtAll) {
+  Db().UpdateChSchedule(Chapter("7", "l00py001", "ch1", 10), true);
+  net::LoginResponse reply;
+  reply.ch = {ServerChapter(7, "L00PY001", "ch1", "50"), ServerChapter(7, "x", "ch9", "51")};
+  reply.cls = {ServerClass(7, "l00py001", "3")};
+  WriteSignInProgress(Db(), reply);
+  // The sign-in rows overwrite a waiting row, and take every subject.
+  EXPECT_EQ(Query("SELECT u_cls_id, u_ch_id, u_ch_score_highest, _count FROM update_ch ORDER BY _id"),
+            (Rows{{"l00py001", "ch1", "50", "1"}, {"x", "ch9", "51", "1"}}));
+
+  reply.ch.push_back(ServerChapter(7, "l00py001", "ch2", "oops"));
+  reply.ch[0].u_ch_score_highest = QStringLiteral("60");
+  EXPECT_THROW(WriteSignInProgress(Db(), reply), std::runtime_error);
+  reply.ch.pop_back();
+  reply.cls[0].u_cls_medal_exp = QStringLiteral("1e3");
+  EXPECT_THROW(WriteSignInProgress(Db(), reply), std::runtime_error);
+  EXPECT_EQ(Query("SELECT u_ch_score_highest FROM update_ch ORDER BY _id"), (Rows{{"50"}, {"51"}}));
+  EXPECT_EQ(Query("SELECT u_cls_unlock_exp FROM update_class"), (Rows{{"3"}}));
+}
+
+}  // namespace
+}  // namespace com::vantrel::pelmora::DataBase::test
+
+#include "study_sync_test.moc"
