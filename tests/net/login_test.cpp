@@ -15,7 +15,6 @@
 #include "engine/ui/text.h"
 #include "net/global_info.h"
 #include "net/net_components.h"
-#include "net/net_hooks.h"
 #include "records/db_util.h"
 #include "records/sync/progress_rows.h"
 #include "records/sync/study_data_manager.h"
