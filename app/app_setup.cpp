@@ -61,7 +61,9 @@ void ConfigureApplication(const Options& o) {
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(cache);
   Application::setTemporaryCachePath(cache);
-  Application::setStreamingAssetsPath(Application::assetsPath() + QStringLiteral("/StreamingAssets"));
+  Application::setStreamingAssetsPath(qEnvironmentVariableIsEmpty("PELMORA_STREAMING_ASSETS")
+                                          ? Application::assetsPath() + QStringLiteral("/StreamingAssets")
+                                          : qEnvironmentVariable("PELMORA_STREAMING_ASSETS"));
   Application::setIdentifier(o.edition);
   Application::setVersion(QStringLiteral(PELMORA_VERSION));
   Application::setPlatform(QSysInfo::productType() == QLatin1String("android") ? QStringLiteral("Android")

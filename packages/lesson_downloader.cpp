@@ -1,0 +1,140 @@
+#include "packages/lesson_downloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "engine/application.h"
+#include "packages/lesson_store.h"
+#include "packages/package_manifest.h"
+#include "platform/log.h"
+#include "platform/reachability.h"
+
+namespace packages {
+namespace {
+
+QString FailureText() {
+  return QString::fromUtf8(platform::Reachability::Current().IsReachable() ? LessonDownloader::kWeakNetwork
+                                                                           : LessonDownloader::kNoNetwork);
+}
+
+QString IdOf(const QString& pkgName) { return pkgName.section(QLatin1Char('.'), -1); }
+
+bool AllowedTransport(const QUrl& url) {
+  if (url.scheme() == QLatin1String("https")) return true;
+  const QString host = url.host();
+  return url.scheme() == QLatin1String("http") &&
+         (host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127.")));
+}
+
+}  // namespace
+
+void DownloadOperation::Abort() {
+  if (done_) return;
+  request_.Abort();
+  reply_.error = platform::HttpError::Network;
+  done_ = true;
+}
+
+LessonDownloader& LessonDownloader::Instance() {
+  static LessonDownloader instance;
+  return instance;
+}
+
+void LessonDownloader::LessonListResponse(std::optional<net::LessonListResponse> response) {
+  if (!response) return;
+  response_ = std::move(response);
+  if (lessons_.isEmpty()) lessons_.reserve(50);
+  if (!response_->info) return;
+  for (const Lesson& lesson : response_->info->classList) {
+    if (lesson.pkgName.isEmpty()) continue;
+    const QString id = IdOf(lesson.pkgName);
+    if (!IsValidPackageId(id)) {
+      platform::Log::Warning(QStringLiteral("class list entry with unusable package name \"%1\" skipped").arg(lesson.pkgName));
+      continue;
+    }
+    lessons_.insert(id, lesson);
+  }
+}
+
+QString LessonDownloader::LessonJson(const QString& classId) const {
+  const auto found = lessons_.constFind(classId);
+  return found == lessons_.constEnd() ? QString() : QString::fromStdString(net::ToJson(*found).dump());
+}
+
+std::optional<std::int32_t> LessonDownloader::AnnouncedVersion(const QString& id) const {
+  if (auto found = lessons_.constFind(id); found != lessons_.constEnd()) return found->classVersion;
+  if (id == QLatin1String("common") && response_ && response_->info && !response_->info->commonList.empty()) {
+    return response_->info->commonList.front().classVersion;
+  }
+  return std::nullopt;
+}
+
+engine::Routine LessonDownloader::Download(QString url, QString fileName, DownloadCallback callback,
+                                           OnDownload onDownload) {
+  const QString path = engine::Application::temporaryCachePath() + QStringLiteral("/") + fileName;
+  QFile::remove(path);
+  QDir().mkpath(QFileInfo(path).path());
+  auto operation = std::make_shared<DownloadOperation>();
+  if (!AllowedTransport(QUrl(url))) {
+    platform::Log::Warning(QStringLiteral("package download refused: not https: %1").arg(url));
+    if (onDownload) onDownload(operation);
+    if (callback) callback(FailureText(), path);
+    co_return;
+  }
+  std::weak_ptr<DownloadOperation> weak = operation;
+  operation->request_ = platform::Http::Instance().GetFile(
+      nullptr, QUrl(url), path,
+      [weak](const platform::HttpReply& reply) {
+        if (auto op = weak.lock()) {
+          op->reply_ = reply;
+          op->done_ = true;
+        }
+      },
+      [weak](qint64 received, qint64 total) {
+        if (auto op = weak.lock()) {
+          op->received_ = received;
+          op->total_ = total;
+        }
+      });
+  if (onDownload) onDownload(operation);
+  engine::Until finished([operation] { return operation->done_; });
+  co_await finished;
+  const platform::HttpReply& reply = operation->reply_;
+  std::optional<QString> error;
+  if (!reply.Ok() || reply.status >= 400) error = FailureText();
+  operation->request_ = {};
+  if (callback) callback(error, path);
+}
+
+engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback) {
+  if (!QFileInfo(filePath).isFile()) {
+    if (callback) callback(QString::fromUtf8(kNoFile));
+    co_return;
+  }
+  const QString id = QFileInfo(filePath).completeBaseName();
+  struct Result {
+    bool done = false;
+    QString error;
+  };
+  auto result = std::make_shared<Result>();
+  LessonStore::Instance().Install(filePath, id, Instance().AnnouncedVersion(id), true,
+                                  [result](const QString& error, std::int32_t) {
+                                    result->error = error;
+                                    result->done = true;
+                                  });
+  engine::Until finished([result] { return result->done; });
+  co_await finished;
+  if (callback) callback(result->error.isEmpty() ? std::nullopt : std::optional<QString>(result->error));
+}
+
+void LessonDownloader::Delete(const QString& classId) {
+  if (!IsValidPackageId(classId)) {
+    platform::Log::Warning(QStringLiteral("not deleting package folder of invalid id \"%1\"").arg(classId));
+    return;
+  }
+  QDir dir(LessonStore::LessonsDir() + QStringLiteral("/") + classId);
+  if (dir.exists()) dir.removeRecursively();
+}
+
+}  // namespace packages

@@ -1,0 +1,513 @@
+#include "packages/zip_archive.h"
+
+#include "packages/package_signing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringView>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace packages {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 1024;
+constexpr std::size_t kMaxPieceBytes = 255;
+constexpr std::size_t kChunk = 256 * 1024;
+
+QString ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  QString text = QString::fromUtf8(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  return text;
+}
+
+QString Errno(const QString& what, const std::string& path) {
+  return QStringLiteral("%1 %2: %3").arg(what, QString::fromStdString(path),
+                                         QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool ValidUtf8(const std::string& s) {
+  return QUtf8StringView(s).isValidUtf8();
+}
+
+// File handles below one root folder, opened piece by piece so that no link is ever followed.
+class TreeWriter {
+ public:
+  TreeWriter(int root, bool createParents) : root_(root), createParents_(createParents) {}
+  ~TreeWriter() {
+    for (auto& [path, fd] : dirs_) ::close(fd);
+  }
+  TreeWriter(const TreeWriter&) = delete;
+  TreeWriter& operator=(const TreeWriter&) = delete;
+
+  // The handle of folder `path` ("" is the root); -1 with `error` filled in.
+  int Dir(const std::string& path, bool create, QString* error) {
+    if (path.empty()) return root_;
+    if (auto found = dirs_.find(path); found != dirs_.end()) return found->second;
+    const auto slash = path.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int parent = Dir(parentPath, createParents_, error);
+    if (parent < 0) return -1;
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+        *error = Errno(QStringLiteral("cannot create folder"), path);
+        return -1;
+      }
+      fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      *error = errno == ENOENT ? QStringLiteral("folder missing: %1").arg(QString::fromStdString(path))
+                               : Errno(QStringLiteral("not a folder"), path);
+      return -1;
+    }
+    dirs_.emplace(path, fd);
+    return fd;
+  }
+
+  int CreateFile(const std::string& path, QString* error) {
+    const auto slash = path.rfind('/');
+    const int parent = Dir(slash == std::string::npos ? std::string() : path.substr(0, slash),
+                           createParents_, error);
+    if (parent < 0) return -1;
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int fd = ::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) *error = Errno(QStringLiteral("cannot write"), path);
+    return fd;
+  }
+
+ private:
+  int root_;
+  bool createParents_;
+  std::unordered_map<std::string, int> dirs_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::uint64_t Le(const char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// libzip hands out names as C strings and turns a NUL inside a name into a blank, so the central
+// directory is read once more here to tell which names really hold a NUL. In archive order; empty
+// when the directory cannot be read (libzip has already accepted the archive by then).
+std::vector<bool> NamesWithNul(QIODevice& device) {
+  const qint64 size = device.size();
+  const qint64 tailSize = std::min<qint64>(size, 65535 + 22);
+  device.seek(size - tailSize);
+  const QByteArray tail = device.read(tailSize);
+  const qsizetype eocd = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (eocd < 0 || tail.size() - eocd < 22) return {};
+  std::uint64_t count = Le(tail.constData() + eocd + 10, 2);
+  std::uint64_t cdSize = Le(tail.constData() + eocd + 12, 4);
+  std::uint64_t cdOffset = Le(tail.constData() + eocd + 16, 4);
+  if (cdOffset == 0xffffffffu || count == 0xffffu || cdSize == 0xffffffffu) {
+    if (eocd < 20 || tail.mid(eocd - 20, 4) != QByteArray("PK\x06\x07", 4)) return {};
+    device.seek(static_cast<qint64>(Le(tail.constData() + eocd - 20 + 8, 8)));
+    const QByteArray z64 = device.read(56);
+    if (z64.size() != 56 || !z64.startsWith(QByteArray("PK\x06\x06", 4))) return {};
+    count = Le(z64.constData() + 32, 8);
+    cdSize = Le(z64.constData() + 40, 8);
+    cdOffset = Le(z64.constData() + 48, 8);
+  }
+  if (cdSize > static_cast<std::uint64_t>(size) || !device.seek(static_cast<qint64>(cdOffset))) return {};
+  const QByteArray cd = device.read(static_cast<qint64>(cdSize));
+  std::vector<bool> nul;
+  qsizetype at = 0;
+  while (nul.size() < count && at + 46 <= cd.size() && cd.mid(at, 4) == QByteArray("PK\x01\x02", 4)) {
+    const auto nameLength = static_cast<qsizetype>(Le(cd.constData() + at + 28, 2));
+    const auto extraLength = static_cast<qsizetype>(Le(cd.constData() + at + 30, 2));
+    const auto commentLength = static_cast<qsizetype>(Le(cd.constData() + at + 32, 2));
+    if (at + 46 + nameLength > cd.size()) return {};
+    nul.push_back(QByteArrayView(cd.constData() + at + 46, nameLength).contains('\0'));
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return nul;
+}
+
+}  // namespace
+
+std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* reason) {
+  auto unsafe = [&](const char* why) -> std::optional<std::string> {
+    *reason = QString::fromLatin1(why);
+    return std::nullopt;
+  };
+  if (raw.empty()) return unsafe("empty name");
+  if (raw.size() > kMaxNameBytes) return unsafe("name too long");
+  if (raw.find('\0') != std::string::npos) return unsafe("NUL in name");
+  if (!ValidUtf8(raw)) return unsafe("name is not UTF-8");
+  if (raw.front() == '/' || raw.front() == '\\') return unsafe("absolute name");
+  if (raw.size() >= 2 && raw[1] == ':') return unsafe("absolute name");
+  std::string path;
+  std::size_t start = 0;
+  while (start <= raw.size()) {
+    std::size_t end = raw.find_first_of("/\\", start);
+    if (end == std::string::npos) end = raw.size();
+    const std::string piece = raw.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") return unsafe("name leaves the folder");
+    if (piece.size() > kMaxPieceBytes) return unsafe("name too long");
+    if (!path.empty()) path += '/';
+    path += piece;
+  }
+  if (path.empty()) return unsafe("empty name");
+  return path;
+}
+
+ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path)
+    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)) {
+  Index();
+}
+
+ZipReader::~ZipReader() { zip_discard(archive_); }
+
+std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* error) {
+  // libzip reads an empty file as an empty archive; nothing that writes zips makes one.
+  if (QFileInfo(path).size() == 0) {
+    *error = QStringLiteral("cannot open archive %1: not a zip archive").arg(path);
+    return nullptr;
+  }
+  int code = 0;
+  zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!archive) {
+    *error = QStringLiteral("cannot open archive %1: %2").arg(path, ZipErrorText(code));
+    return nullptr;
+  }
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path));
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) reader->MarkNulNames(NamesWithNul(file));
+  return reader;
+}
+
+std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString* error) {
+  if (bytes.isEmpty()) {
+    *error = QStringLiteral("cannot open archive: not a zip archive");
+    return nullptr;
+  }
+  zip_error_t zerror;
+  zip_error_init(&zerror);
+  QByteArray kept = bytes;
+  zip_source_t* source = zip_source_buffer_create(kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0, &zerror);
+  zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror) : nullptr;
+  if (!archive) {
+    if (source) zip_source_free(source);
+    *error = QStringLiteral("cannot open archive: %1").arg(QString::fromUtf8(zip_error_strerror(&zerror)));
+    zip_error_fini(&zerror);
+    return nullptr;
+  }
+  zip_error_fini(&zerror);
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}));
+  QBuffer buffer(&kept);
+  buffer.open(QIODevice::ReadOnly);
+  reader->MarkNulNames(NamesWithNul(buffer));
+  return reader;
+}
+
+void ZipReader::SetPassword(const std::string& password) {
+  password_ = password;
+  zip_set_default_password(archive_, password.empty() ? nullptr : password.c_str());
+}
+
+std::unique_ptr<ZipReader> ZipReader::Reopen(QString* error) const {
+  auto other = path_.isEmpty() ? OpenBytes(bytes_, error) : OpenFile(path_, error);
+  if (other && other->entries_.size() != entries_.size()) {
+    *error = QStringLiteral("the archive changed while it was read");
+    return nullptr;
+  }
+  if (other) other->SetPassword(password_);
+  return other;
+}
+
+void ZipReader::MarkNulNames(const std::vector<bool>& nul) {
+  for (std::size_t i = 0; i < nul.size() && i < entries_.size(); ++i) {
+    if (!nul[i]) continue;
+    entries_[i].unsafeReason = QStringLiteral("NUL in name");
+    entries_[i].path.clear();
+  }
+}
+
+void ZipReader::Index() {
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  entries_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    ZipEntry entry;
+    entry.index = static_cast<std::uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, entry.index, ZIP_FL_ENC_RAW, &st) == 0 && st.name) {
+      entry.rawName = st.name;
+      if (st.valid & ZIP_STAT_SIZE) entry.size = static_cast<std::int64_t>(st.size);
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    mode_t mode = 0;
+    if (zip_file_get_external_attributes(archive_, entry.index, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX) {
+      mode = static_cast<mode_t>(attributes >> 16);
+    }
+    entry.isSymlink = S_ISLNK(mode);
+    entry.isDir = S_ISDIR(mode) || (!entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\'));
+    if (auto path = NormaliseEntryName(entry.rawName, &entry.unsafeReason)) entry.path = *path;
+    if (entry.isSymlink) {
+      entry.unsafeReason = QStringLiteral("link entry");
+    } else if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+      entry.unsafeReason = QStringLiteral("special file entry");
+    }
+    if (!entry.unsafeReason.isEmpty()) entry.path.clear();
+    entries_.push_back(std::move(entry));
+  }
+}
+
+QString ZipReader::Read(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const {
+  zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
+  if (!file) return QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(entry.rawName),
+                                                             QString::fromUtf8(zip_strerror(archive_)));
+  std::vector<char> buffer(kChunk);
+  QString error;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      error = QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(entry.rawName),
+                                                       QString::fromUtf8(zip_file_strerror(file)));
+      break;
+    }
+    if (n == 0 || !sink(buffer.data(), static_cast<std::size_t>(n))) break;
+  }
+  zip_fclose(file);
+  return error;
+}
+
+std::optional<QByteArray> ZipReader::ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const {
+  for (const ZipEntry& entry : entries_) {
+    if (entry.path != path || entry.isDir) continue;
+    if (entry.size > maxBytes) {
+      *error = QStringLiteral("%1 is too large").arg(QString::fromStdString(path));
+      return std::nullopt;
+    }
+    QByteArray bytes;
+    *error = Read(entry, [&](const char* data, std::size_t size) {
+      bytes.append(data, static_cast<qsizetype>(size));
+      return bytes.size() <= maxBytes;
+    });
+    if (!error->isEmpty()) return std::nullopt;
+    if (bytes.size() > maxBytes) {
+      *error = QStringLiteral("%1 is too large").arg(QString::fromStdString(path));
+      return std::nullopt;
+    }
+    return bytes;
+  }
+  *error = QStringLiteral("%1 is missing").arg(QString::fromStdString(path));
+  return std::nullopt;
+}
+
+QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options) {
+  const auto& entries = reader.Entries();
+  if (static_cast<std::int64_t>(entries.size()) > options.limits.maxEntries) {
+    return QStringLiteral("too many entries: %1").arg(entries.size());
+  }
+  // Which entries go to disk, decided before the first byte is written.
+  std::vector<const ZipEntry*> chosen;
+  std::unordered_set<std::string> seenFiles;
+  std::int64_t declared = 0;
+  for (const ZipEntry& entry : entries) {
+    QString unsafe = entry.unsafeReason;
+    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second) unsafe = QStringLiteral("duplicate entry");
+    if (!unsafe.isEmpty()) {
+      if (options.onUnsafe == UnsafeEntry::Fail) {
+        return QStringLiteral("unsafe entry \"%1\": %2").arg(QString::fromUtf8(entry.rawName.c_str()), unsafe);
+      }
+      continue;
+    }
+    if (options.accept && !options.accept(entry)) continue;
+    declared += entry.isDir ? 0 : entry.size;
+    if (declared > options.limits.maxTotalBytes) return QStringLiteral("archive unpacks beyond the size cap");
+    chosen.push_back(&entry);
+  }
+
+  if (!QDir().mkpath(dstDir)) return QStringLiteral("cannot create folder %1").arg(dstDir);
+  const int root = ::open(QFile::encodeName(dstDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
+
+  QString error;
+  std::atomic<std::int64_t> written{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorLock;
+  auto fail = [&](const QString& why) {
+    std::lock_guard lock(errorLock);
+    if (!failed.exchange(true)) error = why;
+  };
+  auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
+    TreeWriter tree(root, options.createParents);
+    Sha256 hash;
+    for (const ZipEntry* entry : entries) {
+      if (failed) return;
+      QString why;
+      if (entry->isDir) {
+        if (tree.Dir(entry->path, true, &why) < 0) return fail(why);
+        continue;
+      }
+      const int fd = tree.CreateFile(entry->path, &why);
+      if (fd < 0) return fail(why);
+      std::int64_t entryBytes = 0;
+      QString readError = source.Read(*entry, [&](const char* data, std::size_t size) {
+        entryBytes += static_cast<std::int64_t>(size);
+        if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
+                options.limits.maxTotalBytes ||
+            entryBytes > entry->size) {
+          why = QStringLiteral("archive unpacks beyond the size cap");
+          return false;
+        }
+        if (!WriteAll(fd, data, size)) {
+          why = Errno(QStringLiteral("cannot write"), entry->path);
+          return false;
+        }
+        if (options.hashFiles) hash.Update(data, size);
+        return !failed;
+      });
+      if (::close(fd) != 0 && why.isEmpty()) why = Errno(QStringLiteral("cannot write"), entry->path);
+      if (why.isEmpty()) why = readError;
+      const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
+      if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
+      if (!why.isEmpty()) return fail(why);
+    }
+  };
+
+  const int workers = std::clamp<int>(options.workers, 1, static_cast<int>(std::max<std::size_t>(chosen.size(), 1)));
+  if (workers == 1) {
+    writeSome(reader, chosen);
+  } else {
+    // Folder entries first, so that a file that needs its folder finds it whichever worker writes it.
+    std::vector<const ZipEntry*> dirs;
+    std::vector<const ZipEntry*> files;
+    for (const ZipEntry* entry : chosen) (entry->isDir ? dirs : files).push_back(entry);
+    writeSome(reader, dirs);
+    // Largest files first onto the least loaded worker, so that the workers end close together.
+    std::vector<std::vector<const ZipEntry*>> shares(static_cast<std::size_t>(workers));
+    std::vector<std::int64_t> load(static_cast<std::size_t>(workers), 0);
+    std::vector<const ZipEntry*> bySize = files;
+    std::stable_sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->size > b->size; });
+    for (const ZipEntry* entry : bySize) {
+      const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      shares[least].push_back(entry);
+      load[least] += entry->size + 4096;
+    }
+    std::vector<std::unique_ptr<ZipReader>> readers(shares.size());
+    for (std::size_t i = 1; i < shares.size() && !failed; ++i) {
+      QString why;
+      readers[i] = reader.Reopen(&why);
+      if (!readers[i]) fail(why);
+    }
+    if (!failed) {
+      std::vector<std::size_t> indexes(shares.size());
+      for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+      QtConcurrent::blockingMap(QThreadPool::globalInstance(), indexes, [&](std::size_t i) {
+        writeSome(i == 0 ? reader : *readers[i], shares[i]);
+      });
+    }
+  }
+  ::close(root);
+  return error;
+}
+
+ZipWriter::ZipWriter(zip* archive, int level) : archive_(archive), level_(level) {}
+
+ZipWriter::~ZipWriter() {
+  if (archive_) zip_discard(archive_);
+}
+
+std::unique_ptr<ZipWriter> ZipWriter::Create(const QString& path, int level, QString* error) {
+  int code = 0;
+  zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) {
+    *error = QStringLiteral("cannot create archive %1: %2").arg(path, ZipErrorText(code));
+    return nullptr;
+  }
+  return std::unique_ptr<ZipWriter>(new ZipWriter(archive, level));
+}
+
+QString ZipWriter::Compress(std::int64_t index) {
+  const auto i = static_cast<zip_uint64_t>(index);
+  const zip_int32_t method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+  if (zip_set_file_compression(archive_, i, method, static_cast<zip_uint32_t>(level_ < 0 ? 0 : level_)) != 0) {
+    return QString::fromUtf8(zip_strerror(archive_));
+  }
+  if (!password_.empty() && zip_file_set_encryption(archive_, i, ZIP_EM_AES_256, password_.c_str()) != 0) {
+    return QString::fromUtf8(zip_strerror(archive_));
+  }
+  return {};
+}
+
+QString ZipWriter::AddDir(const std::string& name) {
+  const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
+  if (index < 0) return QStringLiteral("cannot add %1: %2").arg(QString::fromStdString(name), zip_strerror(archive_));
+  return {};
+}
+
+QString ZipWriter::AddFile(const std::string& name, const QString& sourcePath) {
+  QFile probe(sourcePath);
+  if (!probe.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read %1: %2").arg(sourcePath, probe.errorString());
+  probe.close();
+  zip_source_t* source = zip_source_file(archive_, QFile::encodeName(sourcePath).constData(), 0, -1);
+  const zip_int64_t index = source ? zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+  if (index < 0) {
+    if (source) zip_source_free(source);
+    return QStringLiteral("cannot add %1: %2").arg(QString::fromStdString(name), zip_strerror(archive_));
+  }
+  return Compress(index);
+}
+
+QString ZipWriter::AddBytes(const std::string& name, const QByteArray& bytes) {
+  held_.push_back(bytes);
+  const QByteArray& kept = held_.back();
+  zip_source_t* source = zip_source_buffer(archive_, kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
+  const zip_int64_t index = source ? zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+  if (index < 0) {
+    if (source) zip_source_free(source);
+    return QStringLiteral("cannot add %1: %2").arg(QString::fromStdString(name), zip_strerror(archive_));
+  }
+  return Compress(index);
+}
+
+QString ZipWriter::Close() {
+  if (zip_close(archive_) != 0) {
+    const QString error = QStringLiteral("cannot write archive: %1").arg(zip_strerror(archive_));
+    zip_discard(archive_);
+    archive_ = nullptr;
+    return error;
+  }
+  archive_ = nullptr;
+  return {};
+}
+
+}  // namespace packages

@@ -1,0 +1,17 @@
+// Runs one package install and exits, so that a test can kill it at any moment.
+// usage: package_install_runner ZIP LESSONS_DIR TRUSTED_PUB ID
+#include <cstdio>
+
+#include "packages/package_installer.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  QString error;
+  const auto trusted = packages::TrustedKeys::Load({QString::fromLocal8Bit(argv[3])}, &error);
+  if (!trusted) return 3;
+  std::puts("started");
+  std::fflush(stdout);
+  const auto outcome = packages::PackageInstaller::Install(
+      {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]), {}}, *trusted);
+  return outcome.error.isEmpty() ? 0 : 1;
+}

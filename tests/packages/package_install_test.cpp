@@ -1,0 +1,280 @@
+// Signed packages: what the install refuses, what it swaps in, and the lesson-pack tool over it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "tests/packages/package_fixture.h"
+
+namespace packages::test {
+namespace {
+
+TEST_F(PackageTest, ValidPackageReplacesTheOldOneWithManifestBeside) {
+  InstallOld();
+  PackageSpec spec;
+  spec.version = 2;
+  spec.files = {{"l00py001.dll", "export default {}"}, {"res/\xe5\x9b\xbe.png", QByteArray(3000, 'p')}};
+  WritePackage(Path("new.zip"), spec, key_);
+  const InstallOutcome outcome = Install(Path("new.zip"), "l00py001", 2);
+  ASSERT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.version, 2);
+  auto tree = Tree(lessons_ + "/l00py001");
+  ASSERT_EQ(tree.size(), 4u);
+  EXPECT_EQ(tree["l00py001.dll"], "export default {}");
+  EXPECT_EQ(tree["res/\xe5\x9b\xbe.png"], QByteArray(3000, 'p'));
+  EXPECT_TRUE(trusted_.Verify(tree["manifest.json"], tree["manifest.sig"]));
+  EXPECT_EQ(PackageInstaller::InstalledVersion(lessons_, "l00py001"), 2);
+  EXPECT_EQ(AllPaths(lessons_), QStringList({"l00py001", "l00py001/l00py001.dll", "l00py001/manifest.json",
+                                             "l00py001/manifest.sig", "l00py001/res", "l00py001/res/\xe5\x9b\xbe.png"}));
+}
+
+TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
+  InstallOld();
+  SigningKey stranger = SigningKey::Generate();
+  struct Case {
+    const char* label;
+    PackageSpec spec;
+    const SigningKey* key;
+    QString expectedId;
+    std::optional<std::int32_t> expectedVersion;
+    const char* reason;
+  };
+  auto spec = [](std::int32_t version) {
+    PackageSpec s;
+    s.version = version;
+    s.files = {{"l00py001.dll", "code"}, {"a/b.txt", "bee"}};
+    return s;
+  };
+  PackageSpec tampered = spec(2);
+  tampered.tampered = {{"a/b.txt", "bef"}};
+  PackageSpec longer = spec(2);
+  longer.tampered = {{"a/b.txt", "beee"}};
+  PackageSpec unsigned_ = spec(2);
+  unsigned_.sign = false;
+  PackageSpec changedManifest = spec(2);
+  changedManifest.tamperManifest = true;
+  PackageSpec otherId = spec(2);
+  otherId.id = "l00py002";
+  std::vector<Case> cases{
+      {"tampered file", tampered, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
+      {"file of another size", longer, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
+      {"unsigned", unsigned_, &key_, "l00py001", {}, "unsigned package"},
+      {"manifest changed after signing", changedManifest, &key_, "l00py001", {}, "signature does not match"},
+      {"wrong key", spec(2), &stranger, "l00py001", {}, "signature does not match"},
+      {"id is not the expected one", otherId, &key_, "l00py001", {}, "is not the expected \"l00py001\""},
+      {"version is not the announced one", spec(3), &key_, "l00py001", 4, "version 3 is not the expected 4"},
+      {"below the installed version", spec(0), &key_, "l00py001", {}, "below the installed version 1"},
+      {"unsafe expected id", spec(2), &key_, "../l00py001", {}, "invalid package id"},
+      {"empty expected id", spec(2), &key_, "", {}, "invalid package id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WritePackage(Path("p.zip"), c.spec, *c.key);
+    const InstallOutcome outcome = Install(Path("p.zip"), c.expectedId, c.expectedVersion);
+    EXPECT_TRUE(outcome.error.contains(c.reason)) << outcome.error.toStdString();
+    EXPECT_EQ(Tree(lessons_ + "/l00py001"), oldTree_);
+    EXPECT_EQ(AllPaths(lessons_).filter(QRegularExpression("^[^/]*$")), QStringList{"l00py001"});
+  }
+}
+
+TEST_F(PackageTest, UnlistedEntriesAreNotExtracted) {
+  PackageSpec spec;
+  spec.files = {{"l00py001.dll", "code"}};
+  spec.extras = {{"extra.js", "not listed"}, {"more/", {}, RawEntry::Dir}};
+  WritePackage(Path("p.zip"), spec, key_);
+  ASSERT_EQ(Install(Path("p.zip"), "l00py001").error, "");
+  EXPECT_EQ(AllPaths(lessons_ + "/l00py001"), QStringList({"l00py001.dll", "manifest.json", "manifest.sig"}));
+}
+
+TEST_F(PackageTest, EqualVersionInstallsAgain) {
+  InstallOld();
+  PackageSpec spec;
+  spec.files = {{"again.txt", "again"}};
+  WritePackage(Path("p.zip"), spec, key_);
+  EXPECT_EQ(Install(Path("p.zip"), "l00py001").error, "");
+  EXPECT_TRUE(Tree(lessons_ + "/l00py001").count("again.txt"));
+}
+
+TEST(PackageManifest, RefusesEveryMalformedForm) {
+  const std::string sha(64, 'a');
+  auto file = [&](const std::string& path) {
+    return R"({"path": ")" + path + R"(", "size": 1, "sha256": ")" + sha + R"("})";
+  };
+  auto doc = [](const std::string& id, const std::string& version, const std::string& files) {
+    return QByteArray::fromStdString(R"({"id": )" + id + R"(, "version": )" + version + R"(, "files": [)" + files + "]}");
+  };
+  struct Case {
+    const char* label;
+    QByteArray json;
+    bool valid;
+  };
+  std::vector<Case> cases{
+      {"valid", doc("\"l00py001\"", "3", file("a/b.txt") + "," + file("c")), true},
+      {"no files", doc("\"common\"", "0", ""), true},
+      {"not JSON", "{", false},
+      {"an array", "[]", false},
+      {"id with a dot", doc("\"com.vantrel.x\"", "1", ""), false},
+      {"empty id", doc("\"\"", "1", ""), false},
+      {"id of 65 characters", doc("\"" + std::string(65, 'a') + "\"", "1", ""), false},
+      {"version as text", doc("\"a\"", "\"1\"", ""), false},
+      {"negative version", doc("\"a\"", "-1", ""), false},
+      {"version beyond 32 bits", doc("\"a\"", "4294967296", ""), false},
+      {"fractional version", doc("\"a\"", "1.5", ""), false},
+      {"backslash path", doc("\"a\"", "1", file("a\\\\b")), false},
+      {"dot-dot path", doc("\"a\"", "1", file("../b")), false},
+      {"absolute path", doc("\"a\"", "1", file("/b")), false},
+      {"doubled slash", doc("\"a\"", "1", file("a//b")), false},
+      {"duplicate path", doc("\"a\"", "1", file("b") + "," + file("b")), false},
+      {"lists the manifest", doc("\"a\"", "1", file("manifest.json")), false},
+      {"upper-case hex", doc("\"a\"", "1", R"({"path": "b", "size": 1, "sha256": ")" + std::string(64, 'A') + "\"}"), false},
+      {"short hex", doc("\"a\"", "1", R"({"path": "b", "size": 1, "sha256": "abc"})"), false},
+      {"negative size", doc("\"a\"", "1", R"({"path": "b", "size": -1, "sha256": ")" + sha + "\"}"), false},
+      {"deeply nested", QByteArray(100000, '[') + QByteArray(100000, ']'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QString error;
+    const auto manifest = ParseManifest(c.json, &error);
+    EXPECT_EQ(manifest.has_value(), c.valid) << error.toStdString();
+    EXPECT_EQ(error.isEmpty(), c.valid);
+  }
+}
+
+// Kills an install at random moments: the live folder always holds one complete package.
+TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
+  PackageSpec v1;
+  PackageSpec v2;
+  v2.version = 2;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+    v1.files[name] = QByteArray(4000, static_cast<char>('a' + i % 26));
+    QByteArray big(40000, '\0');
+    for (auto& b : big) b = static_cast<char>(QRandomGenerator::global()->generate());
+    v2.files[name + ".new"] = big;
+  }
+  WritePackage(Path("v1.zip"), v1, key_);
+  WritePackage(Path("v2.zip"), v2, key_);
+  QFile pub(Path("trusted.pub"));
+  ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+  pub.write(key_.PublicPem());
+  pub.close();
+  auto expected = [&](const PackageSpec& spec) {
+    std::map<QString, QByteArray> tree;
+    for (const auto& [name, data] : spec.files) tree[QString::fromStdString(name)] = data;
+    return tree;
+  };
+  const auto tree1 = expected(v1);
+  const auto tree2 = expected(v2);
+  ASSERT_EQ(Install(Path("v1.zip"), "l00py001").error, "");
+
+  int sawOld = 0;
+  int sawNew = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    QProcess runner;
+    runner.start(INSTALL_RUNNER, {round % 2 ? Path("v1.zip") : Path("v2.zip"), lessons_, Path("trusted.pub"), "l00py001"});
+    ASSERT_TRUE(runner.waitForReadyRead(10000));
+    QThread::usleep(QRandomGenerator::global()->bounded(40000));
+    ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
+    runner.waitForFinished(10000);
+    auto tree = Tree(lessons_ + "/l00py001");
+    ASSERT_TRUE(trusted_.Verify(tree["manifest.json"], tree["manifest.sig"]));
+    tree.erase("manifest.json");
+    tree.erase("manifest.sig");
+    if (tree == tree1) {
+      ++sawOld;
+    } else {
+      EXPECT_EQ(tree, tree2);
+      ++sawNew;
+    }
+  }
+  // A later install clears what the killed ones left behind.
+  ASSERT_EQ(Install(Path("v2.zip"), "l00py001").error, "");
+  EXPECT_EQ(AllPaths(lessons_).filter(QRegularExpression("^[^/]*$")), QStringList{"l00py001"});
+  RecordProperty("old", sawOld);
+  RecordProperty("new", sawNew);
+}
+
+class LessonPackTool : public PackageTest {
+ protected:
+  struct Run {
+    int code;
+    QString out;
+    QString err;
+  };
+  Run Tool(const QStringList& args) {
+    QProcess p;
+    p.start(LESSON_PACK, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+  }
+};
+
+TEST_F(LessonPackTool, KeygenPackVerifyInstall) {
+  ASSERT_EQ(Tool({"keygen", "--out", Path("k")}).code, 0);
+  struct stat st{};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("k")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(QFile::exists(Path("k.pub")));
+  QDir().mkpath(Path("src/sub"));
+  QFile f(Path("src/sub/x.txt"));
+  f.open(QIODevice::WriteOnly);
+  f.write("content");
+  f.close();
+  ASSERT_EQ(Tool({"pack", Path("src"), "--id", "l00py001", "--version", "4", "--key", Path("k"), "--out",
+                  Path("l00py001.zip")})
+                .code,
+            0);
+  EXPECT_EQ(Tool({"verify", Path("l00py001.zip"), "--trusted", Path("k.pub")}).code, 0);
+  const Run installed = Tool({"install", Path("l00py001.zip"), "--into", lessons_, "--trusted", Path("k.pub")});
+  EXPECT_EQ(installed.code, 0) << installed.err.toStdString();
+  EXPECT_EQ(Tree(lessons_ + "/l00py001")["sub/x.txt"], "content");
+
+  ASSERT_EQ(Tool({"keygen", "--out", Path("other")}).code, 0);
+  struct Refusal {
+    QStringList args;
+    const char* reason;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {{"verify", Path("l00py001.zip"), "--trusted", Path("other.pub")}, "signature does not match"},
+           {{"install", Path("l00py001.zip"), "--into", lessons_, "--trusted", Path("other.pub")}, "refused: signature"},
+           {{"install", Path("l00py001.zip"), "--into", lessons_, "--trusted", Path("k.pub"), "--version", "5"},
+            "refused: package version 4 is not the expected 5"},
+           {{"install", Path("l00py001.zip"), "--into", lessons_, "--trusted", Path("k.pub"), "--id", "l00py002"},
+            "refused: package id"},
+           {{"pack", Path("src"), "--id", "a.b", "--version", "1", "--key", Path("k"), "--out", Path("x.zip")},
+            "invalid package id"},
+           {{"pack", Path("src"), "--id", "a", "--version", "1", "--key", Path("k.pub"), "--out", Path("x.zip")},
+            "no Ed25519 private key"},
+           {{"pack", Path("src")}, "pack needs --id"},
+           {{"frobnicate"}, "unknown command"},
+       }) {
+    SCOPED_TRACE(r.args.join(' ').toStdString());
+    const Run run = Tool(r.args);
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains(r.reason)) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1);
+  }
+  for (const char* command : {"keygen", "pack", "verify", "install"}) {
+    const Run help = Tool({command, "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: lesson-pack")) << command;
+  }
+  EXPECT_EQ(Tool({"--help"}).code, 0);
+}
+
+TEST_F(LessonPackTool, PackingAnUnreadableFileFails) {
+  ASSERT_EQ(Tool({"keygen", "--out", Path("k")}).code, 0);
+  QDir().mkpath(Path("src"));
+  ASSERT_TRUE(QFile::link(Path("missing"), Path("src/dangling")));
+  const Run run = Tool({"pack", Path("src"), "--id", "a", "--version", "1", "--key", Path("k"), "--out", Path("a.zip")});
+  EXPECT_NE(run.code, 0);
+  EXPECT_FALSE(QFile::exists(Path("a.zip")));
+}
+
+}  // namespace
+}  // namespace packages::test

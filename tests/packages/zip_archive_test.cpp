@@ -1,0 +1,193 @@
+// Hostile archives against every way the app unpacks: the signed install, and the plain unpacking
+// that fails on an unsafe entry or skips it.
+#include <gtest/gtest.h>
+
+#include "packages/zip_archive.h"
+#include "tests/packages/package_fixture.h"
+
+namespace packages::test {
+namespace {
+
+struct HostileCase {
+  const char* label;
+  std::vector<RawEntry> entries;
+  ZipLimits limits = {};
+  // What the plain unpacking that skips unsafe entries leaves in its folder; none when it fails.
+  std::optional<QStringList> skipped;
+  bool openFails = false;
+};
+
+std::vector<HostileCase> HostileCases() {
+  const RawEntry ok{"ok.txt", "fine"};
+  std::vector<RawEntry> many;
+  for (int i = 0; i < 12; ++i) many.push_back({"f" + std::to_string(i), "x"});
+  return {
+      {"dot-dot", {ok, {"../x", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"absolute", {ok, {"/abs.txt", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"climbing", {ok, {"a/../../x", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"backslash", {ok, {"..\\x", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"sibling prefix", {ok, {"../l00py0012/x", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"file link", {ok, {"link.txt", "/etc/passwd", RawEntry::Symlink}}, {}, QStringList{"ok.txt"}},
+      {"folder link",
+       {ok, {"linkdir", "..", RawEntry::Symlink}, {"linkdir/x", "through the link"}},
+       {},
+       QStringList{"linkdir", "linkdir/x", "ok.txt"}},
+      {"duplicate", {ok, {"dup.txt", "first"}, {"{DUP}", "second"}}, {}, std::nullopt, true},
+      {"folder name used as a file", {ok, {"f", "a file"}, {"f/x", "inside"}}, {}, std::nullopt},
+      {"NUL in a name", {ok, {"{NUL}", "evil"}}, {}, QStringList{"ok.txt"}},
+      {"over the size cap", {ok, {"bomb", QByteArray(2 << 20, '\0')}}, {1 << 20, 20000}, std::nullopt},
+      {"too many entries", many, {512 << 20, 10}, std::nullopt},
+  };
+}
+
+class HostileArchiveTest : public PackageTest {
+ protected:
+  // Builds the case as a signed package: the manifest lists every entry that a careful reader could
+  // take for a plain file, so that only the unpacking itself stands between the entry and the disk.
+  void WriteCase(const QString& zip, const HostileCase& c) {
+    PackageSpec spec;
+    spec.version = 2;
+    std::vector<RawEntry> raw;
+    for (const RawEntry& entry : c.entries) {
+      QString reason;
+      const auto path = NormaliseEntryName(entry.name, &reason);
+      if (entry.kind == RawEntry::File && path && !spec.files.count(*path) && entry.name.find('{') == std::string::npos) {
+        spec.files[*path] = entry.data;
+      } else {
+        spec.extras.push_back(entry);
+      }
+    }
+    WritePackage(zip, spec, key_);
+  }
+};
+
+TEST_F(HostileArchiveTest, NothingLeavesTheTargetAndTheOldInstallStays) {
+  InstallOld();
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.label);
+    const QString zip = Path("hostile.zip");
+    WriteCase(zip, c);
+    const QStringList rootBefore = AllPaths(Path("root"));
+
+    const InstallOutcome outcome = Install(zip, "l00py001", {}, c.limits);
+    EXPECT_NE(outcome.error, "");
+    EXPECT_EQ(Tree(lessons_ + "/l00py001"), oldTree_);
+    EXPECT_EQ(AllPaths(Path("root")), rootBefore);
+
+    QString error;
+    auto reader = ZipReader::OpenFile(zip, &error);
+    EXPECT_EQ(reader == nullptr, c.openFails) << error.toStdString();
+    if (!reader) continue;
+    for (UnsafeEntry policy : {UnsafeEntry::Fail, UnsafeEntry::Skip}) {
+      QDir(Path("outer")).removeRecursively();
+      ExtractOptions options;
+      options.onUnsafe = policy;
+      options.limits = c.limits;
+      const QString result = ExtractZip(*reader, Path("outer/in"), options);
+      for (const QString& path : AllPaths(Path("outer"))) {
+        EXPECT_TRUE(path == "in" || path.startsWith("in/")) << path.toStdString();
+        EXPECT_FALSE(QFileInfo(Path("outer/") + path).isSymLink()) << path.toStdString();
+      }
+      if (policy == UnsafeEntry::Fail) {
+        EXPECT_NE(result, "");
+      } else if (c.skipped) {
+        EXPECT_EQ(result, "");
+        QStringList written = AllPaths(Path("outer/in"));
+        written.removeAll("manifest.json");
+        written.removeAll("manifest.sig");
+        EXPECT_EQ(written, *c.skipped);
+      } else {
+        EXPECT_NE(result, "");
+      }
+    }
+  }
+}
+
+TEST_F(HostileArchiveTest, BrokenFilesAreRefusedBeforeAnythingIsWritten) {
+  InstallOld();
+  PackageSpec spec;
+  spec.version = 2;
+  spec.files = {{"a.bin", QByteArray(200000, 'a')}};
+  WritePackage(Path("whole.zip"), spec, key_);
+  QFile whole(Path("whole.zip"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  struct Broken {
+    const char* label;
+    QByteArray bytes;
+  };
+  for (const Broken& b : {Broken{"truncated", bytes.left(bytes.size() / 2)},
+                          Broken{"cut before the end record", bytes.left(bytes.size() - 10)},
+                          Broken{"not a zip", QByteArray("this is plain text, not an archive")},
+                          Broken{"empty file", QByteArray()}}) {
+    SCOPED_TRACE(b.label);
+    QFile out(Path("broken.zip"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(b.bytes);
+    out.close();
+    EXPECT_NE(Install(Path("broken.zip"), "l00py001").error, "");
+    EXPECT_EQ(Tree(lessons_ + "/l00py001"), oldTree_);
+    QString error;
+    EXPECT_EQ(ZipReader::OpenFile(Path("broken.zip"), &error), nullptr);
+    EXPECT_NE(error, "");
+    EXPECT_EQ(ZipReader::OpenBytes(b.bytes, &error), nullptr);
+  }
+}
+
+TEST(EntryNames, NormaliseToCleanRelativePaths) {
+  struct Case {
+    std::string raw;
+    std::optional<std::string> path;
+  };
+  for (const Case& c : std::vector<Case>{{"a/b.txt", "a/b.txt"},
+                                         {"a\\b.txt", "a/b.txt"},
+                                         {"./a//b/", "a/b"},
+                                         {"a/./b", "a/b"},
+                                         {"..", std::nullopt},
+                                         {"a/..", std::nullopt},
+                                         {"\\abs", std::nullopt},
+                                         {"C:x", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"./", std::nullopt},
+                                         {std::string("a\0b", 3), std::nullopt},
+                                         {"\xff\xfe.txt", std::nullopt},
+                                         {std::string(256, 'n'), std::nullopt},
+                                         {std::string(255, 'n'), std::string(255, 'n')},
+                                         {"\xe8\xaf\xbe/\xe6\x96\x87.txt", "\xe8\xaf\xbe/\xe6\x96\x87.txt"}}) {
+    SCOPED_TRACE(c.raw);
+    QString reason;
+    EXPECT_EQ(NormaliseEntryName(c.raw, &reason), c.path);
+    EXPECT_EQ(reason.isEmpty(), c.path.has_value());
+  }
+}
+
+TEST_F(PackageTest, FilesAreNeverWrittenThroughALinkAlreadyInTheTarget) {
+  QDir().mkpath(Path("victim"));
+  QDir().mkpath(Path("target"));
+  ASSERT_TRUE(QFile::link(Path("victim"), Path("target/dir")));
+  ASSERT_TRUE(QFile::link(Path("victim/file.txt"), Path("target/file.txt")));
+  for (const char* name : {"dir/x.txt", "file.txt"}) {
+    SCOPED_TRACE(name);
+    WriteRawZip(Path("a.zip"), {{name, "data"}});
+    QString error;
+    auto reader = ZipReader::OpenFile(Path("a.zip"), &error);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(ExtractZip(*reader, Path("target"), {}), "");
+    EXPECT_EQ(AllPaths(Path("victim")), QStringList());
+  }
+}
+
+TEST_F(PackageTest, WithoutCreatingParentsAFileNeedsItsFolder) {
+  WriteRawZip(Path("a.zip"), {{"a/b.txt", "data"}});
+  QString error;
+  auto reader = ZipReader::OpenFile(Path("a.zip"), &error);
+  ExtractOptions options;
+  options.createParents = false;
+  EXPECT_NE(ExtractZip(*reader, Path("out"), options), "");
+  QDir().mkpath(Path("out/a"));
+  EXPECT_EQ(ExtractZip(*reader, Path("out"), options), "");
+  EXPECT_EQ(Tree(Path("out")), (std::map<QString, QByteArray>{{"a/b.txt", "data"}}));
+}
+
+}  // namespace
+}  // namespace packages::test
