@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "packages/lesson_store.h"
 #include "packages/package_manifest.h"
 #include "platform/log.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "net/reply_records.h"
 #include "platform/http.h"
 

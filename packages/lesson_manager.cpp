@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "net/http_utils.h"
 #include "packages/cache_files.h"
 #include "packages/md5.h"

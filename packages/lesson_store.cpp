@@ -7,7 +7,7 @@
 #include <QThreadPool>
 #include <algorithm>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "net/http_utils.h"
 #include "packages/lesson_prefs.h"
 #include "packages/package_installer.h"

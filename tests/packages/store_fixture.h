@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "packages/lesson_store.h"
 #include "platform/prefs.h"
 #include "tests/engine/engine_fixture.h"
