@@ -119,7 +119,7 @@ void CourseList::Refresh(const net::LessonListResponse& response) {
   Apply(lessons);
 }
 
-void CourseList::Apply(const std::shared_ptr<const LessonMap>& lessons) {
+void CourseList::Apply(const std::shared_ptr<LessonMap>& lessons) {
   lessons_ = lessons;
   if (refreshed_) refreshed_(lessons_, unlockPosition_);
 }
@@ -140,6 +140,17 @@ void CourseList::CacheClassInfo(const net::LessonListResponse* response) {
   const std::optional<QString> path = CacheFile();
   if (!path) return;
   packages::CacheFiles::Save(*path, net::ToJson(*response));
+}
+
+void CourseList::RefreshCache() {
+  if (!response_) return;
+  if (lessons_ && response_->info) {
+    for (Lesson& entry : response_->info->classList) {
+      const Lesson* held = FindLesson(*lessons_, entry.pkgName.section(QLatin1Char('.'), -1));
+      if (held != nullptr && held->pkgName == entry.pkgName && held->isUpdate == 0) entry.isUpdate = 0;
+    }
+  }
+  CacheClassInfo(&*response_);
 }
 
 void CourseList::CheckCommon(net::LessonListResponse response) {

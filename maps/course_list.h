@@ -27,8 +27,9 @@ class CourseList {
   };
   static inline Hooks hooks;
 
-  // What the map does with an applied list: the nodes get the lesson map and the position.
-  using Refreshed = std::function<void(std::shared_ptr<const LessonMap> lessons, int unlockPosition)>;
+  // What the map does with an applied list: the nodes get the lesson map and the position. The
+  // nodes share the map: an install clears its entry's update mark for every holder.
+  using Refreshed = std::function<void(std::shared_ptr<LessonMap> lessons, int unlockPosition)>;
 
   CourseList(engine::Component* owner, const Course& course, Refreshed refreshed);
   ~CourseList();
@@ -48,8 +49,9 @@ class CourseList {
   void Refresh(const net::LessonListResponse& response);
   // Writes a list that came from the server to the user's cache file.
   void CacheClassInfo(const net::LessonListResponse* response);
-  // "RefreshCache": the current list again (a cached one is never written back).
-  void RefreshCache() { CacheClassInfo(response_ ? &*response_ : nullptr); }
+  // "RefreshCache": the current list again (a cached one is never written back), with the update
+  // marks that installs cleared in the lesson map.
+  void RefreshCache();
   // "OnSaveClassProgressOk": new records, new position, every node refreshed.
   void OnSaveClassProgressOk();
   // The same without waiting for a first lesson map.
@@ -66,7 +68,7 @@ class CourseList {
   bool IsCommonBusy() const { return common_.IsDownloading() || common_.IsInstalling(); }
 
   const std::optional<net::LessonListResponse>& response() const { return response_; }
-  std::shared_ptr<const LessonMap> lessons() const { return lessons_; }
+  std::shared_ptr<LessonMap> lessons() const { return lessons_; }
   const StudyRecords& records() const { return records_; }
   int unlockPosition() const { return unlockPosition_; }
   // The list read from the cache file that was last shown, for tests and the literacy wait box.
@@ -79,7 +81,7 @@ class CourseList {
 
  private:
   void Request();
-  void Apply(const std::shared_ptr<const LessonMap>& lessons);
+  void Apply(const std::shared_ptr<LessonMap>& lessons);
   void RunCommon(CommonAction action);
 
   engine::Component* owner_;
@@ -88,7 +90,7 @@ class CourseList {
   Refreshed refreshed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<net::LessonListResponse> response_;
-  std::shared_ptr<const LessonMap> lessons_;
+  std::shared_ptr<LessonMap> lessons_;
   StudyRecords records_;
   int unlockPosition_ = 0;
   bool cacheShown_ = false;

@@ -44,7 +44,7 @@ class CourseListTest : public NetClientTest {
       "commonList": [{"classId": 9, "className": "common", "pkgName": "com.vantrel.common", "resUrl": "packages/common.zip", "classVersion": 1}]})");
     SignInVisitor();
     UserPrefs::SetUserId(uid_);
-    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<const LessonMap> lessons, int unlock) {
+    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int unlock) {
       refreshes_.push_back({lessons, unlock});
     });
   }
@@ -90,7 +90,7 @@ class CourseListTest : public NetClientTest {
   }
 
   struct Refresh {
-    std::shared_ptr<const LessonMap> lessons;
+    std::shared_ptr<LessonMap> lessons;
     int unlock;
   };
   packages::SigningKey key_ = packages::SigningKey::Generate();
@@ -142,7 +142,7 @@ TEST_F(CourseListTest, TheCacheFileIsShownFirstAndReadTolerantly) {
   SetFault("/clazz/getClassList", "http503");
   for (const Case& c : cases) {
     refreshes_.clear();
-    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<const LessonMap> lessons, int u) {
+    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int u) {
       refreshes_.push_back({lessons, u});
     });
     WriteCache(c.bytes);

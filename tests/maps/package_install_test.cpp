@@ -39,6 +39,8 @@ class PackageInstallTest : public packages::test::StoreTest {
     server_.server().Get("/missing.zip", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     server_.server().Get("/slow.zip", server_.Trickle(std::string(4096, 's'), std::chrono::milliseconds(5)));
     server_.Start();
+    // A stop that comes before the server listens would wait for ever.
+    ASSERT_TRUE(SpinUntil([&] { return server_.server().is_running(); }));
     platform::Reachability::SetCurrent(&reachability_);
     installer_ = engine_->CreateNode("Public")->AddComponent<StoreHost>();
   }
