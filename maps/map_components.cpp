@@ -1,6 +1,7 @@
 #include "maps/map_components.h"
 
 #include "engine/core/component_registry.h"
+#include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/l_button.h"
 
@@ -9,6 +10,8 @@ namespace maps {
 void RegisterMapComponents() {
   engine::ComponentRegistry::Ensure<LButton>();
   engine::ComponentRegistry::Ensure<BaseLessonController>();
+  engine::ComponentRegistry::Ensure<BallRotateC>();
+  engine::ComponentRegistry::Ensure<IslandsC>();
 }
 
 }  // namespace maps
