@@ -9,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/l_button.h"
+#include "net/http_utils.h"
 #include "platform/prefs.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -22,6 +23,8 @@ class BaseLessonControllerTest : public engine::test::EngineTest {
     ASSERT_TRUE(dir_.isValid());
     engine::Application::setPersistentDataPath(dir_.path());
     platform::Prefs::SetInstanceFile(dir_.filePath("prefs.sqlite"));
+    // The class-list request goes to a closed loopback port: no traffic leaves the machine.
+    net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");
     engine::Node* scroll = engine_->CreateNode("Scroll View");
     auto* rect = scroll->AddComponent<engine::ScrollRect>();
     content_ = engine_->CreateNode("Content");
