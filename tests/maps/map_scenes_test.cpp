@@ -26,6 +26,13 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
+    // The drawings the build renders.
+    const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Maps"));
+    for (const QFileInfo& png : art.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
+      QFile file(png.filePath());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      WriteDocument(QStringLiteral("Maps/") + png.fileName(), file.readAll());
+    }
     ASSERT_TRUE(dir_.isValid());
     engine::Application::setPersistentDataPath(dir_.path());
     UserPrefs::SetUserId("u1");

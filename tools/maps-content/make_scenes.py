@@ -15,8 +15,10 @@ STAGE_COLOURS = ["#BFEAFFFF", "#FFE3A8FF", "#D9CCFFFF"]
 PAGE_HEIGHT = 1080
 
 
-def image(colour, raycast=True):
+def image(colour, raycast=True, sprite=None):
     c = {"type": "Image", "color": colour}
+    if sprite:
+        c["sprite"] = "Maps/" + sprite
     if not raycast:
         c["raycastTarget"] = False
     return c
@@ -31,18 +33,16 @@ def lesson_node(class_id, x, y, path):
     number = str(int(class_id[-3:]))
     return {
         "name": class_id, "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "position": [x, y], "size": [150, 150],
-        "components": [image("#FF8A3DFF"), {"type": "LButton"}],
+        "components": [image("#FFFFFFFF", sprite="node"), {"type": "LButton"}],
         "children": [
-            {"name": "Effect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "size": [190, 190], "z": -1,
-             "components": [image("#FFF36BAA", False)]},
-            {"name": "Letter", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "size": [110, 110],
-             "components": [image("#FFFFFFFF", False)],
+            {"name": "Effect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "size": [220, 220], "z": -1,
+             "components": [image("#FFFFFFFF", False, "effect")]},
+            {"name": "Letter", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "position": [0, 6], "size": [104, 104],
+             "components": [image("#FFFFFFFF", False, "letter")],
              "children": [{"name": "Number", "anchorMin": [0, 0], "anchorMax": [1, 1],
                            "components": [text(number, 64, "#E2582BFF")]}]},
-            {"name": "Lock", "anchorMin": [1, 0], "anchorMax": [1, 0], "position": [-20, 20], "size": [56, 56],
-             "components": [image("#5A5A6EFF", False)],
-             "children": [{"name": "Keyhole", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "size": [14, 24],
-                           "components": [image("#FFD34DFF", False)]}]},
+            {"name": "Lock", "anchorMin": [1, 0], "anchorMax": [1, 0], "position": [-22, 22], "size": [64, 64],
+             "components": [image("#FFFFFFFF", False, "lock")]},
             {"name": "ProgressBar", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, -30],
              "size": [170, 30],
              "components": [image("#FFFFFFFF", False),
@@ -58,10 +58,8 @@ def lesson_node(class_id, x, y, path):
 
 def arrow(name, right):
     return {"name": name, "anchorMin": [1 if right else 0, 0.5], "anchorMax": [1 if right else 0, 0.5],
-            "position": [-110 if right else 110, 0], "size": [140, 140],
-            "components": [image("#3DB0FFFF"), {"type": "Button"}],
-            "children": [{"name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                          "components": [text(">" if right else "<", 90)]}]}
+            "position": [-110 if right else 110, 0], "size": [140, 140], "rotation": 0 if right else 180,
+            "components": [image("#FFFFFFFF", sprite="arrow"), {"type": "Button"}]}
 
 
 def lesson_scene():
@@ -100,9 +98,7 @@ def lesson_scene():
                             "children": [{"name": "Content", "anchorMin": [0, 0], "anchorMax": [0, 1],
                                           "pivot": [0, 0.5], "size": [STAGE_EDGES[1], 0], "children": pages}]}]}
     head = {"name": "HeadPortrait", "anchorMin": [0, 1], "anchorMax": [0, 1], "position": [110, -110],
-            "size": [140, 140], "components": [image("#FFFFFFFF"), {"type": "Button"}],
-            "children": [{"name": "Home", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                          "components": [text("家", 72, "#FF8A3DFF")]}]}
+            "size": [140, 140], "components": [image("#FFFFFFFF", sprite="home"), {"type": "Button"}]}
     # The controller's object is the canvas root, so that the map it keeps across a lesson is
     # drawn again when the kept object is shown.
     canvas = {"name": "Canvas", "anchorMin": [0, 0], "anchorMax": [1, 1],
@@ -113,29 +109,28 @@ def lesson_scene():
                        "children": [canvas]}]}
 
 
-ISLANDS = [("IslandsRz", "识字", "#FF7A7AFF", "Sz"), ("IslandsPy", "拼音", "#FFB23DFF", "Py"),
-           ("IslandsSx", "数学", "#5BC97AFF", None), ("IslandsSw", "思维", "#7A8CFFFF", None),
-           ("IslandsYy", "英语", "#C27AFFFF", None)]
+ISLANDS = [("IslandsRz", "识字", "island_rz", "Sz"), ("IslandsPy", "拼音", "island_py", "Py"),
+           ("IslandsSx", "数学", "island_sx", None), ("IslandsSw", "思维", "island_sw", None),
+           ("IslandsYy", "英语", "island_yy", None)]
 
 
 def home_scene():
     islands = []
-    for name, label, colour, lesson in ISLANDS:
+    for name, label, art, lesson in ISLANDS:
         content_components = [{"type": "IslandsC", "lesson": lesson}] if lesson else []
         islands.append({
             "name": name, "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "size": [520, 420], "active": False,
             "children": [{"name": "content", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": content_components,
                           "children": [
                               {"name": "islands", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                               "components": [image(colour), {"type": "Button"}],
-                               "children": [{"name": "Title", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                                             "components": [text(label, 110)]}]},
-                              {"name": "sign", "anchorMin": [1, 1], "anchorMax": [1, 1], "position": [-10, -10],
-                               "size": [120, 120], "components": [image("#FFFFFFFF")],
-                               "children": [{"name": "Arrow", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                                             "components": [text(">", 80, "#3DB0FFFF")]}]}]}]})
+                               "components": [image("#FFFFFFFF", sprite=art), {"type": "Button"}],
+                               "children": [{"name": "Title", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+                                             "position": [0, -100], "size": [280, 120],
+                                             "components": [text(label, 84)]}]},
+                              {"name": "sign", "anchorMin": [1, 1], "anchorMax": [1, 1], "position": [-20, -40],
+                               "size": [120, 120], "components": [image("#FFFFFFFF", sprite="sign")]}]}]})
     wheel = {"name": "Ball", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, -1000],
-             "size": [2800, 2800], "components": [image("#7FD46BFF"), {"type": "BallRotateC"}],
+             "size": [2800, 2800], "components": [image("#FFFFFFFF", sprite="wheel"), {"type": "BallRotateC"}],
              "children": [{"name": "circle", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "children": islands}]}
     canvas = {"name": "Canvas",
               "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
