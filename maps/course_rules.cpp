@@ -32,6 +32,14 @@ const Lesson* FindLesson(const LessonMap& lessons, const QString& classId) {
   return nullptr;
 }
 
+Lesson* FindLesson(LessonMap& lessons, const QString& classId) {
+  if (auto found = lessons.find(classId); found != lessons.end()) return &*found;
+  for (auto it = lessons.begin(); it != lessons.end(); ++it) {
+    if (it.key().compare(classId, Qt::CaseInsensitive) == 0) return &*it;
+  }
+  return nullptr;
+}
+
 StudyRecords ReadStudyRecords(const QString& uid) {
   StudyRecords records;
   if (uid.isEmpty()) return records;

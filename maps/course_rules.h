@@ -40,6 +40,7 @@ inline constexpr char kClassListPath[] = "clazz/getClassList";
 std::shared_ptr<LessonMap> BuildLessonMap(const net::LessonListResponse& response, const Course& course);
 // The entry of classId: the same key, else one that differs only in letter case.
 const Lesson* FindLesson(const LessonMap& lessons, const QString& classId);
+Lesson* FindLesson(LessonMap& lessons, const QString& classId);
 
 // The current study database's records of user uid; empty without a user or a database. Failures
 // are logged and give what was read so far.

@@ -163,14 +163,8 @@ void LButton::Installed(const QString& error) {
     Public::ShowToast(error);
     return;
   }
-  Lesson* entry = nullptr;
-  if (lessons_) {
-    if (auto found = lessons_->find(clazzId_); found != lessons_->end()) {
-      entry = &*found;
-    } else if (const Lesson* loose = FindLesson(*lessons_, clazzId_)) {
-      entry = &(*lessons_)[lessons_->key(*loose)];
-    }
-  }
+  // The shared entry, so that every holder of the lesson map sees the update mark cleared.
+  Lesson* entry = lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr;
   if (entry != nullptr) {
     packages::LessonPrefs::SaveDownloadLessonInfo(clazzId_, *entry);
     entry->isUpdate = 0;
