@@ -8,6 +8,8 @@
 
 #include "engine/core/application.h"
 #include "maps/course_rules.h"
+#include "records/db_helper.h"
+#include "records/db_util.h"
 
 namespace maps {
 namespace {
@@ -192,6 +194,42 @@ TEST(CommonPackage, DecisionForBothMaps) {
     EXPECT_EQ(DecideCommon(r, CommonCheck::PinyinNode, c.installed), c.pinyin) << what;
     EXPECT_EQ(DecideCommon(r, CommonCheck::LiteracyNode, c.installed), c.literacy) << what;
   }
+}
+
+}  // namespace
+}  // namespace maps
+
+namespace maps {
+namespace {
+
+namespace db = com::vantrel::pelmora::DataBase;
+
+TEST(StudyRecords, ReadFromTheStudyDatabaseForOneUser) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  EXPECT_TRUE(ReadStudyRecords("u1").isEmpty()) << "no database: no records, and no failure";
+  db::DBUtil::Init(dir.path(), 0);
+  ASSERT_NE(db::DBUtil::Instance(), nullptr);
+  using C = db::UserAction::ScheduleClassColumns;
+  static constexpr db::Column cols[] = {C::UID, C::U_CLS_ID, C::U_CLS_IS_COMP};
+  struct Row {
+    const char* uid;
+    const char* cls;
+    std::int64_t done;
+  };
+  for (const Row& r : {Row{"u1", "l00py001", 1}, Row{"u1", "l00py012", 1}, Row{"u1", "l00py013", 0},
+                       Row{"u1", "l00sz020", 1}, Row{"u2", "l00py040", 1}, Row{"u1", "l00py013", 1}}) {
+    const db::Value values[] = {std::string_view(r.uid), std::string_view(r.cls), r.done};
+    db::DBUtil::Instance()->Db().InsertValues(db::UserAction::SCHEDULE_CLASS, cols, values);
+  }
+  const StudyRecords records = ReadStudyRecords("u1");
+  ASSERT_TRUE(records.contains("cls"));
+  EXPECT_EQ(records["cls"].size(), 4);
+  EXPECT_EQ(records["cls"].value("l00py013"), 1) << "the last row read wins";
+  EXPECT_EQ(ComputeUnlockPosition(&records, "PY"), 13);
+  EXPECT_EQ(ComputeUnlockPosition(&records, "SZ"), 20);
+  EXPECT_TRUE(ReadStudyRecords("").isEmpty()) << "no user: no records";
+  db::DBUtil::Dispose();
 }
 
 }  // namespace
