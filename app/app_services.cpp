@@ -10,6 +10,9 @@
 #include "host/dll_loader.h"
 #include "host/host_components.h"
 #include "host/starter.h"
+#include "maps/base_lesson_controller.h"
+#include "maps/course_list.h"
+#include "maps/map_components.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/login2_controller.h"
@@ -97,6 +100,11 @@ void WireShell() {
   tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
   tokens += LoadingController::Lessons.lessonJson.Set(
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
+  tokens += LoadingController::Lessons.keepCourseMap.Set([] { maps::BaseLessonController::KeepCourseMap(); });
+  tokens += maps::CourseList::hooks.syncStudyData.Set(
+      [] { com::vantrel::pelmora::DataBase::StudyDataManager::SyncStudyData(); });
+  tokens += maps::CourseList::hooks.getStudyData.Set(
+      [] { com::vantrel::pelmora::DataBase::StudyDataManager::GetStudyData(); });
   tokens += LoadingController::Lessons.startLesson.Set(
       [](com::vantrel::starter::StartConfig& config) { com::vantrel::starter::Starter::Start(config); });
   tokens += com::vantrel::pelmora::Login2Controller::WriteSignInProgress.Set([](const net::LoginResponse& reply) {
@@ -134,6 +142,7 @@ bool WireServices(Options& options, QString& error) {
 
   com::vantrel::pelmora::RegisterShellComponents();
   com::vantrel::starter::RegisterHostComponents();
+  maps::RegisterMapComponents();
   net::RegisterNetComponents();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();

@@ -1,0 +1,17 @@
+#include "maps/map_components.h"
+
+#include "engine/core/component_registry.h"
+#include "maps/ball_rotate.h"
+#include "maps/base_lesson_controller.h"
+#include "maps/l_button.h"
+
+namespace maps {
+
+void RegisterMapComponents() {
+  engine::ComponentRegistry::Ensure<LButton>();
+  engine::ComponentRegistry::Ensure<BaseLessonController>();
+  engine::ComponentRegistry::Ensure<BallRotateC>();
+  engine::ComponentRegistry::Ensure<IslandsC>();
+}
+
+}  // namespace maps

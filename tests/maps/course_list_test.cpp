@@ -1,0 +1,193 @@
+// The class-list road against the development server: cache file, fresh list, handler chain and
+// common package, with real signed packages.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "maps/course_list.h"
+#include "net/json_mapping.h"
+#include "packages/cache_files.h"
+#include "packages/lesson_prefs.h"
+#include "packages/lesson_store.h"
+#include "shell/gzip_utils.h"
+#include "shell/user_prefs.h"
+#include "tests/net/net_client_fixture.h"
+#include "tests/packages/package_fixture.h"
+
+namespace maps {
+namespace {
+
+using com::vantrel::pelmora::UserPrefs;
+using com::vantrel::pelmora::utils::GZipUtils;
+
+class CourseListTest : public NetClientTest {
+ protected:
+  void SetUp() override {
+    NetClientTest::SetUp();
+    engine::Application::setPersistentDataPath(dir_.filePath("persistent"));
+    engine::Application::setTemporaryCachePath(dir_.filePath("cache"));
+    QDir().mkpath(dir_.filePath("persistent/lessons"));
+    QDir().mkpath(dir_.filePath("cache"));
+    QDir().mkpath(dir_.filePath("content/packages"));
+    QFile pub(dir_.filePath("trusted.pub"));
+    ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+    pub.write(key_.PublicPem());
+    pub.close();
+    saved_ = packages::LessonStore::Instance().GetSettings();
+    packages::LessonStore::Instance().SetSettings({{dir_.filePath("trusted.pub")}, {}});
+    Pack("common", "common.dll");
+    Pack("l00py001", "l00py001.dll");
+    WriteCatalogue(R"({"classList": {"104": [
+        {"classId": 1, "className": "a", "pkgName": "com.vantrel.l00py001", "resUrl": "packages/l00py001.zip", "classVersion": 1},
+        {"classId": 2, "className": "b", "pkgName": "com.vantrel.l00py002", "resUrl": "", "classVersion": 1}]},
+      "commonList": [{"classId": 9, "className": "common", "pkgName": "com.vantrel.common", "resUrl": "packages/common.zip", "classVersion": 1}]})");
+    SignInVisitor();
+    UserPrefs::SetUserId(uid_);
+    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int unlock) {
+      refreshes_.push_back({lessons, unlock});
+    });
+  }
+  void TearDown() override {
+    list_.reset();
+    Pump([] { return packages::LessonStore::Instance().IsIdle() && packages::CacheFiles::Idle(); });
+    packages::LessonStore::Instance().SetSettings(saved_);
+    NetClientTest::TearDown();
+  }
+  void Pack(const QString& id, const std::string& module) {
+    packages::test::PackageSpec spec;
+    spec.id = id;
+    spec.files[module] = QByteArray("code of ") + id.toUtf8();
+    packages::test::WritePackage(dir_.filePath("content/packages/" + id + ".zip"), spec, key_);
+  }
+  void WriteCatalogue(const char* json) {
+    QFile file(dir_.filePath("content/classes.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+  }
+  QString CacheFile() const { return dir_.filePath("persistent/") + uid_ + "#104"; }
+  QByteArray CacheBytes() const {
+    QFile file(CacheFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void WriteCache(const QByteArray& bytes) {
+    QFile file(CacheFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  // A cached list: one lesson "l00py077" that the server's list does not hold.
+  static QByteArray CachedJson(int result) {
+    return QStringLiteral(R"({"result": %1, "description": "", "systemTime": 1700000000000, "info": {"classList":
+        [{"pkgName": "com.vantrel.l00py077", "resUrl": "https://cdn.test/77.zip"}], "commonList": []}})")
+        .arg(result)
+        .toUtf8();
+  }
+  bool SettledWithFreshList() {
+    return Pump([&] {
+      return !refreshes_.empty() && refreshes_.back().lessons->contains("l00py001") &&
+             packages::LessonStore::Instance().IsIdle() && !list_->IsCommonBusy() && packages::CacheFiles::Idle();
+    });
+  }
+
+  struct Refresh {
+    std::shared_ptr<LessonMap> lessons;
+    int unlock;
+  };
+  packages::SigningKey key_ = packages::SigningKey::Generate();
+  packages::LessonStore::Settings saved_;
+  std::unique_ptr<CourseList> list_;
+  std::vector<Refresh> refreshes_;
+};
+
+TEST_F(CourseListTest, AFreshListIsShownCachedAndBringsTheCommonPackage) {
+  list_->GetClassList();
+  ASSERT_TRUE(SettledWithFreshList());
+  ASSERT_EQ(refreshes_.size(), 1u) << "no cache file: only the fresh list";
+  EXPECT_EQ(refreshes_.back().unlock, 0);
+  const Lesson* lesson = FindLesson(*refreshes_.back().lessons, "l00py001");
+  ASSERT_NE(lesson, nullptr);
+  EXPECT_TRUE(lesson->resUrl.startsWith("http://127.0.0.1:")) << lesson->resUrl.toStdString();
+  EXPECT_EQ(StateFor(refreshes_.back().lessons.get(), "l00py001", 1, 0), LessonStatus::UnlockUndownload);
+  EXPECT_EQ(StateFor(refreshes_.back().lessons.get(), "l00py002", 2, 1), LessonStatus::Lock) << "no address";
+
+  EXPECT_TRUE(IsCommonInstalled());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+  EXPECT_TRUE(list_->IsCommonOk());
+  EXPECT_TRUE(CacheBytes().startsWith("H4sIA"));
+  const auto cached = CourseList::ReadCacheFile(CacheFile());
+  ASSERT_TRUE(cached && cached->info);
+  EXPECT_EQ(cached->info->classList.size(), 2u);
+  EXPECT_EQ(cached->systemTime, 0) << "a list read back is never written again";
+  EXPECT_EQ(cached->info->commonList.front().isUpdate, 0);
+
+  // The common package is current now: the next list leaves it alone.
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return refreshes_.size() >= 3; }));
+  EXPECT_FALSE(list_->IsCommonBusy());
+}
+
+TEST_F(CourseListTest, TheCacheFileIsShownFirstAndReadTolerantly) {
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"compressed", GZipUtils::GZipCompress(QString::fromUtf8(CachedJson(1))).toUtf8(), true},
+      {"plain JSON", CachedJson(1), true},
+      {"a reply that was not ok", CachedJson(0), false},
+      {"garbage", QByteArray("H4sIAnot really"), false},
+      {"empty", QByteArray(), false},
+  };
+  SetFault("/clazz/getClassList", "http503");
+  for (const Case& c : cases) {
+    refreshes_.clear();
+    list_ = std::make_unique<CourseList>(host_, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int u) {
+      refreshes_.push_back({lessons, u});
+    });
+    WriteCache(c.bytes);
+    list_->GetClassList();
+    PumpFor(300);
+    ASSERT_EQ(refreshes_.size(), c.shown ? 1u : 0u) << c.what;
+    if (c.shown) {
+      EXPECT_TRUE(refreshes_.front().lessons->contains("l00py077")) << c.what;
+      EXPECT_TRUE(list_->cacheShown());
+      // "RefreshCache" on a cached list leaves the file as it is.
+      const QByteArray before = CacheBytes();
+      list_->RefreshCache();
+      Pump([] { return packages::CacheFiles::Idle(); });
+      EXPECT_EQ(CacheBytes(), before) << c.what;
+    }
+  }
+}
+
+TEST_F(CourseListTest, ACachedListIsReplacedByTheFreshOneAndRewritten) {
+  WriteCache(CachedJson(1));
+  list_->GetClassList();
+  ASSERT_TRUE(SettledWithFreshList());
+  ASSERT_EQ(refreshes_.size(), 2u);
+  EXPECT_TRUE(refreshes_.front().lessons->contains("l00py077")) << "the cache first";
+  EXPECT_FALSE(refreshes_.back().lessons->contains("l00py077"));
+  EXPECT_TRUE(CacheBytes().startsWith("H4sIA"));
+  EXPECT_FALSE(CourseList::ReadCacheFile(CacheFile())->info->classList.front().pkgName.endsWith("077"));
+}
+
+TEST_F(CourseListTest, AGoneListHearsNothing) {
+  WriteCache(CachedJson(1));
+  list_->GetClassList();
+  list_.reset();
+  PumpFor(500);
+  EXPECT_TRUE(refreshes_.empty());
+  EXPECT_FALSE(IsCommonInstalled());
+}
+
+TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
+  UserPrefs::SetUserId("../escape");
+  list_->GetClassList();
+  ASSERT_TRUE(SettledWithFreshList());
+  EXPECT_FALSE(QFile::exists(dir_.filePath("escape#104")));
+  EXPECT_EQ(list_->CacheFile(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace maps

@@ -1,0 +1,268 @@
+// The pinyin lesson node's state machine with the shell's real overlays, a loopback server and
+// real signed packages: download with progress, cancel, a failed install, the delete dialog, drags.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "engine/ui/event_system.h"
+#include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/scroll_rect.h"
+#include "maps/course_list.h"
+#include "maps/l_button.h"
+#include "packages/lesson_prefs.h"
+#include "packages/lesson_store.h"
+#include "platform/reachability.h"
+#include "shell/progress_bar.h"
+#include "tests/packages/package_fixture.h"
+#include "tests/platform/loopback_server.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace maps {
+namespace {
+
+// Stands in the map's controller object and records the messages the nodes send it.
+class MessageLog : public engine::Component {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void StopAudio() { messages << "StopAudio"; }
+  Q_INVOKABLE void PlayLockAudio() { messages << "PlayLockAudio"; }
+  Q_INVOKABLE void RefreshCache() { messages << "RefreshCache"; }
+  QStringList messages;
+};
+
+class LButtonTest : public com::vantrel::pelmora::test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_TRUE(Boot());
+    ASSERT_TRUE(dirs_.isValid());
+    engine::Application::setPersistentDataPath(dirs_.filePath("persistent"));
+    engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));
+    QDir().mkpath(dirs_.filePath("persistent/lessons/common"));
+    QDir().mkpath(dirs_.filePath("cache"));
+    QFile commonDll(dirs_.filePath("persistent/lessons/common/common.dll"));
+    ASSERT_TRUE(commonDll.open(QIODevice::WriteOnly));
+    commonDll.close();
+    QFile pub(dirs_.filePath("trusted.pub"));
+    ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+    pub.write(key_.PublicPem());
+    pub.close();
+    saved_ = packages::LessonStore::Instance().GetSettings();
+    packages::LessonStore::Instance().SetSettings({{dirs_.filePath("trusted.pub")}, {}});
+
+    packages::test::PackageSpec spec;
+    spec.files["l00py001.dll"] = QByteArray("lesson code");
+    for (int i = 0; i < 20; ++i) spec.files["part" + std::to_string(i)] = QByteArray(40000, char('a' + i));
+    packages::test::WritePackage(dirs_.filePath("good.zip"), spec, key_);
+    spec.tampered["l00py001.dll"] = QByteArray("other code!");
+    packages::test::WritePackage(dirs_.filePath("tampered.zip"), spec, key_);
+    Serve("/good.zip", "good.zip");
+    Serve("/tampered.zip", "tampered.zip");
+    server_.server().Get("/slow.zip", server_.Trickle(std::string(4096, 's'), std::chrono::milliseconds(5)));
+    server_.Start();
+    // A stop that comes before the server listens would wait for ever.
+    ASSERT_TRUE(SpinUntil([&] { return server_.server().is_running(); }));
+    platform::Reachability::SetCurrent(&reachability_);
+
+    controllerObject_ = engine_->CreateNode(LButton::kControllerObject);
+    log_ = controllerObject_->AddComponent<MessageLog>();
+    list_ = std::make_unique<CourseList>(log_, kPinyin, nullptr);
+    net::LessonListResponse response;
+    response.result = 1;
+    response.info.emplace();
+    Lesson common;
+    common.pkgName = "com.vantrel.common";
+    common.resUrl = server_.Url("/common.zip").toString();
+    response.info->commonList = {common};
+    list_->CheckCommon(response);
+    ASSERT_TRUE(list_->IsCommonOk());
+
+    engine::Node* scroll = engine_->CreateNode("Scroll View");
+    scroll_ = scroll->AddComponent<engine::ScrollRect>();
+    engine::Node* content = engine_->CreateNode("Content");
+    content->SetParent(scroll);
+    scroll_->setContent(content);
+    node_ = engine_->CreateNode("l00py001");
+    node_->SetParent(content);
+    node_->AddComponent<engine::Image>();
+    for (const char* child : {"Letter", "Lock", "Effect", "ProgressBar"}) {
+      engine::Node* n = engine_->CreateNode(child);
+      n->SetParent(node_);
+      if (QLatin1String(child) == QLatin1String("Letter")) n->AddComponent<engine::Image>();
+      if (QLatin1String(child) == QLatin1String("ProgressBar")) bar_ = n->AddComponent<ProgressBar>();
+    }
+    button_ = node_->AddComponent<LButton>();
+    button_->Controller = list_.get();
+    Frames(1);
+    ASSERT_TRUE(button_->started());
+  }
+  void TearDown() override {
+    FramesUntil([] { return packages::LessonStore::Instance().IsIdle(); });
+    list_.reset();
+    platform::Reachability::SetCurrent(nullptr);
+    server_.Stop();
+    packages::LessonStore::Instance().SetSettings(saved_);
+    ShellTest::TearDown();
+  }
+  void Serve(const char* path, const QString& file) {
+    QFile f(dirs_.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string bytes = f.readAll().toStdString();
+    server_.server().Get(path, [bytes](const httplib::Request&, httplib::Response& res) {
+      res.set_content(bytes, "application/zip");
+    });
+  }
+  // A list whose only lesson is this node's, fetched from `path`.
+  void Offer(const char* path, int isUpdate = 0) {
+    auto lessons = std::make_shared<LessonMap>();
+    Lesson lesson;
+    lesson.pkgName = "com.vantrel.l00py001";
+    lesson.resUrl = server_.Url(path).toString();
+    lesson.isUpdate = isUpdate;
+    lesson.classVersion = 1;
+    lessons->insert("l00py001", lesson);
+    lessons_ = lessons;
+    button_->Refresh(lessons, 0);
+  }
+  QString Toast() { return OverlayComponent<engine::Text>("Toast/Text")->text(); }
+  bool BarShown() const { return bar_->node()->activeSelf(); }
+  bool Installed() const { return QFile::exists(dirs_.filePath("persistent/lessons/l00py001/l00py001.dll")); }
+  void Tap() {
+    engine::PointerEventData e;
+    button_->OnPointerDown(e);
+    button_->OnPointerUp(e);
+  }
+  template <class F>
+  bool Live(F done, int ms = 8000) {
+    return FramesUntil([&] {
+      QCoreApplication::processEvents();
+      return done();
+    }, ms);
+  }
+
+  QTemporaryDir dirs_;
+  packages::SigningKey key_ = packages::SigningKey::Generate();
+  packages::LessonStore::Settings saved_;
+  LoopbackServer server_;
+  platform::ScriptedReachability reachability_;
+  engine::Node* controllerObject_ = nullptr;
+  MessageLog* log_ = nullptr;
+  std::unique_ptr<CourseList> list_;
+  engine::ScrollRect* scroll_ = nullptr;
+  engine::Node* node_ = nullptr;
+  ProgressBar* bar_ = nullptr;
+  LButton* button_ = nullptr;
+  std::shared_ptr<LessonMap> lessons_;
+};
+
+TEST_F(LButtonTest, LockedNodesPlayTheLockVoice) {
+  EXPECT_EQ(button_->status(), LessonStatus::Lock) << "no list yet";
+  EXPECT_TRUE(node_->Find(u"Lock")->activeSelf());
+  Tap();
+  EXPECT_EQ(log_->messages, QStringList({"StopAudio", "PlayLockAudio"}));
+  EXPECT_EQ(Toast(), QString::fromUtf8(LButton::kLockedText));
+}
+
+TEST_F(LButtonTest, DownloadsWithProgressInstallsAndAsksForTheCache) {
+  Offer("/good.zip", 1);
+  EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
+  EXPECT_TRUE(node_->Find(u"Effect")->activeSelf()) << "the next lesson is highlighted";
+  EXPECT_FALSE(BarShown());
+  Tap();
+  EXPECT_TRUE(button_->IsDownloading());
+  ASSERT_TRUE(Live([&] { return BarShown(); }));
+  ASSERT_TRUE(Live([&] { return button_->status() == LessonStatus::UnlockDownload; }));
+  EXPECT_FALSE(BarShown());
+  EXPECT_TRUE(Installed());
+  EXPECT_EQ(lessons_->value("l00py001").isUpdate, 0) << "the shared entry no longer asks for the update";
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 1);
+  EXPECT_EQ(log_->messages, QStringList({"RefreshCache"}));
+  EXPECT_EQ(node_->GetComponent<engine::Image>()->color().r, 1) << "installed nodes are not greyed";
+}
+
+TEST_F(LButtonTest, ASecondTapCancelsTheDownloadAndLeavesNothing) {
+  Offer("/slow.zip");
+  Tap();
+  ASSERT_TRUE(Live([&] { return BarShown() && QFile::exists(dirs_.filePath("cache/l00py001.zip")); }));
+  Tap();
+  EXPECT_FALSE(button_->IsDownloading());
+  EXPECT_EQ(Toast(), QString::fromUtf8(LButton::kCancelText));
+  EXPECT_FALSE(BarShown());
+  Frames(10);
+  EXPECT_FALSE(QFile::exists(dirs_.filePath("cache/l00py001.zip")));
+  EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
+
+  // Hiding the map cancels the same way.
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->IsDownloading() && BarShown(); }));
+  node_->SetActive(false);
+  EXPECT_FALSE(button_->IsDownloading());
+  EXPECT_EQ(Toast(), QString::fromUtf8(LButton::kCancelText));
+}
+
+TEST_F(LButtonTest, AFailedInstallKeepsTheStateAndSaysWhy) {
+  Offer("/tampered.zip");
+  Tap();
+  ASSERT_TRUE(Live([&] { return !button_->IsDownloading() && !button_->IsInstalling() && !BarShown() &&
+                                packages::LessonStore::Instance().IsIdle(); }));
+  EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
+  EXPECT_FALSE(Installed());
+  EXPECT_FALSE(Toast().isEmpty());
+  EXPECT_NE(Toast(), QString::fromUtf8(LButton::kCancelText));
+  EXPECT_TRUE(log_->messages.isEmpty()) << "nothing recorded, nothing cached";
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 0);
+}
+
+TEST_F(LButtonTest, ALongPressOnAnInstalledNodeDeletesIt) {
+  Offer("/good.zip");
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->status() == LessonStatus::UnlockDownload; }));
+  log_->messages.clear();
+  engine::PointerEventData e;
+  button_->OnPointerDown(e);
+  Seconds(1.1f);
+  EXPECT_TRUE(Shown("Dialog"));
+  button_->OnPointerUp(e);
+  Seconds(0.35f);
+  OverlayComponent<engine::Button>("Dialog/ButtonOk")->Press();
+  Seconds(0.4f);
+  EXPECT_FALSE(Shown("Dialog"));
+  EXPECT_FALSE(QDir(dirs_.filePath("persistent/lessons/l00py001")).exists());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 0);
+  EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
+  EXPECT_TRUE(log_->messages.isEmpty()) << "no tap followed the long press";
+
+  // On a node in another state a long press does nothing, and no tap follows either.
+  button_->OnPointerDown(e);
+  Seconds(1.1f);
+  button_->OnPointerUp(e);
+  Seconds(0.4f);
+  EXPECT_FALSE(Shown("Dialog"));
+  EXPECT_FALSE(button_->IsDownloading());
+}
+
+TEST_F(LButtonTest, DragsGoToTheScrollViewAndAreNoTap) {
+  Offer("/good.zip");
+  auto* trigger = node_->GetComponent<engine::EventTrigger>();
+  ASSERT_NE(trigger, nullptr);
+  engine::PointerEventData e;
+  e.position = {500, 300};
+  e.pressPosition = {500, 300};
+  trigger->OnPointerDown(e);
+  trigger->OnBeginDrag(e);
+  EXPECT_TRUE(scroll_->dragging());
+  e.position = {400, 300};
+  e.delta = {-100, 0};
+  trigger->OnDrag(e);
+  trigger->OnEndDrag(e);
+  EXPECT_FALSE(scroll_->dragging());
+  trigger->OnPointerUp(e);
+  EXPECT_FALSE(button_->IsDownloading()) << "a drag is no tap";
+}
+
+}  // namespace
+}  // namespace maps
+
+#include "l_button_test.moc"
