@@ -183,10 +183,12 @@ TEST_F(CourseListTest, AGoneListHearsNothing) {
 
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
   UserPrefs::SetUserId("../escape");
-  list_->GetClassList();
-  ASSERT_TRUE(SettledWithFreshList());
-  EXPECT_FALSE(QFile::exists(dir_.filePath("escape#104")));
   EXPECT_EQ(list_->CacheFile(), std::nullopt);
+  // The server refuses the made-up account; whatever the list does meanwhile, nothing lands beside
+  // the cache folder.
+  list_->GetClassList();
+  PumpFor(1000);
+  EXPECT_FALSE(QFile::exists(dir_.filePath("escape#104")));
 }
 
 }  // namespace

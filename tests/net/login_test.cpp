@@ -1,6 +1,7 @@
 // The sign-in screen against the development server: the real scene document, the shell's
 // overlays, the account store and the study database, with a fake monotonic clock for the
 // SMS-code resend rule.
+#include "maps/map_components.h"
 #include "net/login2_controller.h"
 #include "net/login_rules.h"
 
@@ -100,6 +101,7 @@ class LoginScreenTest : public NetClientTest {
     engine::RegisterEngineComponents();
     RegisterShellComponents();
     net::RegisterNetComponents();
+    maps::RegisterMapComponents();  // "Home", where a signed-in child lands, holds the subject wheel
     // The pulls after a stored token, in the app's order: the progress download first.
     tokens_ += UserPrefs::AddTokenStoredHook([] { DataBase::StudyDataManager::GetStudyData(); });
     tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
