@@ -111,6 +111,7 @@ void WireShell() {
     namespace db = com::vantrel::pelmora::DataBase;
     db::WriteSignInProgress(db::DBUtil::Require(), reply);
   });
+  tokens += com::vantrel::pelmora::Login2Controller::ForgetCourseMap.Set([] { maps::BaseLessonController::DestroyKept(); });
   tokens += AppEntry::IsAppVerify.Set([] { return net::GlobalInfo::IsAppVerify(); });
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();

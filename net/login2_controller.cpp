@@ -136,6 +136,8 @@ void Login2Controller::Awake() {
   }
 }
 
+void Login2Controller::OnEnable() { ForgetCourseMap(); }
+
 void Login2Controller::Start() {
   engine::Application::setSleepTimeout(engine::Application::kSystemSetting);
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayBgm(QStringLiteral("bgm"), 1, 0, 0, true);

@@ -42,6 +42,8 @@ class Login2Controller : public engine::Component {
   static inline platform::Hook<void(const net::LoginResponse&)> WriteSignInProgress;
   // Opens one of the product site's pages in the app's web view.
   static inline platform::Hook<void(const QString& url)> OpenWebPage;
+  // Forgets a course map kept alive from an earlier lesson: whoever signs in next starts afresh.
+  static inline platform::Hook<void()> ForgetCourseMap;
 
   static constexpr char kConsentKey[] = "is_ok_agreement";
 
@@ -75,6 +77,7 @@ class Login2Controller : public engine::Component {
 
  protected:
   void Awake() override;
+  void OnEnable() override;
   void Start() override;
   void OnDestroy() override;
 
