@@ -1,15 +1,18 @@
 #pragma once
 // Everything lesson code relies on beyond plain script, registered on the lesson's domain before
-// its entry object exists: the host objects under their names and the log redirections
-// (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which write the
-// message, a line break and the script's stack as one log entry.
+// its entry object exists: the host objects under their names (with tweens as DOTween, skeletal
+// animation as Spine, video events as Video and scene loads as SceneManager) and the log
+// redirections (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
+// write the message, a line break and the script's stack as one log entry.
 //
 // The registrations live as long as this object; the lesson host drops it with the domain.
 #include <memory>
 
+#include "host/animation_api.h"
 #include "host/kit_api.h"
 #include "host/scene_api.h"
 #include "host/script_api.h"
+#include "host/tween_api.h"
 #include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -21,12 +24,22 @@ class Bindings {
 
  private:
   Bindings(platform::Script& domain, engine::Component* owner, const QString& lessonFolder)
-      : platform_(domain), scene_(domain, owner), kit_(domain, lessonFolder) {}
+      : platform_(domain),
+        scene_(domain, owner),
+        kit_(domain, lessonFolder),
+        tween_(domain),
+        spine_(domain),
+        video_(domain),
+        sceneLoad_(domain) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
   SceneApi scene_;
   KitApi kit_;
+  TweenApi tween_;
+  SpineApi spine_;
+  VideoApi video_;
+  SceneLoadApi sceneLoad_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix
