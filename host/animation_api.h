@@ -64,6 +64,7 @@ class AnimationStateObject : public QObject {
   Q_PROPERTY(double TimeScale READ timeScale WRITE setTimeScale)
  public:
   explicit AnimationStateObject(std::shared_ptr<engine::AnimationState> state) : state_(std::move(state)) {}
+  const std::shared_ptr<engine::AnimationState>& state() const { return state_; }
 
   double timeScale() const { return state_->timeScale(); }
   void setTimeScale(double s) { state_->setTimeScale(float(s)); }

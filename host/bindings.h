@@ -1,7 +1,8 @@
 #pragma once
 // Everything lesson code relies on beyond plain script, registered on the lesson's domain before
 // its entry object exists: the host objects under their names (with tweens as DOTween, skeletal
-// animation as Spine, video events as Video and scene loads as SceneManager) and the log
+// animation as Spine, video events as Video, scene loads as SceneManager, and the shell's
+// Externs and Tool.* helpers) and the log
 // redirections (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
 // write the message, a line break and the script's stack as one log entry.
 //
@@ -12,6 +13,7 @@
 #include "host/kit_api.h"
 #include "host/scene_api.h"
 #include "host/script_api.h"
+#include "host/tool_api.h"
 #include "host/tween_api.h"
 #include "platform/script.h"
 
@@ -30,7 +32,11 @@ class Bindings {
         tween_(domain),
         spine_(domain),
         video_(domain),
-        sceneLoad_(domain) {}
+        sceneLoad_(domain),
+        externs_(domain),
+        functionExpansion_(domain, scene_),
+        uiExtFun_(domain),
+        uTools_(domain) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
@@ -40,6 +46,10 @@ class Bindings {
   SpineApi spine_;
   VideoApi video_;
   SceneLoadApi sceneLoad_;
+  ExternsApi externs_;
+  FunctionExpansionApi functionExpansion_;
+  UIExtFunApi uiExtFun_;
+  UToolsApi uTools_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -13,6 +13,7 @@
 #include "host/dll_loader.h"
 #include "host/kit_api.h"
 #include "host/script_component.h"
+#include "host/tool_api.h"
 #include "host/tween_api.h"
 #include "platform/log.h"
 
@@ -57,6 +58,7 @@ engine::Routine RunScriptRoutine(platform::Script* script, QJSValue routine) {
     auto* tween = qobject_cast<TweenObject*>(object);
     auto* track = qobject_cast<TrackEntryObject*>(object);
     auto* operation = qobject_cast<AsyncOperationObject*>(object);
+    auto* wait = qobject_cast<WaitObject*>(object);
     if (yielded.isNumber()) {
       co_await engine::Seconds(float(yielded.toNumber()));
     } else if (tween) {
@@ -64,11 +66,14 @@ engine::Routine RunScriptRoutine(platform::Script* script, QJSValue routine) {
       engine::TweenPtr t = tween->tween();
       co_await t;
     } else if (track) {
-      auto wait = std::make_shared<engine::WaitForTrackComplete>(track->entry());
-      co_await wait;
+      auto complete = std::make_shared<engine::WaitForTrackComplete>(track->entry());
+      co_await complete;
     } else if (operation) {
       std::shared_ptr<engine::AsyncOperation> op = operation->operation();
       co_await op;
+    } else if (wait) {
+      std::shared_ptr<engine::YieldInstruction> instruction = wait->wait();
+      co_await instruction;
     } else if (sound) {
       // A sound source: until its clip has played out.
       QPointer<engine::AudioSource> source(sound);
