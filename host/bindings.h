@@ -1,9 +1,9 @@
 #pragma once
 // Everything lesson code relies on beyond plain script, registered on the lesson's domain before
 // its entry object exists: the host objects under their names (with tweens as DOTween, skeletal
-// animation as Spine, video events as Video, scene loads as SceneManager, and the shell's
-// Externs and Tool.* helpers) and the log
-// redirections (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
+// animation as Spine, video events as Video, scene loads as SceneManager, the UI controls'
+// events as UI, and the shell's Externs and Tool.* helpers) and the log redirections
+// (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
 // write the message, a line break and the script's stack as one log entry.
 //
 // The registrations live as long as this object; the lesson host drops it with the domain.
@@ -15,6 +15,7 @@
 #include "host/script_api.h"
 #include "host/tool_api.h"
 #include "host/tween_api.h"
+#include "host/ui_events_api.h"
 #include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -36,7 +37,8 @@ class Bindings {
         externs_(domain),
         functionExpansion_(domain, scene_),
         uiExtFun_(domain),
-        uTools_(domain) {}
+        uTools_(domain),
+        ui_(domain) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
@@ -50,6 +52,7 @@ class Bindings {
   FunctionExpansionApi functionExpansion_;
   UIExtFunApi uiExtFun_;
   UToolsApi uTools_;
+  UIEventsApi ui_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -1,7 +1,12 @@
 // The shell's helpers as lesson code calls them: by their dotted names, with script values.
 #include "host_fixture.h"
 
+#include "engine/ui/dropdown.h"
 #include "engine/ui/event_trigger.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
 #include "tests/platform/log_capture.h"
 
 namespace com::vantrel::starter::test {
@@ -121,6 +126,49 @@ TEST_F(HostTest, ExternsWaitObjectsHoldARoutineUntilTheirEnd) {
   Frames(2);
   EXPECT_EQ(Field(mono, "log").toVariant().toStringList(), QStringList{"silent"});
   EXPECT_TRUE(Text(mono, "wrongEntry").contains("NullReferenceException")) << Text(mono, "wrongEntry").toStdString();
+}
+
+TEST_F(HostTest, UIControlEventsReachScriptListeners) {
+  WriteLesson("l00xx001", Lesson(R"js(
+    Init() {
+      var self = this;
+      self.log = [];
+      function control(type) { return GameObject.AddComponent(GameObject.Create(type), type); }
+      function listen(type, event) {
+        return UI.AddListener(control(type), event, function (v) {
+          self.log.push(type + "." + event + "(" + (typeof v === "object" ? v.x + ";" + v.y : v) + ")");
+        });
+      }
+      listen("Button", "onClick");
+      listen("Toggle", "onValueChanged");
+      listen("Slider", "onValueChanged");
+      listen("Dropdown", "onValueChanged");
+      listen("InputField", "onEndEdit");
+      listen("ScrollRect", "onValueChanged");
+      var field = GameObject.GetComponent(GameObject.Find("InputField"), "InputField");
+      var id = UI.AddListener(field, "onValueChanged", function () { self.log.push("removed listener ran"); });
+      UI.RemoveListener(field, "onValueChanged", id);
+      UI.AddListener(field, "onValueChanged", function () { throw new Error("listener broke"); });
+      try { UI.AddListener(field, "onClick", function () {}); } catch (e) { self.noEvent = e.message; }
+      try { UI.AddListener(field, "onEndEdit", 5); } catch (e) { self.notAFunction = e.message; }
+    })js"));
+  LogCapture log;
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  auto find = [&](const char* name) { return engine_->scenes().Find(name); };
+  find("Button")->GetComponent<engine::Button>()->onClick.Invoke();
+  find("Toggle")->GetComponent<engine::Toggle>()->onValueChanged.Invoke(true);
+  find("Slider")->GetComponent<engine::Slider>()->onValueChanged.Invoke(0.5f);
+  find("Dropdown")->GetComponent<engine::Dropdown>()->onValueChanged.Invoke(2);
+  find("InputField")->GetComponent<engine::InputField>()->onEndEdit.Invoke("ni hao");
+  find("InputField")->GetComponent<engine::InputField>()->onValueChanged.Invoke("n");
+  find("ScrollRect")->GetComponent<engine::ScrollRect>()->onValueChanged.Invoke({0.25f, 1});
+  EXPECT_EQ(Field(mono, "log").toVariant().toStringList(),
+            QStringList({"Button.onClick(undefined)", "Toggle.onValueChanged(true)", "Slider.onValueChanged(0.5)",
+                         "Dropdown.onValueChanged(2)", "InputField.onEndEdit(ni hao)", "ScrollRect.onValueChanged(0.25;1)"}));
+  EXPECT_TRUE(log.Contains("listener broke"));
+  EXPECT_TRUE(Text(mono, "noEvent").contains("no event onClick"));
+  EXPECT_TRUE(Text(mono, "notAFunction").contains("a function is needed"));
 }
 
 }  // namespace
