@@ -29,10 +29,21 @@ std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Compo
   std::unique_ptr<Bindings> b(new Bindings(domain, owner, lessonFolder));
   for (const char* name : {"IPlatform", "com.vantrel.starter.IPlatform"}) domain.Expose(QString::fromLatin1(name), &b->platform_);
   for (const char* name : {"Starter", "com.vantrel.starter.Starter"}) domain.Expose(QString::fromLatin1(name), &b->starter_);
-  for (QObject* o : {static_cast<QObject*>(&b->log_), b->platform_.Instance(), b->starter_.config(),
-                     static_cast<QObject*>(&b->scene_), static_cast<QObject*>(&b->kit_)})
+  for (QObject* o : std::initializer_list<QObject*>{&b->log_, b->platform_.Instance(), b->starter_.config(),
+                     &b->scene_, &b->kit_, &b->tween_, &b->spine_,
+                     &b->video_, &b->sceneLoad_, &b->externs_, &b->functionExpansion_, &b->uiExtFun_, &b->uTools_,
+                     &b->ui_})
     QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
   domain.Expose(QStringLiteral("GameObject"), &b->scene_);
+  domain.Expose(QStringLiteral("DOTween"), &b->tween_);
+  domain.Expose(QStringLiteral("Spine"), &b->spine_);
+  domain.Expose(QStringLiteral("Video"), &b->video_);
+  domain.Expose(QStringLiteral("SceneManager"), &b->sceneLoad_);
+  for (const char* name : {"Externs", "com.vantrel.pelmora.Externs"}) domain.Expose(QString::fromLatin1(name), &b->externs_);
+  domain.Expose(QStringLiteral("Tool.FunctionExpansion"), &b->functionExpansion_);
+  domain.Expose(QStringLiteral("Tool.UIExtFun"), &b->uiExtFun_);
+  domain.Expose(QStringLiteral("Tool.UTools"), &b->uTools_);
+  domain.Expose(QStringLiteral("UI"), &b->ui_);
   const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
   const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_), domain.engine().newQObject(&b->kit_)});
   if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);

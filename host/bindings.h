@@ -1,15 +1,21 @@
 #pragma once
 // Everything lesson code relies on beyond plain script, registered on the lesson's domain before
-// its entry object exists: the host objects under their names and the log redirections
-// (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which write the
-// message, a line break and the script's stack as one log entry.
+// its entry object exists: the host objects under their names (with tweens as DOTween, skeletal
+// animation as Spine, video events as Video, scene loads as SceneManager, the UI controls'
+// events as UI, and the shell's Externs and Tool.* helpers) and the log redirections
+// (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
+// write the message, a line break and the script's stack as one log entry.
 //
 // The registrations live as long as this object; the lesson host drops it with the domain.
 #include <memory>
 
+#include "host/animation_api.h"
 #include "host/kit_api.h"
 #include "host/scene_api.h"
 #include "host/script_api.h"
+#include "host/tool_api.h"
+#include "host/tween_api.h"
+#include "host/ui_events_api.h"
 #include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -21,12 +27,32 @@ class Bindings {
 
  private:
   Bindings(platform::Script& domain, engine::Component* owner, const QString& lessonFolder)
-      : platform_(domain), scene_(domain, owner), kit_(domain, lessonFolder) {}
+      : platform_(domain),
+        scene_(domain, owner),
+        kit_(domain, lessonFolder),
+        tween_(domain),
+        spine_(domain),
+        video_(domain),
+        sceneLoad_(domain),
+        externs_(domain),
+        functionExpansion_(domain, scene_),
+        uiExtFun_(domain),
+        uTools_(domain),
+        ui_(domain) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
   SceneApi scene_;
   KitApi kit_;
+  TweenApi tween_;
+  SpineApi spine_;
+  VideoApi video_;
+  SceneLoadApi sceneLoad_;
+  ExternsApi externs_;
+  FunctionExpansionApi functionExpansion_;
+  UIExtFunApi uiExtFun_;
+  UToolsApi uTools_;
+  UIEventsApi ui_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

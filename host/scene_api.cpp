@@ -9,9 +9,12 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "host/animation_api.h"
 #include "host/dll_loader.h"
 #include "host/kit_api.h"
 #include "host/script_component.h"
+#include "host/tool_api.h"
+#include "host/tween_api.h"
 #include "platform/log.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -50,9 +53,27 @@ bool Step(platform::Script& script, const QJSValue& routine, QJSValue& yielded) 
 engine::Routine RunScriptRoutine(platform::Script* script, QJSValue routine) {
   QJSValue yielded;
   while (Step(*script, routine, yielded)) {
-    auto* sound = qobject_cast<engine::AudioSource*>(yielded.toQObject());
+    QObject* object = yielded.toQObject();
+    auto* sound = qobject_cast<engine::AudioSource*>(object);
+    auto* tween = qobject_cast<TweenObject*>(object);
+    auto* track = qobject_cast<TrackEntryObject*>(object);
+    auto* operation = qobject_cast<AsyncOperationObject*>(object);
+    auto* wait = qobject_cast<WaitObject*>(object);
     if (yielded.isNumber()) {
       co_await engine::Seconds(float(yielded.toNumber()));
+    } else if (tween) {
+      // Until it completes or is killed.
+      engine::TweenPtr t = tween->tween();
+      co_await t;
+    } else if (track) {
+      auto complete = std::make_shared<engine::WaitForTrackComplete>(track->entry());
+      co_await complete;
+    } else if (operation) {
+      std::shared_ptr<engine::AsyncOperation> op = operation->operation();
+      co_await op;
+    } else if (wait) {
+      std::shared_ptr<engine::YieldInstruction> instruction = wait->wait();
+      co_await instruction;
     } else if (sound) {
       // A sound source: until its clip has played out.
       QPointer<engine::AudioSource> source(sound);

@@ -29,8 +29,9 @@ class SceneApi : public QObject {
   // The engine component, or the script object of exactly that class; null when there is none.
   Q_INVOKABLE QJSValue GetComponent(QObject* node, const QJSValue& type);
   // Runs a generator (or any object with "next", or one with "MoveNext" and "Current") once per
-  // frame: a yielded null waits one frame, a number that many seconds, a sound source until its
-  // clip has played out, another generator until it ends. An object with neither "next" nor "MoveNext" ends at once.
+  // frame: a yielded null waits one frame, a number that many seconds, a tween until it completes
+  // or is killed, a track entry until it completes, an asynchronous operation until it is done, a wait object of Externs until it ends,
+  // a sound source until its clip has played out, another generator until it ends. An object with neither "next" nor "MoveNext" ends at once.
   Q_INVOKABLE void StartCoroutine(const QJSValue& routine);
 
   // Places a node by its centre relative to its parent's centre, with a size.

@@ -1,0 +1,218 @@
+#include "host/animation_api.h"
+
+#include <QJSEngine>
+#include <QRegularExpression>
+
+#include "engine/anim/skeleton_graphic.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
+#include "engine/media/video_player.h"
+#include "host/script_callback.h"
+
+namespace com::vantrel::starter::Hotfix {
+
+namespace {
+constexpr const char* kNullReference = "NullReferenceException: the scene object is missing";
+
+QJSValue EventValue(QJSEngine& e, const engine::SkeletonEventData& data) {
+  QJSValue v = e.newObject();
+  v.setProperty(QStringLiteral("name"), data.name);
+  v.setProperty(QStringLiteral("intValue"), data.intValue);
+  v.setProperty(QStringLiteral("floatValue"), double(data.floatValue));
+  v.setProperty(QStringLiteral("stringValue"), data.stringValue);
+  return v;
+}
+
+QJSValue Wrapped(QJSEngine& e, QObject* o) {
+  QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+  return e.newQObject(o);
+}
+
+// The script form of an entry the engine hands over by address: the entry itself when it is what
+// its track plays now, else a copy of its fields (an entry being mixed out is about to go).
+QJSValue EntryValue(QJSEngine& e, const std::weak_ptr<engine::AnimationState>& state, engine::TrackEntry* entry) {
+  const auto s = state.lock();
+  if (s) {
+    if (auto current = s->GetCurrent(entry->trackIndex()); current.get() == entry)
+      return e.newQObject(new TrackEntryObject(current));
+  }
+  QJSValue v = e.newObject();
+  v.setProperty(QStringLiteral("animationName"), entry->animationName());
+  v.setProperty(QStringLiteral("trackIndex"), entry->trackIndex());
+  v.setProperty(QStringLiteral("loop"), entry->loop());
+  v.setProperty(QStringLiteral("isComplete"), entry->isComplete());
+  v.setProperty(QStringLiteral("hasEnded"), entry->hasEnded());
+  return v;
+}
+
+bool NeedFunction(QObject* self, const QJSValue& fn) {
+  if (fn.isCallable()) return true;
+  if (QJSEngine* e = qjsEngine(self)) e->throwError(QStringLiteral("a function is needed"));
+  return false;
+}
+}  // namespace
+
+// ---- Track entries ------------------------------------------------------------------------------
+
+#define PELMORA_ENTRY_EVENT(Name, Member)                                                              \
+  void TrackEntryObject::Name(const QJSValue& fn) {                                                     \
+    if (!NeedFunction(this, fn)) return;                                                               \
+    std::weak_ptr<engine::TrackEntry> weak = entry_;                                                   \
+    entry_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track " #Member))](engine::TrackEntry*) { \
+      auto e = weak.lock();                                                                            \
+      if (e) cb([&](platform::Script& s) { return QJSValueList{s.engine().newQObject(new TrackEntryObject(e))}; }); \
+    });                                                                                                \
+  }
+PELMORA_ENTRY_EVENT(OnStart, Start)
+PELMORA_ENTRY_EVENT(OnComplete, Complete)
+PELMORA_ENTRY_EVENT(OnEnd, End)
+#undef PELMORA_ENTRY_EVENT
+
+void TrackEntryObject::OnEvent(const QJSValue& fn) {
+  if (!NeedFunction(this, fn)) return;
+  std::weak_ptr<engine::TrackEntry> weak = entry_;
+  entry_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track Event"))](
+                                engine::TrackEntry*, const engine::SkeletonEventData& data) {
+    auto e = weak.lock();
+    if (e)
+      cb([&](platform::Script& s) {
+        return QJSValueList{s.engine().newQObject(new TrackEntryObject(e)), EventValue(s.engine(), data)};
+      });
+  });
+}
+
+// ---- Animation state ----------------------------------------------------------------------------
+
+QJSValue AnimationStateObject::Entry(engine::TrackEntryPtr entry) {
+  QJSEngine* e = qjsEngine(this);
+  if (!entry || !e) return QJSValue(QJSValue::NullValue);
+  return e->newQObject(new TrackEntryObject(std::move(entry)));
+}
+
+QJSValue AnimationStateObject::SetAnimation(int track, const QString& name, bool loop) {
+  return Entry(state_->SetAnimation(track, name, loop));
+}
+
+QJSValue AnimationStateObject::AddAnimation(int track, const QString& name, bool loop, double delay) {
+  return Entry(state_->AddAnimation(track, name, loop, float(delay)));
+}
+
+QJSValue AnimationStateObject::GetCurrent(int track) { return Entry(state_->GetCurrent(track)); }
+
+#define PELMORA_STATE_EVENT(Name, Member)                                                              \
+  void AnimationStateObject::Name(const QJSValue& fn) {                                                 \
+    if (!NeedFunction(this, fn)) return;                                                               \
+    std::weak_ptr<engine::AnimationState> weak = state_;                                               \
+    state_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation " #Member))](engine::TrackEntry* entry) { \
+      cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry)}; });       \
+    });                                                                                                \
+  }
+PELMORA_STATE_EVENT(OnStart, Start)
+PELMORA_STATE_EVENT(OnComplete, Complete)
+PELMORA_STATE_EVENT(OnEnd, End)
+#undef PELMORA_STATE_EVENT
+
+void AnimationStateObject::OnEvent(const QJSValue& fn) {
+  if (!NeedFunction(this, fn)) return;
+  std::weak_ptr<engine::AnimationState> weak = state_;
+  state_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation Event"))](
+                                engine::TrackEntry* entry, const engine::SkeletonEventData& data) {
+    cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry), EventValue(s.engine(), data)}; });
+  });
+}
+
+// ---- Skeleton graphics --------------------------------------------------------------------------
+
+engine::SkeletonGraphic* SpineApi::GraphicOrThrow(QObject* o) {
+  auto* g = qobject_cast<engine::SkeletonGraphic*>(o);
+  if (!g) script_.engine().throwError(QString::fromLatin1(kNullReference));
+  return g;
+}
+
+QJSValue SpineApi::AnimationState(QObject* graphic) {
+  engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
+  if (!g || !g->animationState()) return QJSValue(QJSValue::NullValue);
+  return script_.engine().newQObject(new AnimationStateObject(g->animationState()));
+}
+
+void SpineApi::OnUpdateComplete(QObject* graphic, const QJSValue& fn) {
+  engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
+  if (!g || !NeedFunction(this, fn)) return;
+  g->UpdateComplete.AddListener([cb = ScriptCallback(fn, QStringLiteral("skeleton UpdateComplete"))](engine::SkeletonGraphic* who) {
+    cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+  });
+}
+
+// ---- Video --------------------------------------------------------------------------------------
+
+engine::VideoPlayer* VideoApi::PlayerOrThrow(QObject* o, const QJSValue& fn) {
+  auto* p = qobject_cast<engine::VideoPlayer*>(o);
+  if (!p) script_.engine().throwError(QString::fromLatin1(kNullReference));
+  return p && NeedFunction(this, fn) ? p : nullptr;
+}
+
+void VideoApi::OnPrepareCompleted(QObject* player, const QJSValue& fn) {
+  if (auto* p = PlayerOrThrow(player, fn))
+    p->prepareCompleted.AddListener([cb = ScriptCallback(fn, QStringLiteral("video prepareCompleted"))](engine::VideoPlayer* who) {
+      cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+    });
+}
+
+void VideoApi::OnLoopPointReached(QObject* player, const QJSValue& fn) {
+  if (auto* p = PlayerOrThrow(player, fn))
+    p->loopPointReached.AddListener([cb = ScriptCallback(fn, QStringLiteral("video loopPointReached"))](engine::VideoPlayer* who) {
+      cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+    });
+}
+
+void VideoApi::OnFrameReady(QObject* player, const QJSValue& fn) {
+  if (auto* p = PlayerOrThrow(player, fn))
+    p->frameReady.AddListener([cb = ScriptCallback(fn, QStringLiteral("video frameReady"))](engine::VideoPlayer* who, qint64 frame) {
+      cb([who, frame](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who), QJSValue(double(frame))}; });
+    });
+}
+
+void VideoApi::OnErrorReceived(QObject* player, const QJSValue& fn) {
+  if (auto* p = PlayerOrThrow(player, fn))
+    p->errorReceived.AddListener(
+        [cb = ScriptCallback(fn, QStringLiteral("video errorReceived"))](engine::VideoPlayer* who, const QString& message) {
+          cb([who, message](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who), QJSValue(message)}; });
+        });
+}
+
+// ---- Asynchronous operations --------------------------------------------------------------------
+
+void AsyncOperationObject::OnCompleted(const QJSValue& fn) {
+  if (!NeedFunction(this, fn)) return;
+  std::weak_ptr<engine::AsyncOperation> weak = op_;
+  op_->OnCompleted([weak, cb = ScriptCallback(fn, QStringLiteral("operation completed"))](engine::AsyncOperation&) {
+    auto op = weak.lock();
+    if (op) cb([op](platform::Script& s) { return QJSValueList{s.engine().newQObject(new AsyncOperationObject(op))}; });
+  });
+}
+
+// A scene is named, never placed: the name becomes part of a document path.
+bool SceneLoadApi::CheckName(const QString& name) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_ -]+$"));
+  if (plain.match(name).hasMatch()) return true;
+  script_.engine().throwError(QStringLiteral("not a scene name: ") + name);
+  return false;
+}
+
+QJSValue SceneLoadApi::LoadSceneAsync(const QString& name, bool additive) {
+  auto* e = engine::Engine::Instance();
+  if (!e || !CheckName(name)) return QJSValue(QJSValue::NullValue);
+  auto op = e->scenes().LoadSceneAsync(name, additive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
+  return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+}
+
+QJSValue SceneLoadApi::UnloadSceneAsync(const QString& name) {
+  auto* e = engine::Engine::Instance();
+  if (!e) return QJSValue(QJSValue::NullValue);
+  if (!CheckName(name)) return QJSValue(QJSValue::NullValue);
+  auto op = e->scenes().UnloadSceneAsync(name);
+  return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+}
+
+
+}  // namespace com::vantrel::starter::Hotfix

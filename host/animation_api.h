@@ -1,0 +1,154 @@
+#pragma once
+// Skeletal animation, video and asynchronous operations for lesson code.
+//
+//   var state = Spine.AnimationState(graphic);
+//   var entry = state.SetAnimation(0, "wave", false);
+//   entry.OnComplete(function (e) { ... });
+//   yield entry;                                   // until the entry completes
+//   Video.OnLoopPointReached(player, function (p) { ... });
+//   yield SceneManager.LoadSceneAsync("Reward", true);   // until the scene has loaded
+//
+// Every callback is a script function; a script error inside one is logged and goes no further.
+// Listeners hold their entry and state weakly, so a callback never keeps an animation alive.
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "engine/anim/skeleton.h"
+#include "engine/core/async_operation.h"
+#include "platform/script.h"
+
+namespace engine {
+class SkeletonGraphic;
+class VideoPlayer;
+}
+
+namespace com::vantrel::starter::Hotfix {
+
+class TrackEntryObject : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString animationName READ animationName CONSTANT)
+  Q_PROPERTY(int trackIndex READ trackIndex CONSTANT)
+  Q_PROPERTY(bool loop READ loop CONSTANT)
+  Q_PROPERTY(bool isComplete READ isComplete)
+  Q_PROPERTY(bool hasEnded READ hasEnded)
+  Q_PROPERTY(double trackTime READ trackTime)
+  Q_PROPERTY(double mixDuration READ mixDuration WRITE setMixDuration)
+ public:
+  explicit TrackEntryObject(engine::TrackEntryPtr entry) : entry_(std::move(entry)) {}
+  const engine::TrackEntryPtr& entry() const { return entry_; }
+
+  QString animationName() const { return entry_->animationName(); }
+  int trackIndex() const { return entry_->trackIndex(); }
+  bool loop() const { return entry_->loop(); }
+  bool isComplete() const { return entry_->isComplete(); }
+  bool hasEnded() const { return entry_->hasEnded(); }
+  double trackTime() const { return entry_->trackTime(); }
+  double mixDuration() const { return entry_->mixDuration(); }
+  void setMixDuration(double s) { entry_->setMixDuration(float(s)); }
+
+  // fn(entry); OnEvent's fn(entry, {name, intValue, floatValue, stringValue}).
+  Q_INVOKABLE void OnStart(const QJSValue& fn);
+  Q_INVOKABLE void OnComplete(const QJSValue& fn);
+  Q_INVOKABLE void OnEnd(const QJSValue& fn);
+  Q_INVOKABLE void OnEvent(const QJSValue& fn);
+
+ private:
+  engine::TrackEntryPtr entry_;
+};
+
+class AnimationStateObject : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(double TimeScale READ timeScale WRITE setTimeScale)
+ public:
+  explicit AnimationStateObject(std::shared_ptr<engine::AnimationState> state) : state_(std::move(state)) {}
+  const std::shared_ptr<engine::AnimationState>& state() const { return state_; }
+
+  double timeScale() const { return state_->timeScale(); }
+  void setTimeScale(double s) { state_->setTimeScale(float(s)); }
+
+  // The new entry; null when the animation is unknown (the engine logs it).
+  Q_INVOKABLE QJSValue SetAnimation(int track, const QString& name, bool loop);
+  Q_INVOKABLE QJSValue AddAnimation(int track, const QString& name, bool loop, double delay = 0);
+  Q_INVOKABLE QJSValue GetCurrent(int track);
+  Q_INVOKABLE void ClearTrack(int track) { state_->ClearTrack(track); }
+  Q_INVOKABLE void ClearTracks() { state_->ClearTracks(); }
+
+  // The state's own callbacks, for every entry of every track.
+  Q_INVOKABLE void OnStart(const QJSValue& fn);
+  Q_INVOKABLE void OnComplete(const QJSValue& fn);
+  Q_INVOKABLE void OnEnd(const QJSValue& fn);
+  Q_INVOKABLE void OnEvent(const QJSValue& fn);
+
+ private:
+  QJSValue Entry(engine::TrackEntryPtr entry);
+  std::shared_ptr<engine::AnimationState> state_;
+};
+
+// Registered as "Spine".
+class SpineApi : public QObject {
+  Q_OBJECT
+ public:
+  explicit SpineApi(platform::Script& script) : script_(script) {}
+  // The graphic's animation state; a missing graphic is a script error, one without data gives null.
+  Q_INVOKABLE QJSValue AnimationState(QObject* graphic);
+  // fn(graphic) after each pose, once the bones are placed: the bone-update handler.
+  Q_INVOKABLE void OnUpdateComplete(QObject* graphic, const QJSValue& fn);
+
+ private:
+  engine::SkeletonGraphic* GraphicOrThrow(QObject* o);
+  platform::Script& script_;
+};
+
+// Registered as "Video": the player's events. Prepare, Play, Pause and Stop are the player's own.
+class VideoApi : public QObject {
+  Q_OBJECT
+ public:
+  explicit VideoApi(platform::Script& script) : script_(script) {}
+  Q_INVOKABLE void OnPrepareCompleted(QObject* player, const QJSValue& fn);  // fn(player)
+  Q_INVOKABLE void OnLoopPointReached(QObject* player, const QJSValue& fn);  // fn(player)
+  Q_INVOKABLE void OnFrameReady(QObject* player, const QJSValue& fn);        // fn(player, frame)
+  Q_INVOKABLE void OnErrorReceived(QObject* player, const QJSValue& fn);     // fn(player, message)
+
+ private:
+  engine::VideoPlayer* PlayerOrThrow(QObject* o, const QJSValue& fn);
+  platform::Script& script_;
+};
+
+class AsyncOperationObject : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(double progress READ progress)
+  Q_PROPERTY(bool isDone READ isDone)
+  Q_PROPERTY(QString error READ error)
+  Q_PROPERTY(bool allowSceneActivation READ allowSceneActivation WRITE setAllowSceneActivation)
+ public:
+  explicit AsyncOperationObject(std::shared_ptr<engine::AsyncOperation> op) : op_(std::move(op)) {}
+  const std::shared_ptr<engine::AsyncOperation>& operation() const { return op_; }
+  double progress() const { return op_->progress(); }
+  bool isDone() const { return op_->isDone(); }
+  QString error() const { return op_->error(); }
+  bool allowSceneActivation() const { return op_->allowSceneActivation(); }
+  void setAllowSceneActivation(bool a) { op_->setAllowSceneActivation(a); }
+  // fn(operation), once it is done (at once when it already is).
+  Q_INVOKABLE void OnCompleted(const QJSValue& fn);
+
+ private:
+  std::shared_ptr<engine::AsyncOperation> op_;
+};
+
+// Registered as "SceneManager": loads and unloads scenes of the app by name.
+class SceneLoadApi : public QObject {
+  Q_OBJECT
+ public:
+  explicit SceneLoadApi(platform::Script& script) : script_(script) {}
+  Q_INVOKABLE QJSValue LoadSceneAsync(const QString& name, bool additive = false);
+  Q_INVOKABLE QJSValue UnloadSceneAsync(const QString& name);
+
+ private:
+  bool CheckName(const QString& name);
+  platform::Script& script_;
+};
+
+}  // namespace com::vantrel::starter::Hotfix
