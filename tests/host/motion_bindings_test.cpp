@@ -3,6 +3,7 @@
 
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/media/video_player.h"
+#include "maps/map_components.h"
 #include "tests/platform/log_capture.h"
 
 namespace com::vantrel::starter::test {
@@ -199,6 +200,7 @@ TEST_F(MotionTest, VideoEventsReachScriptAndAFaultyHandlerIsOnlyLogged) {
 }
 
 TEST_F(MotionTest, ARoutineWaitsForSceneLoadsAndSceneNamesStayNames) {
+  maps::RegisterMapComponents();  // the scene loaded below, "Home", holds the subject wheel
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
       var self = this;
