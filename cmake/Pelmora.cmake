@@ -15,10 +15,11 @@ function(pelmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI]): one test program per folder of tests/,
-# every test case a CTest test of its own, run headless.
+# pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI] [SERIAL]): one test program per folder of
+# tests/, every test case a CTest test of its own, run headless. SERIAL cases run alone: they drive
+# the real binary with timed clicks, which a machine busy with the other tests would outrun.
 function(pelmora_test name)
-  cmake_parse_arguments(ARG "GUI" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELMORA_WARNINGS})
   if(ARG_GUI)
@@ -27,10 +28,15 @@ function(pelmora_test name)
     set(main pelmora_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} GTest::gtest GTest::gmock)
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=ffmpeg;PELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               TIMEOUT 120)
+               TIMEOUT 120
+               RUN_SERIAL ${serial})
 endfunction()
