@@ -47,8 +47,15 @@ class DeviceVideoBackend final : public VideoBackend {
 
   void Open(const QString& url) override {
     prepared_ = false;
-    const QUrl u = QFileInfo(url).isAbsolute() || QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl(url);
-    player_.setSource(u);
+    // Videos are the app's and the lessons' own files. A source that names another scheme is
+    // refused: lesson code may set it, and lesson code reaches no network.
+    const QUrl asUrl(url);
+    const bool path = asUrl.scheme().isEmpty() || QFileInfo(url).isAbsolute() || QFileInfo::exists(url);
+    if (!path && !asUrl.isLocalFile()) {
+      if (callbacks_.error) callbacks_.error(QStringLiteral("only local video files play"));
+      return;
+    }
+    player_.setSource(path ? QUrl::fromLocalFile(url) : asUrl);
   }
   void Play() override { player_.play(); }
   void Pause() override { player_.pause(); }

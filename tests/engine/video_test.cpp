@@ -151,16 +151,22 @@ TEST_F(VideoTest, QtMultimediaDecodesARealFile) {
 TEST_F(VideoTest, AFileThatCannotPlayIsNotPlaying) {
   VideoPlayer::setBackendFactory({});
   WriteDocument("broken.avi", "RIFF, but nothing a decoder takes");
-  for (const QString& name : {QString("missing.avi"), QString("broken.avi")}) {
-    player->setUrl(assets_.path() + "/" + name);
+  // A network address is refused as well: sources are local files only.
+  for (const QString& url : {assets_.path() + "/missing.avi", assets_.path() + "/broken.avi",
+                             QString("http://127.0.0.1:9/startup.avi")}) {
+    const std::string name = url.toStdString();
+    player->setUrl(url);
     QStringList errors;
     const int id = player->errorReceived.AddListener([&](VideoPlayer*, const QString& e) { errors << e; });
     player->Play();
     ASSERT_TRUE(FramesUntil([&] {
       QCoreApplication::processEvents();
       return !errors.isEmpty();
-    }, 10000)) << name.toStdString();
-    EXPECT_FALSE(player->isPlaying()) << name.toStdString();
+    }, 10000)) << name;
+    EXPECT_FALSE(player->isPlaying()) << name;
+    if (url.startsWith("http")) {
+      EXPECT_EQ(errors.first(), "only local video files play") << "never fetched";
+    }
     player->errorReceived.RemoveListener(id);
   }
 }
