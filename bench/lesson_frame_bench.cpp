@@ -39,7 +39,7 @@ void LessonFrame(benchmark::State& state) {
   RegisterHostComponents();
   com::vantrel::pelmora::DataBase::DBUtil::Init(data.path(), 0);
   QString error;
-  auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_CONTENT_OUT "/dev-key.pem.pub")}, &error);
+  auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_DEV_KEY_PUB)}, &error);
   if (!trusted) return state.SkipWithError(error.toStdString().c_str());
   const QString lessons = data.path() + "/lessons";
   for (const char* id : {"common", "l00py001"}) {

@@ -20,7 +20,7 @@ class SampleLessonTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     QString error;
-    auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_CONTENT_OUT "/dev-key.pem.pub")}, &error);
+    auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_DEV_KEY_PUB)}, &error);
     ASSERT_TRUE(trusted) << error.toStdString();
     for (const char* id : {"common", "l00py001", "l00sz001"}) {
       const auto outcome = packages::PackageInstaller::Install(

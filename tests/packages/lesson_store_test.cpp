@@ -2,7 +2,9 @@
 // through the one-install-per-id gate.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "packages/file_tools.h"
 #include "packages/lesson_downloader.h"
@@ -95,6 +97,42 @@ TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
     EXPECT_EQ(outcome, "");
     EXPECT_TRUE(QFile::exists(Lessons() + "/common/common.dll"));
   }
+}
+
+// The devserver's class lists: the pinyin map's 77 nodes all listed, and every entry with an
+// address naming a package in the content folder that installs with the default keys.
+TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePackages) {
+  LessonStore::Instance().SetSettings(LessonStore::DefaultSettings());
+  QFile file(DEV_CONTENT "/classes.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
+  const QJsonArray pinyin = catalogue["classList"].toObject()["104"].toArray();
+  ASSERT_EQ(pinyin.size(), 77);
+  for (int i = 0; i < pinyin.size(); ++i)
+    EXPECT_EQ(pinyin[i].toObject()["pkgName"].toString(), QStringLiteral("com.vantrel.l00py%1").arg(i + 1, 3, 10, QChar('0')));
+
+  // The common package installs under its own id; a lesson under the last part of its package name.
+  std::vector<std::pair<QString, QJsonObject>> entries;
+  for (const QJsonValue& e : catalogue["commonList"].toArray()) entries.emplace_back("common", e.toObject());
+  for (const char* type : {"104", "102"})
+    for (const QJsonValue& e : catalogue["classList"].toObject()[type].toArray()) {
+      const QString pkg = e.toObject()["pkgName"].toString();
+      entries.emplace_back(pkg.mid(pkg.lastIndexOf('.') + 1), e.toObject());
+    }
+  QStringList installed;
+  for (const auto& [id, entry] : entries) {
+    const QString res = entry["resUrl"].toString();
+    if (res.isEmpty()) continue;
+    SCOPED_TRACE(res.toStdString());
+    QString outcome = "not run";
+    LessonStore::Instance().Install(QStringLiteral(DEV_CONTENT "/") + res, id, entry["classVersion"].toInt(), false,
+                                    [&](const QString& e, std::int32_t) { outcome = e; });
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(outcome, "");
+    EXPECT_TRUE(QFile::exists(Lessons() + "/" + id + "/" + id + ".dll"));
+    installed << id;
+  }
+  EXPECT_EQ(installed, (QStringList{"common", "l00py001", "l00sz001"}));
 }
 
 TEST_F(StoreTest, PresetScanChoosesTheHighestVersionPerId) {
