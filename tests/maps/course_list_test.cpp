@@ -55,10 +55,10 @@ class CourseListTest : public NetClientTest {
     NetClientTest::TearDown();
   }
   void Pack(const QString& id, const std::string& module) {
-    packages::test::PackageSpec spec;
-    spec.id = id;
-    spec.files[module] = QByteArray("code of ") + id.toUtf8();
-    packages::test::WritePackage(dir_.filePath("content/packages/" + id + ".zip"), spec, key_);
+    packages::test::PackageContents contents;
+    contents.id = id;
+    contents.files[module] = QByteArray("code of ") + id.toUtf8();
+    packages::test::WritePackage(dir_.filePath("content/packages/" + id + ".zip"), contents, key_);
   }
   void WriteCatalogue(const char* json) {
     QFile file(dir_.filePath("content/classes.json"));

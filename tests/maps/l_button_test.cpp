@@ -52,12 +52,12 @@ class LButtonTest : public com::vantrel::pelmora::test::ShellTest {
     saved_ = packages::LessonStore::Instance().GetSettings();
     packages::LessonStore::Instance().SetSettings({{dirs_.filePath("trusted.pub")}, {}});
 
-    packages::test::PackageSpec spec;
-    spec.files["l00py001.dll"] = QByteArray("lesson code");
-    for (int i = 0; i < 20; ++i) spec.files["part" + std::to_string(i)] = QByteArray(40000, char('a' + i));
-    packages::test::WritePackage(dirs_.filePath("good.zip"), spec, key_);
-    spec.tampered["l00py001.dll"] = QByteArray("other code!");
-    packages::test::WritePackage(dirs_.filePath("tampered.zip"), spec, key_);
+    packages::test::PackageContents contents;
+    contents.files["l00py001.dll"] = QByteArray("lesson code");
+    for (int i = 0; i < 20; ++i) contents.files["part" + std::to_string(i)] = QByteArray(40000, char('a' + i));
+    packages::test::WritePackage(dirs_.filePath("good.zip"), contents, key_);
+    contents.tampered["l00py001.dll"] = QByteArray("other code!");
+    packages::test::WritePackage(dirs_.filePath("tampered.zip"), contents, key_);
     Serve("/good.zip", "good.zip");
     Serve("/tampered.zip", "tampered.zip");
     server_.server().Get("/slow.zip", server_.Trickle(std::string(4096, 's'), std::chrono::milliseconds(5)));

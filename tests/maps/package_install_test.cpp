@@ -11,7 +11,7 @@
 namespace maps {
 namespace {
 
-using packages::test::PackageSpec;
+using packages::test::PackageContents;
 using packages::test::StoreHost;
 using packages::test::WritePackage;
 
@@ -26,14 +26,14 @@ class PackageInstallTest : public packages::test::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    PackageSpec spec;
-    spec.id = "l00py001";
-    spec.files["l00py001.dll"] = QByteArray("lesson code");
+    PackageContents contents;
+    contents.id = "l00py001";
+    contents.files["l00py001.dll"] = QByteArray("lesson code");
     // Big enough that the install spans several frames.
-    for (int i = 0; i < 40; ++i) spec.files["part" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
-    WritePackage(dirs_.filePath("good.zip"), spec, key_);
-    spec.tampered["l00py001.dll"] = QByteArray("other code!");
-    WritePackage(dirs_.filePath("tampered.zip"), spec, key_);
+    for (int i = 0; i < 40; ++i) contents.files["part" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
+    WritePackage(dirs_.filePath("good.zip"), contents, key_);
+    contents.tampered["l00py001.dll"] = QByteArray("other code!");
+    WritePackage(dirs_.filePath("tampered.zip"), contents, key_);
     Serve("/good.zip", "good.zip");
     Serve("/tampered.zip", "tampered.zip");
     server_.server().Get("/missing.zip", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });

@@ -158,12 +158,12 @@ TEST_F(StoreTest, PresetScanChoosesTheHighestVersionPerId) {
 
 TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
   for (int version : {2, 10}) {
-    PackageSpec spec;
-    spec.version = version;
-    spec.files = {{"l00py001.dll", "v" + QByteArray::number(version)}};
-    WritePackage(Shipped(QString("l00py001_v%1.zip").arg(version)), spec, key_);
+    PackageContents contents;
+    contents.version = version;
+    contents.files = {{"l00py001.dll", "v" + QByteArray::number(version)}};
+    WritePackage(Shipped(QString("l00py001_v%1.zip").arg(version)), contents, key_);
   }
-  PackageSpec common;
+  PackageContents common;
   common.id = "common";
   common.version = 5;
   common.files = {{"common.dll", "shared"}};
@@ -186,7 +186,7 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
   EXPECT_EQ(LessonPrefs::GetPkgName("common"), "com.vantrel.common.sz");
   EXPECT_EQ(LessonPrefs::GetVersion("common"), 5);
 
-  PackageSpec newer;
+  PackageContents newer;
   newer.version = 11;
   newer.files = {{"l00py001.dll", "v11"}};
   WritePackage(Shipped("l00py001_v11.zip"), newer, key_);
@@ -198,7 +198,7 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
   EXPECT_EQ(log.Lines().filter("Preset Success:").size(), 3);
 
   // A preset that fails its checks is logged and left unrecorded, for the next pass to try again.
-  PackageSpec unsigned_;
+  PackageContents unsigned_;
   unsigned_.id = "l00py002";
   unsigned_.sign = false;
   WritePackage(Shipped("l00py002_v1.zip"), unsigned_, key_);
@@ -210,11 +210,11 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
 }
 
 TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
-  PackageSpec spec;
-  for (int i = 0; i < 40; ++i) spec.files["f" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
+  PackageContents contents;
+  for (int i = 0; i < 40; ++i) contents.files["f" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
   const QString zip = dirs_.filePath("cache/l00py001.zip");
-  WritePackage(zip, spec, key_);
-  WritePackage(dirs_.filePath("second.zip"), spec, key_);
+  WritePackage(zip, contents, key_);
+  WritePackage(dirs_.filePath("second.zip"), contents, key_);
 
   std::optional<QString> firstError;
   QString secondError;
@@ -254,17 +254,17 @@ TEST_F(StoreTest, UnZipReportsAndAlwaysRemovesTheZip) {
   reply.info.emplace();
   reply.info->classList = {Entry("com.vantrel.l00py001", 3)};
   LessonDownloader::Instance().LessonListResponse(reply);
-  PackageSpec spec;
-  spec.version = 2;
-  spec.files = {{"l00py001.dll", "code"}};
-  WritePackage(dirs_.filePath("cache/l00py001.zip"), spec, key_);
+  PackageContents contents;
+  contents.version = 2;
+  contents.files = {{"l00py001.dll", "code"}};
+  WritePackage(dirs_.filePath("cache/l00py001.zip"), contents, key_);
   ASSERT_TRUE(run(dirs_.filePath("cache/l00py001.zip")));
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->contains("not the expected 3"));
   EXPECT_FALSE(QFile::exists(dirs_.filePath("cache/l00py001.zip")));
 
-  spec.version = 3;
-  WritePackage(dirs_.filePath("cache/l00py001.zip"), spec, key_);
+  contents.version = 3;
+  WritePackage(dirs_.filePath("cache/l00py001.zip"), contents, key_);
   ASSERT_TRUE(run(dirs_.filePath("cache/l00py001.zip")));
   EXPECT_EQ(result, std::nullopt);
   EXPECT_EQ(Tree(Lessons() + "/l00py001")["l00py001.dll"], "code");

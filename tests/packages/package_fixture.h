@@ -69,7 +69,7 @@ inline void WriteRawZip(const QString& path, const std::vector<RawEntry>& entrie
 inline QString Sha(const QByteArray& data) { return QString::fromStdString(Sha256::Of(data)); }
 
 // A package whose manifest lists `files`; `extras` are further raw entries the manifest omits.
-struct PackageSpec {
+struct PackageContents {
   QString id = "l00py001";
   std::int32_t version = 1;
   std::map<std::string, QByteArray> files;
@@ -81,19 +81,19 @@ struct PackageSpec {
   bool tamperManifest = false;
 };
 
-inline void WritePackage(const QString& path, const PackageSpec& spec, const SigningKey& key) {
-  Manifest manifest{spec.id, spec.version, {}};
-  for (const auto& [name, data] : spec.files) manifest.files.push_back({name, data.size(), Sha256::Of(data)});
+inline void WritePackage(const QString& path, const PackageContents& contents, const SigningKey& key) {
+  Manifest manifest{contents.id, contents.version, {}};
+  for (const auto& [name, data] : contents.files) manifest.files.push_back({name, data.size(), Sha256::Of(data)});
   QByteArray json = ManifestJson(manifest);
   const QByteArray signature = key.Sign(json);
-  if (spec.tamperManifest) json.replace("\"version\": " + QByteArray::number(spec.version), "\"version\": 99");
+  if (contents.tamperManifest) json.replace("\"version\": " + QByteArray::number(contents.version), "\"version\": 99");
   std::vector<RawEntry> entries{{kManifestName, json}};
-  if (spec.sign) entries.push_back({kSignatureName, signature});
-  for (const auto& [name, data] : spec.files) {
-    const auto t = spec.tampered.find(name);
-    entries.push_back({name, t == spec.tampered.end() ? data : t->second});
+  if (contents.sign) entries.push_back({kSignatureName, signature});
+  for (const auto& [name, data] : contents.files) {
+    const auto t = contents.tampered.find(name);
+    entries.push_back({name, t == contents.tampered.end() ? data : t->second});
   }
-  entries.insert(entries.end(), spec.extras.begin(), spec.extras.end());
+  entries.insert(entries.end(), contents.extras.begin(), contents.extras.end());
   WriteRawZip(path, entries);
 }
 
@@ -139,7 +139,7 @@ class PackageTest : public ::testing::Test {
 
   // Installs a first version to be kept intact by the refusals that follow.
   void InstallOld(const QString& id = "l00py001") {
-    PackageSpec old;
+    PackageContents old;
     old.id = id;
     old.files = {{"old.txt", "old content"}, {"deep/old.bin", QByteArray(5000, 'o')}};
     WritePackage(Path("old.zip"), old, key_);

@@ -15,10 +15,10 @@ namespace {
 
 TEST_F(PackageTest, ValidPackageReplacesTheOldOneWithManifestBeside) {
   InstallOld();
-  PackageSpec spec;
-  spec.version = 2;
-  spec.files = {{"l00py001.dll", "export default {}"}, {"res/\xe5\x9b\xbe.png", QByteArray(3000, 'p')}};
-  WritePackage(Path("new.zip"), spec, key_);
+  PackageContents contents;
+  contents.version = 2;
+  contents.files = {{"l00py001.dll", "export default {}"}, {"res/\xe5\x9b\xbe.png", QByteArray(3000, 'p')}};
+  WritePackage(Path("new.zip"), contents, key_);
   const InstallOutcome outcome = Install(Path("new.zip"), "l00py001", 2);
   ASSERT_EQ(outcome.error, "");
   EXPECT_EQ(outcome.version, 2);
@@ -37,43 +37,43 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
   SigningKey stranger = SigningKey::Generate();
   struct Case {
     const char* label;
-    PackageSpec spec;
+    PackageContents contents;
     const SigningKey* key;
     QString expectedId;
     std::optional<std::int32_t> expectedVersion;
     const char* reason;
   };
-  auto spec = [](std::int32_t version) {
-    PackageSpec s;
+  auto contents = [](std::int32_t version) {
+    PackageContents s;
     s.version = version;
     s.files = {{"l00py001.dll", "code"}, {"a/b.txt", "bee"}};
     return s;
   };
-  PackageSpec tampered = spec(2);
+  PackageContents tampered = contents(2);
   tampered.tampered = {{"a/b.txt", "bef"}};
-  PackageSpec longer = spec(2);
+  PackageContents longer = contents(2);
   longer.tampered = {{"a/b.txt", "beee"}};
-  PackageSpec unsigned_ = spec(2);
+  PackageContents unsigned_ = contents(2);
   unsigned_.sign = false;
-  PackageSpec changedManifest = spec(2);
+  PackageContents changedManifest = contents(2);
   changedManifest.tamperManifest = true;
-  PackageSpec otherId = spec(2);
+  PackageContents otherId = contents(2);
   otherId.id = "l00py002";
   std::vector<Case> cases{
       {"tampered file", tampered, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
       {"file of another size", longer, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
       {"unsigned", unsigned_, &key_, "l00py001", {}, "unsigned package"},
       {"manifest changed after signing", changedManifest, &key_, "l00py001", {}, "signature does not match"},
-      {"wrong key", spec(2), &stranger, "l00py001", {}, "signature does not match"},
+      {"wrong key", contents(2), &stranger, "l00py001", {}, "signature does not match"},
       {"id is not the expected one", otherId, &key_, "l00py001", {}, "is not the expected \"l00py001\""},
-      {"version is not the announced one", spec(3), &key_, "l00py001", 4, "version 3 is not the expected 4"},
-      {"below the installed version", spec(0), &key_, "l00py001", {}, "below the installed version 1"},
-      {"unsafe expected id", spec(2), &key_, "../l00py001", {}, "invalid package id"},
-      {"empty expected id", spec(2), &key_, "", {}, "invalid package id"},
+      {"version is not the announced one", contents(3), &key_, "l00py001", 4, "version 3 is not the expected 4"},
+      {"below the installed version", contents(0), &key_, "l00py001", {}, "below the installed version 1"},
+      {"unsafe expected id", contents(2), &key_, "../l00py001", {}, "invalid package id"},
+      {"empty expected id", contents(2), &key_, "", {}, "invalid package id"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    WritePackage(Path("p.zip"), c.spec, *c.key);
+    WritePackage(Path("p.zip"), c.contents, *c.key);
     const InstallOutcome outcome = Install(Path("p.zip"), c.expectedId, c.expectedVersion);
     EXPECT_TRUE(outcome.error.contains(c.reason)) << outcome.error.toStdString();
     EXPECT_EQ(Tree(lessons_ + "/l00py001"), oldTree_);
@@ -82,19 +82,19 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
 }
 
 TEST_F(PackageTest, UnlistedEntriesAreNotExtracted) {
-  PackageSpec spec;
-  spec.files = {{"l00py001.dll", "code"}};
-  spec.extras = {{"extra.js", "not listed"}, {"more/", {}, RawEntry::Dir}};
-  WritePackage(Path("p.zip"), spec, key_);
+  PackageContents contents;
+  contents.files = {{"l00py001.dll", "code"}};
+  contents.extras = {{"extra.js", "not listed"}, {"more/", {}, RawEntry::Dir}};
+  WritePackage(Path("p.zip"), contents, key_);
   ASSERT_EQ(Install(Path("p.zip"), "l00py001").error, "");
   EXPECT_EQ(AllPaths(lessons_ + "/l00py001"), QStringList({"l00py001.dll", "manifest.json", "manifest.sig"}));
 }
 
 TEST_F(PackageTest, EqualVersionInstallsAgain) {
   InstallOld();
-  PackageSpec spec;
-  spec.files = {{"again.txt", "again"}};
-  WritePackage(Path("p.zip"), spec, key_);
+  PackageContents contents;
+  contents.files = {{"again.txt", "again"}};
+  WritePackage(Path("p.zip"), contents, key_);
   EXPECT_EQ(Install(Path("p.zip"), "l00py001").error, "");
   EXPECT_TRUE(Tree(lessons_ + "/l00py001").count("again.txt"));
 }
@@ -146,8 +146,8 @@ TEST(PackageManifest, RefusesEveryMalformedForm) {
 
 // Kills an install at random moments: the live folder always holds one complete package.
 TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
-  PackageSpec v1;
-  PackageSpec v2;
+  PackageContents v1;
+  PackageContents v2;
   v2.version = 2;
   for (int i = 0; i < 150; ++i) {
     const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
@@ -162,9 +162,9 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
   pub.write(key_.PublicPem());
   pub.close();
-  auto expected = [&](const PackageSpec& spec) {
+  auto expected = [&](const PackageContents& contents) {
     std::map<QString, QByteArray> tree;
-    for (const auto& [name, data] : spec.files) tree[QString::fromStdString(name)] = data;
+    for (const auto& [name, data] : contents.files) tree[QString::fromStdString(name)] = data;
     return tree;
   };
   const auto tree1 = expected(v1);

@@ -45,19 +45,19 @@ class HostileArchiveTest : public PackageTest {
   // Builds the case as a signed package: the manifest lists every entry that a careful reader could
   // take for a plain file, so that only the unpacking itself stands between the entry and the disk.
   void WriteCase(const QString& zip, const HostileCase& c) {
-    PackageSpec spec;
-    spec.version = 2;
+    PackageContents contents;
+    contents.version = 2;
     std::vector<RawEntry> raw;
     for (const RawEntry& entry : c.entries) {
       QString reason;
       const auto path = NormaliseEntryName(entry.name, &reason);
-      if (entry.kind == RawEntry::File && path && !spec.files.count(*path) && entry.name.find('{') == std::string::npos) {
-        spec.files[*path] = entry.data;
+      if (entry.kind == RawEntry::File && path && !contents.files.count(*path) && entry.name.find('{') == std::string::npos) {
+        contents.files[*path] = entry.data;
       } else {
-        spec.extras.push_back(entry);
+        contents.extras.push_back(entry);
       }
     }
-    WritePackage(zip, spec, key_);
+    WritePackage(zip, contents, key_);
   }
 };
 
@@ -105,10 +105,10 @@ TEST_F(HostileArchiveTest, NothingLeavesTheTargetAndTheOldInstallStays) {
 
 TEST_F(HostileArchiveTest, BrokenFilesAreRefusedBeforeAnythingIsWritten) {
   InstallOld();
-  PackageSpec spec;
-  spec.version = 2;
-  spec.files = {{"a.bin", QByteArray(200000, 'a')}};
-  WritePackage(Path("whole.zip"), spec, key_);
+  PackageContents contents;
+  contents.version = 2;
+  contents.files = {{"a.bin", QByteArray(200000, 'a')}};
+  WritePackage(Path("whole.zip"), contents, key_);
   QFile whole(Path("whole.zip"));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
   const QByteArray bytes = whole.readAll();
