@@ -28,6 +28,7 @@ WHITE = "#FFFFFFFF"
 BUTTON = "Login/button"
 PANEL = "Login/panel"
 FIELD = "Login/field"
+CELL = "Login/cell"
 
 
 def node(name, pos=(0, 0), size=(0, 0), components=(), children=(), active=True, **extra):
@@ -79,7 +80,7 @@ def toggle(name, path, caption, pos, width):
     return node(name, pos, (width, 80),
                 [{"type": "Image", "color": "#00000000"},
                  {"type": "Toggle", "isOn": False, "graphic": {"ref": path + "/Box/Check"}}],
-                [node("Box", (-width / 2 + 40, 0), (60, 60), [picture(FIELD, "#D9CBB5FF")],
+                [node("Box", (-width / 2 + 40, 0), (60, 60), [picture(CELL, "#D9CBB5FF")],
                       [node("Check", (0, 0), (40, 40), [{"type": "Image", "color": ORANGE, "raycastTarget": False}])]),
                  node("Text", (40, 0), (width - 80, 80), [text(caption, 40)])])
 
@@ -111,7 +112,7 @@ def phone_page(base):
 
 def code_page(base):
     path = base + "/VCodeDialog/VCodeBox"
-    cells = [node("Cell%d" % i, (-240 + 160 * i, 0), (130, 130), [picture(FIELD, raycastTarget=False)],
+    cells = [node("Cell%d" % i, (-240 + 160 * i, 0), (130, 130), [picture(CELL, raycastTarget=False)],
                   [stretch("Digit", [text("", 72)])]) for i in range(4)]
     field = node("VCodeIF", (0, 0), (640, 130),
                  [{"type": "Image", "color": "#00000000"},
