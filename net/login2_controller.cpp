@@ -35,6 +35,9 @@ constexpr Color kDisabledButton{0.78f, 0.78f, 0.78f};
 constexpr Color kChosenAge{1.f, 0.55f, 0.16f};
 constexpr Color kUnchosenAge{0.93f, 0.93f, 0.93f};
 constexpr Color kGreyText{88.f / 255, 88.f / 255, 88.f / 255};
+// A raised button invites a tap; a flat one says it cannot be tapped yet (drawn in tools/login-art/).
+const QString kRaisedButton = QStringLiteral("Login/button");
+const QString kFlatButton = QStringLiteral("Login/button_off");
 
 void Show(engine::Node* node, bool on) {
   if (node) node->SetActive(on);
@@ -269,7 +272,10 @@ void Login2Controller::WireHostListeners() {
 void Login2Controller::UpdateButtonStatus(engine::Button* button, bool isEnabled) {
   if (!button) return;
   button->setInteractable(isEnabled);
-  if (auto* image = button->node()->GetComponent<engine::Image>()) image->setColor(isEnabled ? kEnabledButton : kDisabledButton);
+  if (auto* image = button->node()->GetComponent<engine::Image>()) {
+    image->setSprite(isEnabled ? kRaisedButton : kFlatButton);
+    image->setColor(isEnabled ? kEnabledButton : kDisabledButton);
+  }
 }
 
 // ---- Start and consent --------------------------------------------------------------------------
@@ -472,7 +478,10 @@ void Login2Controller::MarkAgeButtons() {
     engine::Node* label = b->node()->Find(u"Text");
     auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
     const bool on = text && text->text() == chosen;
-    if (auto* image = b->node()->GetComponent<engine::Image>()) image->setColor(on ? kChosenAge : kUnchosenAge);
+    if (auto* image = b->node()->GetComponent<engine::Image>()) {
+      image->setSprite(on ? kRaisedButton : kFlatButton);
+      image->setColor(on ? kChosenAge : kUnchosenAge);
+    }
     if (text) text->setColor(on ? Color::White() : kGreyText);
   }
 }

@@ -220,6 +220,9 @@ TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHo
            {"1380013800", false}, {"13800138000", true}, {"", false}, {"13800138000", true}}) {
     TypePhone(c, phone);
     EXPECT_EQ(next->interactable(), enabled) << phone;
+    // A button that cannot be tapped is drawn flat, not only greyed.
+    EXPECT_EQ(next->node()->GetComponent<engine::Image>()->sprite(),
+              enabled ? QStringLiteral("Login/button") : QStringLiteral("Login/button_off")) << phone;
   }
 
   // Next with the agreement off asks for it; agreeing goes on.
@@ -294,6 +297,8 @@ TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHo
   Settle();
   EXPECT_EQ(c->Widget("Age5")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
   EXPECT_NE(c->Widget("Age4")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
+  EXPECT_EQ(c->Widget("Age5")->GetComponent<engine::Image>()->sprite(), QStringLiteral("Login/button"));
+  EXPECT_EQ(c->Widget("Age4")->GetComponent<engine::Image>()->sprite(), QStringLiteral("Login/button_off"));
   c->Widget("Age5")->GetComponent<engine::Button>()->Press();
   Settle();
 

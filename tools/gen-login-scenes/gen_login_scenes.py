@@ -23,6 +23,13 @@ INK = "#4A3B2CFF"
 BLUE = "#2F7BD9FF"
 WHITE = "#FFFFFFFF"
 
+# The pictures come from tools/login-art/; most are drawn in greys and white so that the colour
+# given here tints them.
+BUTTON = "Login/button"
+PANEL = "Login/panel"
+FIELD = "Login/field"
+CELL = "Login/cell"
+
 
 def node(name, pos=(0, 0), size=(0, 0), components=(), children=(), active=True, **extra):
     n = {"name": name, "position": list(pos), "size": list(size), "components": list(components)}
@@ -47,18 +54,23 @@ def label(name, value, pos, size, font, color=INK, **extra):
     return node(name, pos, size, [text(value, font, color)], **extra)
 
 
-def button(name, caption, pos, size, color=ORANGE, font=48, caption_color=WHITE, active=True):
-    return node(name, pos, size, [{"type": "Image", "color": color}, {"type": "Button"}],
+def picture(sprite, color=WHITE, **extra):
+    return dict({"type": "Image", "sprite": sprite, "color": color}, **extra)
+
+
+def button(name, caption, pos, size, color=ORANGE, font=48, caption_color=WHITE, active=True, sprite=BUTTON):
+    image = picture(sprite, color) if sprite else {"type": "Image", "color": color}
+    return node(name, pos, size, [image, {"type": "Button"}],
                 [stretch("Text", [text(caption, font, caption_color)])], active=active)
 
 
 def link(name, caption, pos, width, font=30):
-    return button(name, caption, pos, (width, 60), color="#00000000", font=font, caption_color=BLUE)
+    return button(name, caption, pos, (width, 60), color="#00000000", font=font, caption_color=BLUE, sprite=None)
 
 
 def input_field(name, path, pos, size, hint, limit, content="Standard", font=52):
     return node(name, pos, size,
-                [{"type": "Image", "color": WHITE},
+                [picture(FIELD),
                  {"type": "InputField", "characterLimit": limit, "contentType": content,
                   "textComponent": {"ref": path + "/Text"}, "placeholder": {"ref": path + "/Placeholder"}}],
                 [stretch("Placeholder", [text(hint, font, "#B4A898FF")]), stretch("Text", [text("", font)])])
@@ -68,7 +80,7 @@ def toggle(name, path, caption, pos, width):
     return node(name, pos, (width, 80),
                 [{"type": "Image", "color": "#00000000"},
                  {"type": "Toggle", "isOn": False, "graphic": {"ref": path + "/Box/Check"}}],
-                [node("Box", (-width / 2 + 40, 0), (60, 60), [{"type": "Image", "color": "#D9CBB5FF"}],
+                [node("Box", (-width / 2 + 40, 0), (60, 60), [picture(CELL, "#D9CBB5FF")],
                       [node("Check", (0, 0), (40, 40), [{"type": "Image", "color": ORANGE, "raycastTarget": False}])]),
                  node("Text", (40, 0), (width - 80, 80), [text(caption, 40)])])
 
@@ -100,7 +112,7 @@ def phone_page(base):
 
 def code_page(base):
     path = base + "/VCodeDialog/VCodeBox"
-    cells = [node("Cell%d" % i, (-240 + 160 * i, 0), (130, 130), [{"type": "Image", "color": WHITE, "raycastTarget": False}],
+    cells = [node("Cell%d" % i, (-240 + 160 * i, 0), (130, 130), [picture(CELL, raycastTarget=False)],
                   [stretch("Digit", [text("", 72)])]) for i in range(4)]
     field = node("VCodeIF", (0, 0), (640, 130),
                  [{"type": "Image", "color": "#00000000"},
@@ -128,13 +140,13 @@ def profile_page(base):
         label("AgeLabel", "年龄", (-400, -90), (260, 80), 44),
         button("AgeText", "4岁    ", (130, -90), (700, 100), color=WHITE, font=46, caption_color=INK),
         button("InfoSaveButton", "保存", (0, -250), (560, 120), font=52),
-        node("AgeSelectDialog", (130, -90), (960, 170), [{"type": "Image", "color": CREAM}], ages, active=False),
+        node("AgeSelectDialog", (130, -90), (960, 170), [picture(PANEL, CREAM)], ages, active=False),
     ], active=False)
 
 
 def panel():
     base = "Canvas/Dialogs"
-    return node("Dialogs", (0, 0), (1400, 820), [{"type": "Image", "color": CREAM}], [
+    return node("Dialogs", (0, 0), (1400, 820), [picture(PANEL, CREAM)], [
         label("Title", "", (0, 330), (900, 100), 60),
         button("BackButton", "返回", (-580, 330), (170, 90), color="#FFC069FF", font=40, active=False),
         button("CloseButton", "关闭", (580, 330), (170, 90), color="#FFC069FF", font=40),
@@ -144,7 +156,7 @@ def panel():
 
 def agreement_pop():
     return stretch("agreementPop", [{"type": "Image", "color": "#00000099"}], [
-        node("Panel", (0, 0), (1100, 560), [{"type": "Image", "color": CREAM}], [
+        node("Panel", (0, 0), (1100, 560), [picture(PANEL, CREAM)], [
             label("Message", "请先阅读并同意以下协议", (0, 180), (1000, 80), 48),
             link("userAgrBtnPop", "《用户协议》", (-150, 70), 300, 38),
             link("privacyAgrBtnPop", "《隐私政策》", (150, 70), 300, 38),
@@ -156,7 +168,7 @@ def agreement_pop():
 
 def consent_dialog():
     return stretch("AgreementDialog", [{"type": "Image", "color": "#00000096"}], [
-        node("Content", (0, 0), (1200, 680), [{"type": "Image", "color": CREAM}], [
+        node("Content", (0, 0), (1200, 680), [picture(PANEL, CREAM)], [
             node("Content", (0, 80), (1100, 360), children=[
                 label("Title", "用户协议与隐私政策", (0, 130), (1000, 90), 56),
                 label("Message", "请您在使用前仔细阅读以下协议，点击“同意”即表示您已阅读并同意。", (0, 20), (1000, 120), 38),
@@ -173,8 +185,12 @@ def scene(word, colour):
               "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
                              {"type": "Image", "color": colour}],
               "children": [
-                  node("Sun", (-700, 360), (260, 260), [{"type": "Image", "color": "#FFF3B0FF", "raycastTarget": False}]),
-                  node("Hill", (0, -520), (2600, 300), [{"type": "Image", "color": "#7CC46AFF", "raycastTarget": False}]),
+                  node("Sun", (-700, 360), (260, 260), [picture("Login/mascot", raycastTarget=False)]),
+                  node("SkySun", (600, 420), (200, 200), [picture("Login/sun", raycastTarget=False)]),
+                  node("Cloud1", (-250, 440), (320, 160), [picture("Login/cloud", raycastTarget=False)]),
+                  node("Cloud2", (300, 450), (260, 130), [picture("Login/cloud", raycastTarget=False)]),
+                  node("Hill", (0, -520), (2600, 300), [picture("Login/hills", raycastTarget=False)]),
+                  node("Ribbon", (0, 200), (1360, 236), [picture("Login/ribbon", raycastTarget=False)]),
                   label("Logo", "汀朵" + word, (0, 200), (1400, 200), 150, INK),
                   button("Button", "开始学习", (0, -150), (600, 180), font=76),
                   link("AgreementButton", "《用户协议》", (0, -310), 300, 34),
