@@ -40,3 +40,20 @@ function(pelmora_test name)
                TIMEOUT 120
                RUN_SERIAL ${serial})
 endfunction()
+
+# pelmora_svg_art(TARGET FOLDER): renders every SVG drawing of the calling folder to
+# assets/FOLDER/*.png with tools/render-svg on every build; the PNGs are not kept in the repository.
+function(pelmora_svg_art target folder)
+  file(GLOB drawings CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.svg)
+  set(out ${CMAKE_SOURCE_DIR}/assets/${folder})
+  set(pngs)
+  foreach(svg ${drawings})
+    get_filename_component(name ${svg} NAME_WE)
+    list(APPEND pngs ${out}/${name}.png)
+    add_custom_command(OUTPUT ${out}/${name}.png
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:render-svg> ${out} ${svg}
+      DEPENDS render-svg ${svg}
+      COMMENT "Drawing ${folder}/${name}.png")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${pngs})
+endfunction()

@@ -20,6 +20,7 @@
 #include "platform/prefs.h"
 #include "records/db_util.h"
 #include "shell/user_prefs.h"
+#include "tests/support/pump.h"
 #include "tests/tools/devserver/dev_server_fixture.h"
 
 namespace {
@@ -70,17 +71,7 @@ class AppServicesTest : public DevServerFixture {
     f.write(json);
   }
   size_t Requests(const char* path) { return Control("GET", std::string("records?path=") + path).size(); }
-  bool Pump(const std::function<bool()>& done, int ms = 9000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      engine_->Tick(1.f / 60);
-      QThread::msleep(1);
-    }
-    return true;
-  }
+  bool Pump(const std::function<bool()>& done, int ms = 9000) { return pelmora::test::PumpUntil(*engine_, done, ms); }
 
   QTemporaryDir assets_, data_;
   std::unique_ptr<engine::Engine> engine_;

@@ -23,6 +23,7 @@
 #include "shell/public.h"
 #include "shell/shell_components.h"
 #include "shell/user_prefs.h"
+#include "tests/support/pump.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,17 +132,7 @@ class NetClientTest : public DevServerFixture {
   }
 
   // Runs the event loop and the frame loop until done() holds; false after ms milliseconds.
-  bool Pump(const std::function<bool()>& done, int ms = 9000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      engine_->Tick(1.f / 60);
-      QThread::msleep(1);
-    }
-    return true;
-  }
+  bool Pump(const std::function<bool()>& done, int ms = 9000) { return pelmora::test::PumpUntil(*engine_, done, ms); }
   // Runs both loops for a while, for checks that something does not happen.
   void PumpFor(int ms) {
     Pump([] { return false; }, ms);
