@@ -57,3 +57,27 @@ function(pelmora_svg_art target folder)
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${pngs})
 endfunction()
+
+# pelmora_voices(TARGET FOLDER LIST): speaks every line "name|text" of the calling folder's LIST
+# file to assets/FOLDER/name.wav on every build; the recordings are not kept in the repository.
+function(pelmora_voices target folder list)
+  set(list_file ${CMAKE_CURRENT_SOURCE_DIR}/${list})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} lines ENCODING UTF-8)
+  set(out ${CMAKE_SOURCE_DIR}/assets/${folder})
+  set(speak ${CMAKE_SOURCE_DIR}/tools/voices/speak.sh)
+  set(wavs)
+  foreach(line ${lines})
+    if(NOT line MATCHES "^([A-Za-z0-9_]+)\\|(.+)$")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(text ${CMAKE_MATCH_2})
+    list(APPEND wavs ${out}/${name}.wav)
+    add_custom_command(OUTPUT ${out}/${name}.wav
+      COMMAND ${speak} ${out}/${name}.wav ${text}
+      DEPENDS ${speak} ${list_file}
+      COMMENT "Speaking ${folder}/${name}.wav")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${wavs})
+endfunction()

@@ -17,9 +17,7 @@ if [ -f "$src/voices.txt" ]; then
   mkdir -p "$work/voice"
   while IFS='|' read -r name text; do
     [ -n "$name" ] || continue
-    espeak-ng -v cmn -s 140 -w "$work/voice/$name.raw.wav" "$text"
-    sox "$work/voice/$name.raw.wav" -r 22050 -c 1 -b 16 "$work/voice/$name.wav" norm -1 pad 0 0.2
-    rm "$work/voice/$name.raw.wav"
+    "$(dirname "$0")/../tools/voices/speak.sh" "$work/voice/$name.wav" "$text"
   done < "$src/voices.txt"
 fi
 "$pack" pack "$work" --id "$id" --version 1 --key "$key" --out "$out"
