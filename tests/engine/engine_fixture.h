@@ -13,6 +13,7 @@
 #include "engine/anim/anim_types.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_types.h"
@@ -30,7 +31,11 @@ class EngineTest : public ::testing::Test {
     engine_ = std::make_unique<Engine>();
     scene_ = engine_->scenes().CreateScene("Test");
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override {
+    engine_.reset();
+    // The resource cache is keyed by resource path, and every test has its own assets folder.
+    Resources::UnloadUnused();
+  }
 
   void Frames(int n, float dt = 1.f / 60) {
     for (int i = 0; i < n; ++i) engine_->Tick(dt);
