@@ -161,6 +161,9 @@ void Login2Controller::Start() {
 }
 
 void Login2Controller::OnDestroy() {
+  // Nothing will answer this screen any more: a wait box it left open would cover the next scene
+  // for good.
+  if (waiting_) HideWait();
   // The listeners this screen set fall silent with it; forget them, but leave one that the next
   // sign-in screen has set already.
   for (auto* listener : {&HostCallbacks::OnLoginNumberAction, &HostCallbacks::OnTokenCallbackAction,
@@ -493,8 +496,15 @@ void Login2Controller::ButtonSound() {
 }
 
 void Login2Controller::Toast(const QString& text) { Public::ShowToast(text); }
-void Login2Controller::Wait(const QString& text) { Public::ShowWait(text); }
-void Login2Controller::HideWait() { Public::HideWait(); }
+void Login2Controller::Wait(const QString& text) {
+  waiting_ = true;
+  Public::ShowWait(text);
+}
+
+void Login2Controller::HideWait() {
+  waiting_ = false;
+  Public::HideWait();
+}
 
 void Login2Controller::EnterHome() {
   static const QStringList kQuiet{QStringLiteral("com.qov.ss"), QStringLiteral("com.qov.sw"), QStringLiteral("com.qov.yy")};

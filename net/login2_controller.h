@@ -151,6 +151,8 @@ class Login2Controller : public engine::Component {
   QString openId;
   bool _isBindPhoneStatus = false;
   bool _isNeedComplementInfo = false;
+  // A wait box of this screen is shown and no answer has closed it yet.
+  bool waiting_ = false;
   float panelHeight_ = 800;
 };
 

@@ -100,7 +100,8 @@ void Login2Controller::PostLoginOrRegister(const QString& accessToken, const QSt
           return;
         }
         if (IsAndroid()) {
-          platform::Analytics::Session().Event(QStringLiteral("onkey_login_ok"));
+          const QString uid = reply->info ? QString::number(reply->info->uid) : QString();
+          platform::Analytics::Session().Event(QStringLiteral("onkey_login_ok"), {{QStringLiteral("uid"), uid}});
           platform::Analytics::Events().Event(QStringLiteral("onkey_login_ok"), QStringLiteral("快速登录成功"));
         }
         self->LoginCallback(err, reply, false);
@@ -333,8 +334,9 @@ void Login2Controller::BindPhone() {
 // ---- Visitor and profile ------------------------------------------------------------------------
 
 void Login2Controller::TouristsLogin() {
-  Wait(QStringLiteral("正在加载..."));
-  // On the shell, so the answer is stored even when this screen is gone by then.
+  // On the shell, so the answer is stored and the wait box closed even when this screen is gone
+  // by then.
+  Public::ShowWait(QStringLiteral("正在加载..."));
   net::HttpUtils::Post<net::TouristsResponse>(
       Public::Instance(), QLatin1String(net::ApiPath::GetVisiterUserInfo), net::HttpUtils::GetTouristsLoginParams(),
       [self = QPointer(this)](const QString& err, const net::TouristsResponse* reply) {

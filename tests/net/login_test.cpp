@@ -1,28 +1,8 @@
-// The sign-in screen against the development server: the real scene document, the shell's
-// overlays, the account store and the study database, with a fake monotonic clock for the
-// SMS-code resend rule.
-#include "maps/map_components.h"
-#include "net/login2_controller.h"
-#include "net/login_rules.h"
+// The sign-in rules on their own, and the screen driven through its phone, store-account and
+// visitor roads.
+#include "tests/net/login_screen_fixture.h"
 
-#include "engine/core/scene.h"
 #include "engine/render/scene_view.h"
-#include "engine/core/scene_document.h"
-#include "engine/core/scene_manager.h"
-#include "engine/ui/engine_components.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/input_field.h"
-#include "engine/ui/selectable.h"
-#include "engine/ui/text.h"
-#include "net/global_info.h"
-#include "net/net_components.h"
-#include "records/db_util.h"
-#include "records/sync/progress_rows.h"
-#include "records/sync/study_data_manager.h"
-#include "shell/public.h"
-#include "shell/shell_components.h"
-#include "shell/user_prefs.h"
-#include "tests/net/net_client_fixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,111 +69,7 @@ TEST(LoginRulesTest, TokenAnswersAgeLabelsMaskedNumbersAndSubjects) {
   EXPECT_EQ(net::SubjectWord(QStringLiteral("com.qov.pinyin.debug")), QString());
 }
 
-// ---- Screen -------------------------------------------------------------------------------------
-
-class LoginScreenTest : public NetClientTest {
- protected:
-  void SetUp() override {
-    NetClientTest::SetUp();
-    engine::Application::setPlatform(QStringLiteral("Linux"));
-    engine::Application::setIdentifier(QStringLiteral("com.qov.shizi"));
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
-    engine::RegisterEngineComponents();
-    RegisterShellComponents();
-    net::RegisterNetComponents();
-    maps::RegisterMapComponents();  // "Home", where a signed-in child lands, holds the subject wheel
-    // The pulls after a stored token, in the app's order: the progress download first.
-    tokens_ += UserPrefs::AddTokenStoredHook([] { DataBase::StudyDataManager::GetStudyData(); });
-    tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
-    tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
-    ASSERT_TRUE(dbDir_.isValid());
-    DataBase::DBUtil::Init(dbDir_.path(), 0);
-    tokens_ += Login2Controller::WriteSignInProgress.Set(
-        [](const net::LoginResponse& r) { DataBase::WriteSignInProgress(DataBase::DBUtil::Require(), r); });
-    VCodeRule::SetClock([this] { return now_; });
-    VCodeRule::Reset();
-    net::GlobalInfo::IsAppVerify(false);
-    platform::Prefs::Instance().SetInt(QLatin1String(Login2Controller::kConsentKey), 1);
-
-    ASSERT_TRUE(engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr));
-    engine_->Tick(1.f / 60);
-    ASSERT_NE(Public::Instance(), nullptr);
-  }
-  void TearDown() override {
-    tokens_.Clear();
-    VCodeRule::SetClock({});
-    VCodeRule::Reset();
-    engine_.reset();
-    DataBase::DBUtil::Dispose();
-    NetClientTest::TearDown();
-  }
-
-  Login2Controller* Open(const char* scene = "Login2") {
-    EXPECT_EQ(engine_->scenes().LoadScene(QString::fromLatin1(scene)), QString());
-    Frames(2);
-    Login2Controller* c = nullptr;
-    for (engine::Node* root : engine_->scenes().GetActiveScene()->roots())
-      if (!c) c = root->GetComponent<Login2Controller>();
-    return c;
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      QCoreApplication::processEvents();
-      engine_->Tick(1.f / 60);
-    }
-  }
-  // Lets the panel's moves finish.
-  void Settle() { Frames(60); }
-
-  template <class T>
-  T* W(Login2Controller* c, const char* name) {
-    engine::Node* n = c->Widget(name);
-    EXPECT_TRUE(n) << name;
-    return n ? n->GetComponent<T>() : nullptr;
-  }
-  bool Visible(Login2Controller* c, const char* name) {
-    engine::Node* n = c->Widget(name);
-    return n && n->activeInHierarchy();
-  }
-  QString TitleText(Login2Controller* c) { return c->Widget("Dialogs")->Find(u"Title")->GetComponent<engine::Text>()->text(); }
-  QString ToastText() {
-    engine::Node* toast = Public::Instance()->node()->Find(u"Toast");
-    if (!toast || !toast->activeSelf()) return {};
-    return toast->GetComponentInChildren<engine::Text>(true)->text();
-  }
-  int Posts(const std::string& path) {
-    const net::Json records = Control("GET", "records?path=" + path);
-    return records.is_array() ? int(records.size()) : -1;
-  }
-  std::vector<std::string> PostedPaths() {
-    std::vector<std::string> paths;
-    for (const auto& r : Control("GET", "records")) paths.push_back(r.value("path", ""));
-    return paths;
-  }
-  std::string Field(const std::string& path, const std::string& name) {
-    for (const auto& [k, v] : RecordedFields(path))
-      if (k == name) return v;
-    return "<none>";
-  }
-  void TypePhone(Login2Controller* c, const char* phone) { W<engine::InputField>(c, "PhoneIF")->setText(QString::fromLatin1(phone)); }
-
-  // From the start button to the code page for `phone`.
-  void ToCodePage(Login2Controller* c, const char* phone) {
-    W<engine::Button>(c, "Button")->Press();
-    Settle();
-    W<engine::Button>(c, "OtherLoginButton")->Press();
-    Settle();
-    TypePhone(c, phone);
-    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
-    W<engine::Button>(c, "NextButton")->Press();
-    ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
-    Settle();
-  }
-
-  QTemporaryDir dbDir_;
-  platform::HookTokens tokens_;
-  std::int64_t now_ = 5000;
-};
+// ---- Screen ----------------------------------------------------------------------------------------
 
 TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHome) {
   Login2Controller* c = Open();
@@ -457,6 +333,19 @@ TEST_F(LoginScreenTest, WithoutConsentStartAsksForItAndOkGoesOn) {
   EXPECT_FALSE(Visible(c, "AgreementDialog"));
   EXPECT_EQ(platform::Prefs::Instance().GetInt(QLatin1String(Login2Controller::kConsentKey)), 1);
   EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
+
+  // Signed in already: consenting goes straight on to the main menu.
+  platform::Prefs::Instance().SetInt(QLatin1String(Login2Controller::kConsentKey), 0);
+  const auto visitor =
+      PostAndMap<net::TouristsResponse>("user/anon/getVisiterUserInfo", net::HttpUtils::GetTouristsLoginParams());
+  ASSERT_TRUE(visitor.info);
+  UserPrefs::SetUserId(QString::number(visitor.info->uid));
+  UserPrefs::SetToken(visitor.info->token);
+  c = Open();
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  c->Widget("AgreementDialog")->Find(u"Content/OkButton")->GetComponent<engine::Button>()->Press();
+  ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
 }
 
 
@@ -476,8 +365,17 @@ TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
     EXPECT_TRUE(UserPrefs::Token().isEmpty());
   }
 
-  // A new store account has no phone: it is signed in, then asked to bind one.
-  c->OnXiaomiLoginResult(QStringLiteral(R"({"code":-3007,"accountInfo":{"uid":"mi-42","nickName":"小米用户"}})"));
+  // A refused store-account sign-in request says so with the ASCII colon.
+  const QString storeAccount = QStringLiteral(R"({"code":-3007,"accountInfo":{"uid":"mi-42","nickName":""}})");
+  SetFault("user/anon/thirdPathLogin", "failed", "账号异常");
+  c->OnXiaomiLoginResult(storeAccount);
+  ASSERT_TRUE(Pump([&] { return ToastText() == QStringLiteral("登录失败:账号异常"); }));
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_FALSE(c->BindMode());
+  Control("DELETE", "faults");
+
+  // A new store account has no phone and no profile: it is signed in, then asked to bind a phone.
+  c->OnXiaomiLoginResult(storeAccount);
   ASSERT_TRUE(Pump([&] { return c->BindMode(); }));
   Settle();
   EXPECT_EQ(Field("user/anon/thirdPathLogin", "openId"),
@@ -495,6 +393,8 @@ TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
   ASSERT_TRUE(Pump([&] { return Posts("user/vcode/bindPhone") == 1 && !c->BindMode(); }));
   EXPECT_EQ(Field("user/vcode/bindPhone", "thirdPath"), "5");
   EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138009"));
+  // Bound, it goes on to the profile it still lacks.
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("UserInfoDialog"); }));
 }
 
 // Every page drawn in a real window, tall and wide: no shown widget of the panel reaches past the
