@@ -416,23 +416,37 @@ TEST_F(LoginScreenTest, EveryPageFitsTheScreenInTallAndWideWindows) {
     Frames(2);
     engine::Node* canvas = c->Widget("Canvas");
     const engine::Rect screen = canvas->rect();
-    auto check = [&](const char* page) {
-      Settle();
-      for (engine::Graphic* g : c->Widget("Dialogs")->GetComponentsInChildren<engine::Graphic>()) {
-        const engine::Rect r = g->node()->rect();
-        for (const engine::Vec2 corner : {engine::Vec2{r.x, r.y}, engine::Vec2{r.x + r.width, r.y + r.height}}) {
-          const engine::Vec2 p = canvas->InverseTransformPoint(g->node()->TransformPoint(corner));
+    // A node's lower-left and upper-right corners on the canvas.
+    auto corners = [&](engine::Node* n) {
+      const engine::Rect r = n->rect();
+      return std::pair{canvas->InverseTransformPoint(n->TransformPoint({r.x, r.y})),
+                       canvas->InverseTransformPoint(n->TransformPoint({r.x + r.width, r.y + r.height}))};
+    };
+    auto expectInside = [&](engine::Node* root, const char* page) {
+      for (engine::Graphic* g : root->GetComponentsInChildren<engine::Graphic>()) {
+        const auto [low, high] = corners(g->node());
+        for (const engine::Vec2 p : {low, high})
           EXPECT_TRUE(p.x >= screen.x - 0.5f && p.x <= screen.x + screen.width + 0.5f && p.y >= screen.y - 0.5f &&
                       p.y <= screen.y + screen.height + 0.5f)
               << page << ": " << g->node()->path().toStdString();
-        }
       }
+    };
+    auto check = [&](const char* page) {
+      Settle();
+      expectInside(c->Widget("Dialogs"), page);
       if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         view->GrabFrame().save(QStringLiteral("%1/%2-%3.png").arg(shots, QLatin1String(page)).arg(size.width()));
       }
     };
     check("start");
+    // The backdrop's pictures stay whole; only the ground runs past the sides and the bottom.
+    for (engine::Node* n : canvas->children())
+      if (n->name() != QLatin1String("Hill") && n->activeInHierarchy()) expectInside(n, "start");
+    const auto [groundLow, groundHigh] = corners(c->Widget("Hill"));
+    EXPECT_LE(groundLow.x, screen.x);
+    EXPECT_GE(groundHigh.x, screen.x + screen.width);
+    EXPECT_LE(groundLow.y, screen.y);
     c->StartAction();
     check("fast");
     c->OtherLogin();

@@ -185,11 +185,16 @@ def scene(word, colour):
               "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
                              {"type": "Image", "color": colour}],
               "children": [
-                  node("Sun", (-700, 360), (260, 260), [picture("Login/mascot", raycastTarget=False)]),
+                  # Clear of the ribbon's tail and inside the reference area, which the canvas
+                  # always shows whole: the cub stays beside the title at every shape.
+                  node("Cub", (-720, 390), (240, 240), [picture("Login/mascot", raycastTarget=False)]),
                   node("SkySun", (600, 420), (200, 200), [picture("Login/sun", raycastTarget=False)]),
                   node("Cloud1", (-250, 440), (320, 160), [picture("Login/cloud", raycastTarget=False)]),
                   node("Cloud2", (300, 450), (260, 130), [picture("Login/cloud", raycastTarget=False)]),
-                  node("Hill", (0, -520), (2600, 300), [picture("Login/hills", raycastTarget=False)]),
+                  # On the bottom edge, so that the ground reaches the bottom when a narrower
+                  # screen adds room above and below the reference area.
+                  node("Hill", (0, 20), (2600, 300), [picture("Login/hills", raycastTarget=False)],
+                       anchorMin=[0.5, 0], anchorMax=[0.5, 0]),
                   node("Ribbon", (0, 200), (1360, 236), [picture("Login/ribbon", raycastTarget=False)]),
                   label("Logo", "汀朵" + word, (0, 200), (1400, 200), 150, INK),
                   button("Button", "开始学习", (0, -150), (600, 180), font=76),
