@@ -244,6 +244,38 @@ TEST_F(StudySyncTest, AFailedOrMalformedReplyChangesNothing) {
   }
 }
 
+// A course map opened without a network: every request fails, the rows wait, and the child sees
+// no toast, no wait box and no dialog.
+TEST_F(StudySyncTest, WithoutANetworkNothingChangesAndNothingIsShown) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
+  Db().UpdateClsRec(Study(uid, 1000));
+  RecChapterBean play;
+  play.uid = uid;
+  play.clsId = "l00py001";
+  play.chId = "ch1";
+  play.playId = "p1";
+  play.chCoin = 3;
+  Db().UpdateChRec(play);
+  Db().UpdateChGetCoin(play);
+  reachability_.SetReachable(false);
+  // Nothing listens on port 1.
+  net::HttpUtils::SetHeads(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("http://127.0.0.1:1/"));
+
+  StudyDataManager::GetStudyData();
+  StudyDataManager::SyncStudyData();
+  PumpFor(800);
+  EXPECT_EQ(Query("SELECT _count FROM update_ch"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM rec_class"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM rec_ch"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM ch_coin"), (Rows{{"1"}}));
+  EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 0);
+  EXPECT_FALSE(Shown("Toast"));
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(DialogMessage(), QString());
+}
+
 TEST_F(StudySyncTest, TheDataFieldKeepsItsKeyOrderAndAPlus) {
   ASSERT_NO_FATAL_FAILURE(SignIn());
   const std::string uid = uid_.toStdString();
