@@ -161,6 +161,39 @@ TEST_F(StudySyncTest, ProgressGoesUpAndComesBackDownAfterTheDeviceForgotIt) {
   EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 1);
 }
 
+// A download whose rows cannot be read saves none of them. The mark stays unset, so that the
+// next course map asks again instead of living without the progress until the next sign-in.
+TEST_F(StudySyncTest, ADownloadThatCannotBeMergedSavesNothingAndIsAskedForAgain) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  int broadcasts = 0;
+  host_->node()->AddComponent<SavedListener>()->counter = &broadcasts;
+  const int uid = uid_.toInt();
+  auto chapter = [uid](const char* ch, const char* score) {
+    return net::Json{{"uid", uid},         {"u_ch_id", ch},           {"u_ch_is_comp", 1}, {"u_ch_total_time", 10},
+                     {"u_cls_id", "l00py001"}, {"u_ch_total_times", 1}, {"u_ch_score_highest", score},
+                     {"u_ch_coin_can_get", 0}};
+  };
+  const net::Json cls = {{"uid", uid},        {"u_cls_id", "l00py001"}, {"u_cls_is_comp", 0},
+                         {"u_cls_total_time", 10}, {"u_cls_total_times", 1}, {"u_cls_coin_can_get", 0},
+                         {"u_cls_score_avg", "80"}, {"u_cls_unlock_exp", "1"}, {"u_cls_current_total_exp", "1"},
+                         {"u_cls_medal_exp", "1"}};
+  const net::Json reply = {{"result", 1},
+                           {"description", ""},
+                           {"info", {{"cls", {cls}}, {"ch", {chapter("ch1", "90"), chapter("ch2", "eighty")}}}}};
+  Control("POST", "faults", net::Json{{"path", "das/getClassProgress"}, {"mode", "body"}, {"body", reply.dump()}}.dump());
+
+  StudyDataManager::GetStudyData();
+  ASSERT_TRUE(Pump([&] { return broadcasts == 1; }));
+  EXPECT_EQ(Query("SELECT count(*) FROM update_ch"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM update_class"), (Rows{{"0"}}));
+  EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 0);
+
+  Control("DELETE", "faults");
+  StudyDataManager::GetStudyData();
+  ASSERT_TRUE(Pump([&] { return broadcasts == 2; }));
+  EXPECT_EQ(StudyDataManager::SyncStatus(uid_), 1);
+}
+
 TEST_F(StudySyncTest, ADownloadForAUserWhoLeftIsDropped) {
   ASSERT_NO_FATAL_FAILURE(SignIn());
   Db().UpdateChSchedule(Chapter(uid_.toStdString(), "l00py001", "ch1", 77), true);

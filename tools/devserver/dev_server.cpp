@@ -109,6 +109,7 @@ std::optional<std::string> TextValue(const Json& row, const char* key) {
 struct Fault {
   std::string mode;
   std::string description;
+  std::string body;
   int stallSeconds = kDefaultStallSeconds;
 };
 
@@ -203,6 +204,8 @@ struct DevServer::Impl {
       res.set_content(Dump(Reply(-1, kSignedOutText)), kJsonType);
     } else if (mode == "failed") {
       res.set_content(Dump(Reply(0, fault->description)), kJsonType);
+    } else if (mode == "body") {
+      res.set_content(fault->body, kJsonType);
     } else {
       return false;
     }
@@ -251,14 +254,14 @@ struct DevServer::Impl {
     server.Post("/__control/faults", [this, guard](const httplib::Request& req, httplib::Response& res) {
       if (!guard(req, res)) return;
       const Json j = Json::parse(req.body, nullptr, false);
-      static const std::vector<std::string> kModes = {"none",  "http503",    "stall",     "html",     "null",
-                                                      "emptyArray", "emptyBody", "signedOut", "failed"};
+      static const std::vector<std::string> kModes = {"none",       "http503",   "stall",     "html",   "null",
+                                                      "emptyArray", "emptyBody", "signedOut", "failed", "body"};
       if (!j.is_object() || !j.contains("path") || !j["path"].is_string() || !j.contains("mode") ||
           !j["mode"].is_string() ||
           std::find(kModes.begin(), kModes.end(), j["mode"].get<std::string>()) == kModes.end()) {
         res.status = 400;
         res.set_content("expected {\"path\": text, \"mode\": one of none, http503, stall, html, null, "
-                        "emptyArray, emptyBody, signedOut, failed}",
+                        "emptyArray, emptyBody, signedOut, failed, body}",
                         "text/plain");
         return;
       }
@@ -267,6 +270,7 @@ struct DevServer::Impl {
       Fault fault;
       fault.mode = j["mode"].get<std::string>();
       if (j.contains("description") && j["description"].is_string()) fault.description = j["description"];
+      if (j.contains("body") && j["body"].is_string()) fault.body = j["body"];
       if (j.contains("stallSeconds") && j["stallSeconds"].is_number_integer())
         fault.stallSeconds = std::clamp(j["stallSeconds"].get<int>(), 0, 600);
       std::lock_guard lock(stateMutex);

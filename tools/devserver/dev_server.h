@@ -9,13 +9,13 @@
 //   GET    records[?path=P]  the recorded requests, oldest first: seq, method, path, fields (ordered
 //                            [key, value] pairs as decoded), body (raw), headers
 //   DELETE records           forget the records
-//   POST   faults            {"path": P, "mode": M, "description": D, "stallSeconds": S}; mode "none"
+//   POST   faults            {"path": P, "mode": M, "description": D, "body": B, "stallSeconds": S}; mode "none"
 //                            clears the path's fault
 //   DELETE faults            clear every fault
 //   POST   settings          {key: value, ...} replaces server settings
 // Fault modes: "http503", "stall" (answers after S seconds, default 8, past the client's 5 s),
 // "html" ("<html>"), "null", "emptyArray" ("[]"), "emptyBody" (""), "signedOut" (result -1),
-// "failed" (result 0 with D).
+// "failed" (result 0 with D), "body" (B as it is: a reply the real server would not give).
 // Settings: "appVersion" (object of version-check fields; "needUpdate" is worked out from the
 // caller's "versions"), "applePayStatus" (the store-review status value, default "0"),
 // "contacts" (object of contact ids), "defaultSubjects" (subject codes of new accounts),

@@ -18,8 +18,8 @@ constexpr char kDescription[] =
     "Control endpoints, loopback callers only, under /__control/:\n"
     "  GET    records[?path=P]  the recorded requests, oldest first\n"
     "  DELETE records           forget the records\n"
-    "  POST   faults            {\"path\": P, \"mode\": M, \"description\": D, \"stallSeconds\": S}\n"
-    "                           M: http503, stall, html, null, emptyArray, emptyBody, signedOut, failed, none\n"
+    "  POST   faults            {\"path\": P, \"mode\": M, \"description\": D, \"body\": B, \"stallSeconds\": S}\n"
+    "                           M: http503, stall, html, null, emptyArray, emptyBody, signedOut, failed, body, none\n"
     "  DELETE faults            clear every fault\n"
     "  POST   settings          {key: value, ...}: appVersion, applePayStatus, contacts, defaultSubjects,\n"
     "                           popup.<actionId>";
