@@ -193,6 +193,28 @@ TEST_F(OneKeyLoginTest, FailuresCancelsAndRefusalsCloseTheWaitBox) {
     Shell()->node()->Find(u"Toast")->SetActive(false);
   }
   EXPECT_TRUE(Events("onkey_login_ok").empty());
+
+  // A reply whose progress rows cannot be written: the failure is told, and no part of the account
+  // is stored.
+  const net::Json chapter = {{"uid", 4242},         {"u_ch_id", "ch1"},     {"u_ch_is_comp", 1},
+                             {"u_ch_total_time", 1}, {"u_cls_id", "l00py001"}, {"u_ch_total_times", 1},
+                             {"u_ch_score_highest", "eighty"}, {"u_ch_coin_can_get", 0}};
+  const net::Json reply = {{"result", 1},
+                           {"description", ""},
+                           {"info", {{"uid", 4242}, {"token", "t"}, {"phone", "13800138125"}}},
+                           {"cls", net::Json::array()},
+                           {"ch", {chapter}}};
+  Control("POST", "faults", net::Json{{"path", kTokenExchange}, {"mode", "body"}, {"body", reply.dump()}}.dump());
+  Operator(QStringLiteral("true"));
+  Login2Controller* c = PressOneKey();
+  ASSERT_TRUE(c);
+  HostSays("OnTokenCallback", QStringLiteral("devkey:13800138125"));
+  ASSERT_TRUE(Pump([&] { return ToastText().contains(QLatin1String("eighty")); }));
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(c->TopPage(), c->Widget("FastLoginDialog"));
+  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
+  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_TRUE(UserPrefs::Phone().isEmpty());
 }
 
 // The host may answer after the parent left the screen, or the screen may go while the server
