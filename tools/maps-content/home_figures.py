@@ -38,7 +38,8 @@ def hop(height, time, spin=0):
 
 
 def launch(height, up, hold, down):
-    """Up into the sky, a pause out of sight, and gently back onto the pad."""
+    """Up into the sky, a pause out of sight, and gently back onto the pad, all before the calm step
+    3 s after the lift-off."""
     return clip(translate=[(0, (0, 0)), (0.15, (0, -0.08)), (up, (0, height)), (up + hold, (0, height)),
                            (up + hold + down, (0, 0))],
                 scale=[(0, (1, 1)), (0.15, (1.08, 0.9)), (0.4, (0.95, 1.1)), (up + hold + down, (1, 1))])
@@ -53,7 +54,7 @@ FIGURES = {
     "worm1": ("home_fig_worm", 2.6, 1.6, clip(scale=[(0, (1, 1)), (0.6, (1.08, 0.94)), (1.2, (1, 1))]),
               hop(0.6, 0.9)),
     "rocket": ("home_fig_rocket", 1.6, 3.0, clip(rotate=[(0, 0), (0.1, 1.5), (0.2, -1.5), (0.3, 0)]),
-               launch(9, 1.2, 0.6, 1.4)),
+               launch(9, 0.8, 0.4, 0.8)),
     "spaceman": ("home_fig_spaceman", 2.0, 2.6, bob(0.15, 2.4), hop(0.9, 1.2, 360)),
     "ball": ("home_fig_ball", 1.3, 1.3, bob(0.06, 1.0), hop(0.9, 0.7)),
     "missile": ("home_fig_missile", 1.0, 1.8, sway(3, 1.6), hop(0.6, 0.9)),
