@@ -61,7 +61,7 @@ FIGURES = {
     "shi": ("home_fig_shi", 1.5, 1.5, bob(0.1, 1.6), hop(0.4, 0.8, 360)),
     "zi": ("home_fig_zi", 1.5, 1.5, bob(0.1, 1.8), hop(0.4, 0.8, -360)),
     # The sign has only its calm clip: it rocks to say "tap me".
-    "sign": ("home_sign", 3.0, 2.6, sway(3, 1.6), None),
+    "sign": ("home_sign", 3.6, 3.12, sway(3, 1.6), None),
 }
 
 

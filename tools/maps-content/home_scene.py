@@ -55,7 +55,7 @@ def island(name, label, art, plate, lesson):
         {"name": "islands", "anchorMin": [0, 0], "anchorMax": [1, 1],
          "components": [image("#FFFFFFFF", sprite=art), {"type": "Button"}], "children": island_children}]
     content_children += [figure(*f) for f in FIGURES.get(lesson, [])]
-    content_children.append(figure("sign", (580, 80), True))
+    content_children.append(figure("sign", (600, 100), True))
     return centred(name, (0, 0), (1000, 840),
                    [], [{"name": "content", "anchorMin": [0, 0], "anchorMax": [1, 1],
                          "components": content_components, "children": content_children}], active=False)
