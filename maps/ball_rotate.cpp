@@ -77,7 +77,6 @@ void BallRotateC::Start() {
   prefs.DeleteKey(QStringLiteral("lastGamePos"));
   SetUpWheel();
   if (SoundManager* sound = SoundManager::Instance()) {
-    // The island's name is spoken unless the child comes back from a lesson of another subject.
     const QString lessonId = prefs.GetString(QStringLiteral("lessonId"));
     if (!cIslandsName_.isEmpty() && cIslandsName_.contains(lessonId)) PlayVoice(QStringLiteral("Audio/") + cIslandsName_);
     sound->PlayBgm(QStringLiteral("homebgm"), 1, 0, 0, true);
