@@ -21,6 +21,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "maps/ball_rotate.h"
+#include "maps/home_components.h"
 #include "maps/subject_wheel.h"
 #include "platform/prefs.h"
 #include "shell/user_prefs.h"
@@ -229,7 +230,10 @@ TEST_F(BallRotateTest, StoreReviewGatesTheMenuHidesTheCustomerServiceAndStopsThe
     hooks_ += BallRotateC::hooks.parentalGate.Set([&gates](std::function<void(bool)> done) { gates.push_back(done); });
     opened_.clear();
 
+    engine::Node* reviewHidden = engine_->CreateNode("HiddenInReview");
+    reviewHidden->AddComponent<VerifyMode>();
     BallRotateC* wheel = Build("PY@RZ@SX");
+    EXPECT_EQ(reviewHidden->activeSelf(), !c.gated);
     EXPECT_EQ(MenuButton("Customer")->node()->activeSelf(), !c.gated);
     EXPECT_EQ(SignShown(wheel, "IslandsPy"), !c.gated);
     EXPECT_EQ(wheel->node()->GetComponent<engine::EventTrigger>() == nullptr, c.gated);

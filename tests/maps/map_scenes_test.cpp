@@ -5,6 +5,8 @@
 #include "engine/render/scene_view.h"
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
+#include "engine/core/scene.h"
+#include "maps/home_components.h"
 #include "maps/l_button.h"
 #include "maps/map_components.h"
 #include "net/http_utils.h"
@@ -130,6 +132,24 @@ TEST_F(MapScenesTest, HomeDrawsOneTwoAndFiveSubjectsOnNarrowAndWideScreensAndAft
       }
     }
   }
+}
+
+TEST_F(MapScenesTest, TheMenusHolderOutlivesTheMenuOnce) {
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(2);
+  ContentC* holder = ContentC::Instance();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+  Frames(2);
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(2);
+  EXPECT_EQ(ContentC::Instance(), holder);
+  int holders = 0;
+  std::vector<engine::Scene*> scenes{engine_->scenes().persistentScene()};
+  for (int i = 0; i < engine_->scenes().sceneCount(); ++i) scenes.push_back(engine_->scenes().GetSceneAt(i));
+  for (engine::Scene* scene : scenes)
+    for (engine::Node* root : scene->roots()) holders += root->GetComponent<ContentC>() ? 1 : 0;
+  EXPECT_EQ(holders, 1) << "the copy in the menu opened again goes";
 }
 
 TEST_F(MapScenesTest, TheParentCentreThatIsNotThereYetLeavesTheMenuWhole) {

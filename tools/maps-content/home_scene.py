@@ -96,4 +96,5 @@ def home_scene():
     canvas = {"name": "Canvas",
               "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
               "children": sky() + [wheel, menu]}
-    return {"nodes": [canvas]}
+    holder = {"name": "ContentHolder", "components": [{"type": "ContentC"}]}
+    return {"nodes": [canvas, holder]}
