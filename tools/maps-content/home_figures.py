@@ -80,7 +80,7 @@ def skeleton(picture, width, height, idle, chufa):
 
 
 def figure_documents():
-    return {name: skeleton(*spec) for name, spec in FIGURES.items()}
+    return {name: skeleton(*figure) for name, figure in FIGURES.items()}
 
 
 def figure_size(name):
