@@ -1,23 +1,26 @@
 #include "maps/ball_rotate.h"
 
+#include "engine/anim/skeleton_graphic.h"
 #include "engine/anim/tween.h"
 #include "engine/core/application.h"
 #include "engine/core/node.h"
+#include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "engine/media/audio_source.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/selectable.h"
+#include "maps/app_version_check.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/subject_wheel.h"
 #include "net/global_info.h"
+#include "platform/analytics.h"
 #include "platform/prefs.h"
-#include "shell/loading_controller.h"
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
 
 namespace maps {
 
-using com::vantrel::pelmora::LoadingController;
 using com::vantrel::pelmora::SoundManager;
 using com::vantrel::pelmora::UserPrefs;
 
@@ -30,9 +33,19 @@ void BallRotateC::Awake() {
   infos_ = stored_.value_or(QStringList());
   allowSlip_ = infos_.size() > 1;
   cIslandsName_ = wheel::CurrentIsland(stored_, cIslandsName_, engine::Application::identifier());
+  platform::Analytics::Session().Event(QStringLiteral("entry_main_interface"),
+                                       {{QStringLiteral("uid"), UserPrefs::UserId()}});
+  platform::Analytics::Events().Event(QStringLiteral("entry_main_interface"), QStringLiteral("进入一级菜单"));
 }
 
-void BallRotateC::OnEnable() { BaseLessonController::DestroyKept(); }
+void BallRotateC::OnEnable() {
+  isEnable_ = true;
+  BaseLessonController::DestroyKept();
+}
+
+void BallRotateC::OnDisable() { isEnable_ = false; }
+
+bool BallRotateC::CouldShowPop() const { return isEnable_ && !hooks.webPageVisible(); }
 
 engine::Node* BallRotateC::FindLesson(const QString& name) const {
   if (!ballTransform_ || name.isEmpty()) return nullptr;
@@ -44,22 +57,38 @@ engine::Node* BallRotateC::FindLesson(const QString& name) const {
 }
 
 void BallRotateC::Start() {
+  WireMenu();
   ballTransform_ = node()->Find(u"circle");
-  if (!ballTransform_) return;
-  if (allowSlip_) {
-    QStringList kept;
-    for (const QString& code : std::as_const(infos_)) {
-      if (code.size() < 2) continue;
-      const QString island = QStringLiteral("Islands") + code.at(0).toUpper() + code.at(1).toLower();
-      if (FindLesson(island)) kept << code;
+  if (ballTransform_) {
+    if (allowSlip_) {
+      QStringList kept;
+      for (const QString& code : std::as_const(infos_)) {
+        if (code.size() < 2) continue;
+        const QString island = QStringLiteral("Islands") + code.at(0).toUpper() + code.at(1).toLower();
+        if (FindLesson(island)) kept << code;
+      }
+      infos_ = kept;
     }
-    infos_ = kept;
+    PlaceIslands();
   }
-  PlaceIslands();
   auto& prefs = platform::Prefs::Instance();
   prefs.SetInt(QStringLiteral("greenhand"), 1);
   prefs.SetInt(QStringLiteral("greenhandDrag"), 1);
   prefs.DeleteKey(QStringLiteral("lastGamePos"));
+  SetUpWheel();
+  if (SoundManager* sound = SoundManager::Instance()) {
+    const QString lessonId = prefs.GetString(QStringLiteral("lessonId"));
+    if (!cIslandsName_.isEmpty() && cIslandsName_.contains(lessonId)) PlayVoice(QStringLiteral("Audio/") + cIslandsName_);
+    sound->PlayBgm(QStringLiteral("homebgm"), 1, 0, 0, true);
+  }
+  CheckActive();
+  CheckAppVersion(this);
+  QPointer<BallRotateC> self(this);
+  hooks.showNotice(kNoticeAction, [self] { return self && self->CouldShowPop(); });
+  WireEduButtons();
+}
+
+void BallRotateC::SetUpWheel() {
   if (!IsAppVerify() && allowSlip_) {
     auto* trigger = node()->GetComponent<engine::EventTrigger>();
     if (!trigger) trigger = node()->AddComponent<engine::EventTrigger>();
@@ -68,6 +97,8 @@ void BallRotateC::Start() {
     trigger->Add(T::Drag, [this](engine::PointerEventData& e) { OnDrag(e); });
     trigger->Add(T::EndDrag, [this](engine::PointerEventData& e) { OnEndDrag(e); });
   }
+  width_ = node()->size().x > 0 ? std::optional<float>(node()->size().x) : std::nullopt;
+  if (!ballTransform_) return;
   for (engine::Node* island : ballTransform_->children()) {
     engine::Node* sign = island->Find(u"content/sign");
     if (!sign) continue;
@@ -75,9 +106,22 @@ void BallRotateC::Start() {
     if (!button) button = sign->AddComponent<engine::Button>();
     button->onClick.AddListener([this] { TurnOneStep(); });
   }
-  width_ = node()->size().x > 0 ? std::optional<float>(node()->size().x) : std::nullopt;
-  if (SoundManager* sound = SoundManager::Instance()) sound->PlayBgm(QStringLiteral("homebgm"), 1, 0, 0, true);
-  CheckActive();
+}
+
+void BallRotateC::PlayVoice(const QString& path) {
+  const int ticket = ++voiceRequest_;
+  auto request = engine::Resources::LoadAsync<engine::AudioClip>(path);
+  QPointer<BallRotateC> self(this);
+  request->OnCompleted([self, ticket](engine::AsyncOperation& op) {
+    if (!self || self->destroyed() || ticket != self->voiceRequest_) return;
+    engine::AudioClipPtr clip = static_cast<engine::ResourceRequest<engine::AudioClip>&>(op).asset();
+    SoundManager* sound = SoundManager::Instance();
+    if (!clip || !sound) return;
+    // The channel is pooled: once the last voice has ended it may carry another sound.
+    if (self->audio_ && self->audio_->clip() == self->voiceClip_) self->audio_->Stop();
+    self->voiceClip_ = clip;
+    self->audio_ = sound->PlaySound(clip, 1, false);
+  });
 }
 
 void BallRotateC::ShowSign(engine::Node* island, bool shown) const {
@@ -173,23 +217,12 @@ void BallRotateC::Settled(float target) {
     const QString island = wheel::IslandForCode(infos_[next]);
     if (!island.isEmpty()) cIslandsName_ = island;
   }
+  PlayVoice(QStringLiteral("Audio/") + cIslandsName_);
   PlaceIslands();
-}
-
-void IslandsC::Start() {
-  if (engine::Node* islands = node()->Find(u"islands")) {
-    auto* button = islands->GetComponent<engine::Button>();
-    if (!button) button = islands->AddComponent<engine::Button>();
-    button->onClick.AddListener([this] { OnIslandTap(); });
-  }
-}
-
-void IslandsC::OnIslandTap() {
-  if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
-  engine::Node* island = node()->parent();
-  if (!island) return;
-  if (island->name() == QLatin1String("IslandsPy")) LoadingController::LoadAsync(QStringLiteral("Lesson"));
-  if (island->name() == QLatin1String("IslandsRz")) LoadingController::LoadAsync(QStringLiteral("LessonRz"));
+  engine::Node* island = FindLesson(cIslandsName_);
+  engine::Node* sign = island ? island->Find(u"content/sign") : nullptr;
+  auto* figure = sign && sign->activeSelf() ? sign->GetComponent<engine::SkeletonGraphic>() : nullptr;
+  if (figure && figure->animationState()) figure->animationState()->SetAnimation(0, QStringLiteral("idle"), true);
 }
 
 }  // namespace maps

@@ -21,8 +21,8 @@ using integration::kWidth;
 // Places on the canvas (reference 1080 high, origin at the centre, y up). The map and its home
 // button keep to the left and top edges, which sit at -kWidth / 2 / scale and 540.
 constexpr float kLeft = -0.5f * kWidth * 1080 / kHeight;
-const QPointF kWheelSign{237, 112};
-const QPointF kIslandLabel{0, 30};
+const QPointF kWheelSign{350, 127};
+const QPointF kIslandLabel{-100, -74};  // on the name plate, clear of its text
 const QPointF kFirstNode{kLeft + 160, 5};
 const QPointF kFirstNodeRim{kLeft + 130, 20};  // inside the disc, clear of its number
 const QPointF kMapHome{kLeft + 110, 430};
@@ -74,7 +74,7 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   const QString data = AgreedDataDir();
   StartApp(data);
   ASSERT_FALSE(SignIn(QStringLiteral("13800138000")).isEmpty());
-  const QColor homeSky(0xCF, 0xEF, 0xFF);
+  const QColor homeSky(0x5E, 0xC4, 0xFF);
   ASSERT_TRUE(Within(10000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
   QThread::msleep(1500);
 

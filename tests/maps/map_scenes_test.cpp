@@ -5,15 +5,21 @@
 #include "engine/render/scene_view.h"
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
+#include "engine/core/scene.h"
+#include "maps/home_components.h"
 #include "maps/l_button.h"
 #include "maps/map_components.h"
 #include "net/http_utils.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "shell/loading_controller.h"
 #include "shell/user_prefs.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace maps {
 namespace {
 
+using com::vantrel::pelmora::LoadingController;
 using com::vantrel::pelmora::UserPrefs;
 
 class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
@@ -32,6 +38,13 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       QFile file(png.filePath());
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       WriteDocument(QStringLiteral("Maps/") + png.fileName(), file.readAll());
+    }
+    // The menu's figures.
+    const QDir figures(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Anim/Home"));
+    for (const QFileInfo& doc : figures.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+      QFile file(doc.filePath());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      WriteDocument(QStringLiteral("Anim/Home/") + doc.fileName(), file.readAll());
     }
     ASSERT_TRUE(dir_.isValid());
     engine::Application::setPersistentDataPath(dir_.path());
@@ -95,6 +108,78 @@ TEST_F(MapScenesTest, HomeShowsTheCurrentIslandAtTheTop) {
     const QImage img = Shot(w, h, QStringLiteral("home-%1").arg(shape));
     ASSERT_FALSE(img.isNull());
   }
+}
+
+TEST_F(MapScenesTest, HomeDrawsOneTwoAndFiveSubjectsOnNarrowAndWideScreensAndAfterATurn) {
+  for (const char* subjects : {"PY", "PY@RZ", "PY@RZ@SX@SW@YY"}) {
+    SCOPED_TRACE(subjects);
+    BallRotateC::ResetCurrentIsland();
+    UserPrefs::SavePageInfo("u1", subjects);
+    ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+    Frames(2);
+    auto* wheel = engine_->scenes().Find("Canvas/Ball")->GetComponent<BallRotateC>();
+    ASSERT_NE(wheel, nullptr);
+    const int count = int(QString::fromLatin1(subjects).split('@').size());
+    for (int turn = 0; turn < (count > 1 ? 2 : 1); ++turn) {
+      if (turn) {
+        wheel->TurnOneStep();
+        Seconds(1);
+        EXPECT_EQ(BallRotateC::CurrentIslandName(), "IslandsRz");
+      }
+      for (int w : {1920, 1440, 2400}) {
+        const QImage img = Shot(w, 1080, QStringLiteral("home-%1-%2-%3").arg(count).arg(w).arg(turn ? "turned" : "start"));
+        ASSERT_FALSE(img.isNull());
+      }
+    }
+  }
+}
+
+TEST_F(MapScenesTest, TheMenusHolderOutlivesTheMenuOnce) {
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(2);
+  ContentC* holder = ContentC::Instance();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+  Frames(2);
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(2);
+  EXPECT_EQ(ContentC::Instance(), holder);
+  int holders = 0;
+  std::vector<engine::Scene*> scenes{engine_->scenes().persistentScene()};
+  for (int i = 0; i < engine_->scenes().sceneCount(); ++i) scenes.push_back(engine_->scenes().GetSceneAt(i));
+  for (engine::Scene* scene : scenes)
+    for (engine::Node* root : scene->roots()) holders += root->GetComponent<ContentC>() ? 1 : 0;
+  EXPECT_EQ(holders, 1) << "the copy in the menu opened again goes";
+}
+
+TEST_F(MapScenesTest, TheParentCentreThatIsNotThereYetLeavesTheMenuWhole) {
+  ASSERT_TRUE(Boot());
+  UserPrefs::SavePageInfo("u1", "PY@RZ@SX");
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(2);
+  engine_->scenes().Find("Canvas/Ball")->GetComponent<BallRotateC>()->TurnOneStep();
+  Seconds(1);
+  ASSERT_EQ(BallRotateC::CurrentIslandName(), "IslandsRz");
+
+  engine_->scenes().Find("Canvas/MenuGroup/SettingsButton")->GetComponent<engine::Button>()->onClick.Invoke();
+  Frames(1);
+  ASSERT_EQ(engine_->scenes().activeSceneName(), "Loading");
+  ASSERT_TRUE(FramesUntil([&] { return engine_->scenes().activeSceneName() == "Home"; }));
+  Frames(2);
+  EXPECT_TRUE(Shown("Toast"));
+  EXPECT_EQ(OverlayComponent<engine::Text>("Toast/Text")->text(), QString::fromUtf8(LoadingController::kLoadFailedText));
+
+  auto* wheel = engine_->scenes().Find("Canvas/Ball")->GetComponent<BallRotateC>();
+  ASSERT_NE(wheel, nullptr);
+  engine::Node* current = engine_->scenes().Find("Canvas/Ball/circle/IslandsRz");
+  ASSERT_NE(current, nullptr) << "the menu opens on the island it was left on";
+  EXPECT_FLOAT_EQ(current->anchoredPosition().y, 1465);
+  EXPECT_TRUE(current->Find(u"content/sign")->activeInHierarchy());
+  for (const char* button : {"ActivityButton", "SettingsButton", "Customer", "JuBao"})
+    EXPECT_NE(engine_->scenes().Find(QStringLiteral("Canvas/MenuGroup/") + button), nullptr) << button;
+  wheel->TurnOneStep();
+  Seconds(1);
+  EXPECT_EQ(BallRotateC::CurrentIslandName(), "IslandsSx") << "the wheel still turns";
 }
 
 }  // namespace
