@@ -24,6 +24,7 @@
 #include "packages/package_signing.h"
 #include "platform/hook.h"
 #include "platform/host_bridge.h"
+#include "platform/os_services.h"
 #include "platform/prefs.h"
 #include "records/db_util.h"
 #include "records/message_receiver.h"
@@ -97,6 +98,15 @@ void WireShell() {
     }
   });
   tokens += Public::OnWakePresetPass.Set([](Public& shell) { packages::PresetManager::Preset(&shell); });
+  // Until the app has its own web view, the maker's pages open in the system browser, without the
+  // account fields an in-app page would be given.
+  tokens += Public::OpenWebPage.Set([](const QString& page) {
+    const QString address = net::ServerAddress::PageAddress(page);
+    const QString error = platform::OsServices::OpenInBrowser(address);
+    if (error.isEmpty()) return;
+    qWarning().noquote() << "web page" << page << "not opened:" << error;
+    Public::ShowToast(QString::fromUtf8(Agreement::kBrowserFailedText) + address);
+  });
   tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
   tokens += LoadingController::Lessons.lessonJson.Set(
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });

@@ -47,6 +47,11 @@ bool ServerAddress::Use(const QString& address, QString* error) {
 QString ServerAddress::PageHead() { return HttpUtils::Mode() == 0 ? P().release : P().develop; }
 QString ServerAddress::ReleasePageHead() { return P().release; }
 
+QString ServerAddress::PageAddress(const QString& page) {
+  if (page.startsWith(QLatin1String("http"))) return page;
+  return PageHead() + (page.startsWith(QLatin1Char('/')) ? page.mid(1) : page);
+}
+
 void ServerAddress::SetPageHeads(const QString& releaseHead, const QString& developHead) {
   P().release = WithSlash(releaseHead);
   P().develop = WithSlash(developHead);

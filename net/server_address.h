@@ -19,6 +19,9 @@ class ServerAddress {
   static QString PageHead();
   static QString ReleasePageHead();
   static void SetPageHeads(const QString& releaseHead, const QString& developHead);
+  // A page of the page host ("cs/index.html") with the current page host in front; an address
+  // that already begins with "http" stays as it is.
+  static QString PageAddress(const QString& page);
 };
 
 }  // namespace net

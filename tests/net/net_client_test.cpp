@@ -489,6 +489,16 @@ TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
     HttpUtils::Mode(0);
   }
   EXPECT_NE(release, net::ServerAddress::ReleasePageHead());
+
+  // Pages of the page host get the host in front; full addresses stay as they are.
+  ASSERT_TRUE(net::ServerAddress::Use(QStringLiteral("http://127.0.0.1:8123")));
+  const std::pair<const char*, const char*> pages[] = {
+      {"cs/index.html", "http://127.0.0.1:8123/cs/index.html"},
+      {"/sales/index.html", "http://127.0.0.1:8123/sales/index.html"},
+      {"https://www.pelmora.example/privacy.html", "https://www.pelmora.example/privacy.html"},
+  };
+  for (const auto& [page, address] : pages)
+    EXPECT_EQ(net::ServerAddress::PageAddress(QString::fromLatin1(page)), QString::fromLatin1(address)) << page;
 }
 
 }  // namespace
