@@ -76,7 +76,8 @@ TEST_F(MapScenesTest, ThePinyinMapRegistersAllItsNodesAndShowsEachStage) {
   for (int stage : {0, 1, 2}) {
     live->SwitchStage(stage);
     Frames(1);
-    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1080, 1920, "tall"}}) {
+    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1440, 1080, "narrow"},
+                                      std::tuple{2400, 1080, "wider"}, std::tuple{1080, 1920, "tall"}}) {
       const QImage img = Shot(w, h, QStringLiteral("lesson-stage%1-%2").arg(stage).arg(shape));
       EXPECT_FALSE(img.isNull());
     }
