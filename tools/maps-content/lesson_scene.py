@@ -126,6 +126,10 @@ def stage_pages(stage):
     for class_id, i, x, y in layout:
         name = pages[i]["name"]
         pages[i]["children"].append(lesson_node(class_id, round(x, 2), round(y, 2), "%s/%s/%s" % (CONTENT, name, class_id)))
+    if stage < 2:
+        pages[-1]["children"].append(arrow("NextStage", True))
+    if stage > 0:
+        pages[0]["children"].append(arrow("BackStage", False))
     return pages
 
 
