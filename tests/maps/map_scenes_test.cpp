@@ -26,12 +26,14 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
-    // The drawings the build renders.
-    const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Maps"));
-    for (const QFileInfo& png : art.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
-      QFile file(png.filePath());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      WriteDocument(QStringLiteral("Maps/") + png.fileName(), file.readAll());
+    // The drawings the build renders, and the figures made of them.
+    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"}}) {
+      const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QLatin1String(folder));
+      for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
+        QFile file(found.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        WriteDocument(QLatin1String(folder) + QLatin1Char('/') + found.fileName(), file.readAll());
+      }
     }
     ASSERT_TRUE(dir_.isValid());
     engine::Application::setPersistentDataPath(dir_.path());

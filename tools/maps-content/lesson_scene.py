@@ -65,10 +65,14 @@ def lesson_node(class_id, x, y, path):
     }
 
 
-def arrow(name, right):
-    # Low on the page, clear of the first and last lessons of a stage and of the top buttons.
+# How high each stage arrow sits: clear of the first or last lesson of its stage, of the buttons
+# along the top and of the desert's train.
+ARROW_HEIGHTS = {(0, "NextStage"): -380, (1, "BackStage"): 200, (1, "NextStage"): -180, (2, "BackStage"): -380}
+
+
+def arrow(name, right, y):
     return {"name": name, "anchorMin": [1 if right else 0, 0.5], "anchorMax": [1 if right else 0, 0.5],
-            "position": [-110 if right else 110, -380], "size": [160, 160], "rotation": 0 if right else 180,
+            "position": [-110 if right else 110, y], "size": [160, 160], "rotation": 0 if right else 180,
             "components": [image("#FFFFFFFF", sprite="map_arrow"), {"type": "Button"}]}
 
 
@@ -127,9 +131,9 @@ def stage_pages(stage):
         name = pages[i]["name"]
         pages[i]["children"].append(lesson_node(class_id, round(x, 2), round(y, 2), "%s/%s/%s" % (CONTENT, name, class_id)))
     if stage < 2:
-        pages[-1]["children"].append(arrow("NextStage", True))
+        pages[-1]["children"].append(arrow("NextStage", True, ARROW_HEIGHTS[(stage, "NextStage")]))
     if stage > 0:
-        pages[0]["children"].append(arrow("BackStage", False))
+        pages[0]["children"].append(arrow("BackStage", False, ARROW_HEIGHTS[(stage, "BackStage")]))
     return pages
 
 
@@ -148,16 +152,16 @@ def mummy():
 
 
 def backdrop():
+    # Both layers hang from the bottom edge of the map (the content's pivot), so the desert keeps
+    # to the bottom of the screen on any shape; the train runs along the middle of bgFollow.
     rails = [{"name": "Rails%d" % (k + 1), "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
-              "position": [-500 + k * 1000, -92], "size": [1000, 24], "components": [image("#FFFFFFFF", False, "map_rails")]}
+              "position": [-500 + k * 1000, -76], "size": [1000, 24], "components": [image("#FFFFFFFF", False, "map_rails")]}
              for k in range(7)]
-    # bgFollow is put on the map's left edge every frame; its pivot low in a zero-wide box puts the
-    # train's track near the bottom of the screen.
-    follow = {"name": "bgFollow", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.85], "size": [0, PAGE_HEIGHT],
-              "children": [centred("Sand", [2524, -70], [7048, 270], [image("#FFFFFFFF", False, "map_sand")])] + rails +
+    follow = {"name": "bgFollow", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [0, 324],
+              "children": [centred("Sand", [2524, -117], [7048, 370], [image("#FFFFFFFF", False, "map_sand")])] + rails +
                           [centred("Train", [-1900, 0], [760, 260], [dict(figure("map_train", "idle"), raycastTarget=False)],
                                    active=False)]}
-    hills = {"name": "bg", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "size": [3600, PAGE_HEIGHT],
+    hills = {"name": "bg", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [3600, PAGE_HEIGHT],
              "active": False, "components": [image("#FFFFFFFF", False, "map_dunes")], "children": [follow]}
     clouds = {"name": "Clouds", "anchorMin": [0, 0], "anchorMax": [1, 1]}
     return {"name": "Backdrop", "anchorMin": [0, 0], "anchorMax": [1, 1],
@@ -187,7 +191,7 @@ def lesson_scene():
               "children": [{"name": "Viewport", "anchorMin": [0, 0], "anchorMax": [1, 1],
                             "components": [image("#00000000")],
                             "children": [{"name": "Content", "anchorMin": [0, 0], "anchorMax": [0, 1],
-                                          "pivot": [0, 0.5], "size": [STAGE_EDGES[1], 0], "children": pages}]}]}
+                                          "pivot": [0, 0], "size": [STAGE_EDGES[1], 0], "children": pages}]}]}
     head = {"name": "HeadPortrait", "anchorMin": [0, 1], "anchorMax": [0, 1], "position": [110, -110],
             "size": [140, 140], "components": [image("#FFFFFFFF", sprite="home"), {"type": "Button"}]}
     buttons = [corner_button("CardButton", "map_card", [0, 1], 280, (160, 140)),
