@@ -312,13 +312,8 @@ void BaseLessonController::OpenPage(const char* path) {
 void BaseLessonController::OnSettingClick() {
   PlayClick();
   PassGate([] {
-    BaseLessonController* live = live_.data();
-    engine::Engine* e = engine::Engine::Instance();
-    if (live && e) {
-      e->scenes().DontDestroyOnLoad(live->node());
-      live->Invoke(QStringLiteral("SetActiveFalse"), 0.1f);
-    }
-    if (e) Public::LauncherSettingsSceneName = e->scenes().activeSceneName();
+    KeepCourseMap();
+    if (engine::Engine* e = engine::Engine::Instance()) Public::LauncherSettingsSceneName = e->scenes().activeSceneName();
     LoadingController::LoadAsync(QString::fromLatin1(kParentScene));
   });
 }

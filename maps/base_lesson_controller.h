@@ -2,6 +2,10 @@
 // The pinyin course map's controller, on the scene object "LessonController". The first one to
 // start stays alive across lessons (hidden while a lesson or the parent scene shows); the
 // controller that every later load of the map brings hands over to it and destroys itself.
+//
+// It also runs the map's screen: the three stages with their pages, sky and music, the pulsing
+// stage arrows, the buttons to the grown-ups' pages, the parent scene and the card panel, the two
+// goats that walk and graze when tapped, and the lock voice of the nodes not yet open.
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -73,7 +77,8 @@ class BaseLessonController : public engine::Component {
 
   // The controller kept across a lesson; none before the map first starts and after it left.
   static BaseLessonController* Live() { return live_.data(); }
-  // The lesson launch keeps the live controller across the switch and hides it shortly after.
+  // The lesson launch and the settings button keep the live controller across the switch and
+  // hide it shortly after.
   static void KeepCourseMap();
   // The main menu and the sign-in scene drop a kept controller.
   static void DestroyKept();
