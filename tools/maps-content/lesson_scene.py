@@ -16,6 +16,7 @@ STAGE_LIFT = [(0, 260), (70, 220), (0, 260)]
 PAGE_HEIGHT = 1080
 NODE_RADIUS = 95
 STONE_STEP = 70
+GROUND_OVERSHOOT = 400
 CONTROLLER = "LessonController"
 CANVAS = CONTROLLER + "/Canvas"
 CONTENT = CANVAS + "/Scroll View/Viewport/Content"
@@ -117,11 +118,16 @@ def stage_pages(stage):
                       "position": [i * width, 0], "size": [width, 0], "children": []})
     ground = STAGE_GROUNDS[stage]
     if ground:
-        # All of a stage's ground lies on its first page, under every later page's stones and nodes.
+        # All of a stage's ground lies on its first page, under every later page's stones and nodes;
+        # the outer pieces reach past the stage's ends for the scroll view's overshoot.
+        last = len(pages) - 1
         for i in range(len(pages)):
+            left = i * width - (GROUND_OVERSHOOT if i == 0 else 1)
+            right = (i + 1) * width + (GROUND_OVERSHOOT if i == last else 1)
             pages[0]["children"].append({
                 "name": "Ground%d" % (i + 1), "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
-                "position": [i * width - 1, 0], "size": [width + 2, 0], "components": [image("#FFFFFFFF", False, ground)]})
+                "position": [round(left, 2), 0], "size": [round(right - left, 2), 0],
+                "components": [image("#FFFFFFFF", False, ground)]})
     for a, b in zip(layout, layout[1:]):
         for k, at in enumerate(stones(a, b, width)):
             pages[a[1]]["children"].append({
