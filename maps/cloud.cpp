@@ -74,6 +74,9 @@ void Cloud::OnEnable() {
 }
 
 void Cloud::OnDisable() {
+  // Hiding ends the crossings' routines but not their tweens; the next showing starts afresh.
+  for (const auto& c : clouds)
+    if (c) engine::DOTween::Kill(c->node());
   if (!mummyStarted_ || !mummy_) return;
   StopRoutine(corMummy);
   engine::DOTween::Kill(mummy_->node());

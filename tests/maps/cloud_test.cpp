@@ -108,6 +108,15 @@ TEST_F(CloudTest, CloudsStartSpreadOutThenComeInFromTheRightEdgeEachTime) {
       EXPECT_NEAR(n->localPosition().y, (h - 170 * 0.5f) * 0.5f, 0.1f);
     }
   }
+
+  // Hidden mid-crossing and shown again: each cloud starts a new crossing from the right alone.
+  backdrop_->SetActive(false);
+  Frames(10);
+  backdrop_->SetActive(true);
+  Frames(60);
+  const float w = (1920 + 320 * 0.5f) / 2;
+  for (int i = 0; i < Cloud::kCloudCount; ++i)
+    EXPECT_NEAR(cloud_->cloud(i)->node()->localPosition().x, w - 19, 0.5f) << i;
 }
 
 TEST_F(CloudTest, TheTrainWaitsCrossesAndComesBackWhileTheHillsFollowTheMap) {
