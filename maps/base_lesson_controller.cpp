@@ -1,35 +1,63 @@
 #include "maps/base_lesson_controller.h"
 
+#include <QEasingCurve>
+#include <algorithm>
+
+#include "engine/anim/tween.h"
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/audio_clip.h"
 #include "engine/media/audio_source.h"
 #include "engine/ui/scroll_rect.h"
-#include "engine/ui/selectable.h"
 #include "maps/l_button.h"
+#include "net/global_info.h"
+#include "net/server_address.h"
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/os_services.h"
 #include "platform/prefs.h"
 #include "shell/loading_controller.h"
+#include "shell/public.h"
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
 
 namespace maps {
 
 using com::vantrel::pelmora::LoadingController;
+using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::SoundManager;
 using com::vantrel::pelmora::UserPrefs;
 
 namespace {
+// "Page8" stands apart from the table of pages: only the last stage shows it.
 struct Stage {
   const char* music;
   float width;
   std::initializer_list<int> pages;
+  bool page8;
+  bool nightSky;
 };
 const Stage kStages[] = {
-    {"1bgm", BaseLessonController::Stage1Position, {1, 2, 3}},
-    {"2bgm", BaseLessonController::Stage2Position - BaseLessonController::Stage1Position, {4, 5, 6}},
-    {"3bgm", BaseLessonController::Stage3Position - BaseLessonController::Stage2Position, {7, 8, 9}},
+    {"1bgm", BaseLessonController::Stage1Position, {1, 2, 3}, false, false},
+    {"2bgm", BaseLessonController::Stage2Position - BaseLessonController::Stage1Position, {4, 5, 6}, false, false},
+    {"3bgm", BaseLessonController::Stage3Position - BaseLessonController::Stage2Position, {7, 9}, true, true},
 };
+const QString kGoatWalk = QStringLiteral("zoulu");
+const QString kGoatGraze = QStringLiteral("chicao");
+const QString kGoatRest = QStringLiteral("daiji");
+constexpr char kReviewPlatform[] = "iPhone";
+
+engine::Button* ButtonOf(engine::Node* n) {
+  if (!n) return nullptr;
+  auto* button = n->GetComponent<engine::Button>();
+  return button ? button : n->AddComponent<engine::Button>();
+}
+
+void PlayClick() {
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
+}
 // Page, arrow, the stage it leads to.
 struct Arrow {
   const char* path;
@@ -62,16 +90,11 @@ void BaseLessonController::Start() {
         const int stage = arrow.stage;
         button->onClick.AddListener([this, stage] { SwitchStage(stage); });
       }
+      AnimationButton(n);
     }
     SwitchStage(0);
-    if (engine::Node* head = node()->Find(u"Canvas/HeadPortrait")) {
-      auto* button = head->GetComponent<engine::Button>();
-      if (!button) button = head->AddComponent<engine::Button>();
-      button->onClick.AddListener([] {
-        if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
-        LoadingController::LoadAsync(QStringLiteral("Home"));
-      });
-    }
+    PlayStageMusic();
+    WireScreenButtons();
   } else {
     // The map is opened again: the kept controller takes this scene's place.
     engine::Engine* e = engine::Engine::Instance();
@@ -83,8 +106,35 @@ void BaseLessonController::Start() {
     kept->node()->SetActive(true);
   }
   live_->list_->GetClassList();
+  WireGoats();
   prefs.SetString(QStringLiteral("lessonId"), QStringLiteral("Sz"));
   prefs.Save();
+}
+
+void BaseLessonController::WireScreenButtons() {
+  if (SettingsButton) SettingsButton->onClick.AddListener([this] { OnSettingClick(); });
+  if (ActivityButton) ActivityButton->onClick.AddListener([this] { OnActivityClick(); });
+  if (CustomerButton) CustomerButton->onClick.AddListener([this] { LauncherCustomer(); });
+  if (pyCardButton_) pyCardButton_->onClick.AddListener([this] { OnCardClick(); });
+  if (engine::Button* head = ButtonOf(node()->Find(u"Canvas/HeadPortrait"))) {
+    head->onClick.AddListener([] {
+      PlayClick();
+      LoadingController::LoadAsync(QString::fromLatin1(kHomeScene));
+    });
+  }
+}
+
+void BaseLessonController::WireGoats() {
+  for (int i = 0; i < 2; ++i) {
+    engine::SkeletonGraphic* goat = _goats[size_t(i)];
+    engine::Button* button = goat ? ButtonOf(goat->node()) : nullptr;
+    if (!button) continue;
+    button->onClick.RemoveAllListeners();
+    button->onClick.AddListener([this, i] {
+      goatStarted_[size_t(i)] = true;
+      corBtn[size_t(i)] = StartRoutine(GoatMove(i));
+    });
+  }
 }
 
 void BaseLessonController::OnDestroy() {
@@ -112,22 +162,55 @@ void BaseLessonController::FindButtons() {
 }
 
 void BaseLessonController::SwitchStage(int stage) {
+  Cloud* backdrop = cloud_;
+  if (backdrop) {
+    if (engine::SkeletonGraphic* train = backdrop->train()) train->node()->SetActive(false);
+    if (engine::Node* hills = backdrop->bg()) hills->SetActive(false);
+  }
   if (stage < 0 || stage > 2 || stage == currentStage_) return;
+  if (stage == 1 && backdrop) {
+    if (engine::Component* owner = backdrop->corTrainOwner) owner->StopRoutine(backdrop->corTrain);
+    backdrop->corTrain = StartRoutine(backdrop->TrainRun());
+    backdrop->corTrainOwner = this;
+  }
   const Stage& s = kStages[stage];
-  engine::Node* content = Content();
-  if (content) {
+  if (bg_) bg_->setSprite(s.nightSky ? smsky : xdsky);
+  currentStage_ = stage;
+  PlayStageMusic();
+  if (engine::Node* content = Content()) {
     for (int page = 1; page <= 9; ++page) {
       engine::Node* n = content->Find(QStringLiteral("Page%1").arg(page));
       if (!n) continue;
-      bool shown = false;
+      bool shown = page == 8 && s.page8;
       for (int p : s.pages) shown = shown || p == page;
       n->SetActive(shown);
     }
     content->setSizeDelta({s.width, content->sizeDelta().y});
     content->setAnchoredPosition({0, content->anchoredPosition().y});
   }
-  currentStage_ = stage;
-  PlayStageMusic();
+}
+
+void BaseLessonController::AnimationButton(engine::Node* transform) {
+  if (!transform) return;
+  // One endless tween through the four steps: a looping sequence of tweens on one target would
+  // put each step back at its start value when it restarts.
+  QPointer<engine::Node> target(transform);
+  auto phase = std::make_shared<float>(0);
+  const int steps = int(kPulseScales.size());
+  auto pulse = [phase, target, steps](float p) {
+    *phase = p;
+    if (!target) return;
+    const int step = std::clamp(int(p), 0, steps - 1);
+    const float from = step == 0 ? kPulseScales[size_t(steps - 1)] : kPulseScales[size_t(step - 1)];
+    const float to = kPulseScales[size_t(step)];
+    const float eased = float(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(std::clamp(p - step, 0.f, 1.f)));
+    const float scale = from + (to - from) * eased;
+    target->setLocalScale({scale, scale, 1});
+  };
+  engine::DOTween::To([phase] { return *phase; }, pulse, float(steps), kPulseStep * float(steps))
+      ->SetEase(QEasingCurve::Linear)
+      ->SetLoops(-1)
+      ->SetTarget(transform);
 }
 
 void BaseLessonController::PlayStageMusic() const {
@@ -142,18 +225,34 @@ void BaseLessonController::Refreshed(const std::shared_ptr<LessonMap>& lessons, 
 }
 
 void BaseLessonController::StopAudio() {
-  if (!lockSource_) return;
-  lockSource_->Stop();
-  lockSource_.clear();
+  if (!_source) return;
+  if (_source->isPlaying()) _source->Stop();
+  _source->setClip(nullptr);
+  _source.clear();
+  engine::Resources::UnloadUnused();
 }
 
 void BaseLessonController::PlayLockAudio() {
-  SoundManager* sound = SoundManager::Instance();
-  if (!sound) return;
-  // Loaded once and kept by the resource cache; a missing clip plays nothing and is asked again.
-  if (engine::AudioClipPtr clip = engine::Resources::Load<engine::AudioClip>(QString::fromLatin1(kLockVoice))) {
-    lockSource_ = sound->PlaySound(clip, 1, 0, false);
+  if (_lockAudioClip && _lockAudioClip->loadState() != engine::AudioDataLoadState::Unloaded) {
+    PlayLockClip();
+    return;
   }
+  // One load at a time; a tap while it runs is answered by the voice that load brings.
+  if (lockLoading_) return;
+  lockLoading_ = true;
+  auto request = engine::Resources::LoadAsync<engine::AudioClip>(QString::fromLatin1(kLockVoice));
+  QPointer<BaseLessonController> self(this);
+  request->OnCompleted([self, request](engine::AsyncOperation&) {
+    if (!self) return;
+    self->lockLoading_ = false;
+    // A missing voice leaves the clip empty, and the next tap asks for it again.
+    self->_lockAudioClip = request->asset();
+    if (self->_lockAudioClip) self->PlayLockClip();
+  });
+}
+
+void BaseLessonController::PlayLockClip() {
+  if (SoundManager* sound = SoundManager::Instance()) _source = sound->PlaySound(_lockAudioClip, 1, 0, false);
 }
 
 void BaseLessonController::SetActiveFalse() { node()->SetActive(false); }
@@ -172,6 +271,134 @@ void BaseLessonController::DestroyKept() {
   if (!live || !e) return;
   live_.clear();
   e->Destroy(live->node()->root());
+}
+
+QList<engine::Node*> BaseLessonController::goats() const {
+  QList<engine::Node*> out;
+  for (const auto& g : _goats) out << (g ? g->node() : nullptr);
+  return out;
+}
+
+void BaseLessonController::setGoats(const QList<engine::Node*>& goats) {
+  for (size_t i = 0; i < _goats.size(); ++i)
+    _goats[i] = i < size_t(goats.size()) && goats[qsizetype(i)]
+                    ? goats[qsizetype(i)]->GetComponent<engine::SkeletonGraphic>()
+                    : nullptr;
+}
+
+Cloud* BaseLessonController::cloud() const { return cloud_; }
+void BaseLessonController::setCloud(Cloud* c) { cloud_ = c; }
+engine::Image* BaseLessonController::bg() const { return bg_; }
+void BaseLessonController::setBg(engine::Image* image) { bg_ = image; }
+
+void BaseLessonController::PassGate(std::function<void()> next) {
+  // The gate guards the grown-ups' pages only while the store reviews the iPhone app.
+  const bool gated = ParentWindow && engine::Application::platform() == QLatin1String(kReviewPlatform) &&
+                     net::GlobalInfo::IsAppVerify();
+  if (gated) hooks.showParentalGate(ParentWindow, std::move(next));
+  else next();
+}
+
+void BaseLessonController::OpenPage(const char* path) {
+  const QString address = net::ServerAddress::PageHead() + QLatin1String(path);
+  if (Public::OpenWebPage.IsSet()) {
+    Public::OpenWebPage(address);
+    return;
+  }
+  const QString error = platform::OsServices::OpenInBrowser(address);
+  if (!error.isEmpty()) platform::Log::Warning(QStringLiteral("page %1: %2").arg(QLatin1String(path), error));
+}
+
+void BaseLessonController::OnSettingClick() {
+  PlayClick();
+  PassGate([] {
+    KeepCourseMap();
+    if (engine::Engine* e = engine::Engine::Instance()) Public::LauncherSettingsSceneName = e->scenes().activeSceneName();
+    LoadingController::LoadAsync(QString::fromLatin1(kParentScene));
+  });
+}
+
+void BaseLessonController::OnActivityClick() {
+  PlayClick();
+  platform::Analytics::Session().Event(QString::fromLatin1(kActivityEvent));
+  platform::Analytics::Events().Event(QString::fromLatin1(kActivityEvent), QString::fromUtf8(kActivityEventText));
+  PassGate([] { OpenPage(kActivityPage); });
+}
+
+void BaseLessonController::LauncherCustomer() {
+  PlayClick();
+  PassGate([] { OpenPage(kCustomerPage); });
+}
+
+void BaseLessonController::OnCardClick() {
+  if (!pyCardTransform_) return;
+  if (!cardPanelWired_) {
+    cardPanelWired_ = true;
+    QPointer<BaseLessonController> self(this);
+    hooks.addCardPanelListener(pyCardTransform_, [self](bool shown) {
+      if (self) self->OnCardPanelActive(shown);
+    });
+  }
+  pyCardTransform_->SetActive(true);
+  // The records the class list read are the held ones; before any list came, the panel reads its own.
+  const StudyRecords* records = &list_->records();
+  if (records->isEmpty()) {
+    if (!cardRecords_) cardRecords_ = ReadStudyRecords(UserPrefs::UserId());
+    records = &*cardRecords_;
+  }
+  hooks.refreshCardPanel(pyCardTransform_, ComputeUnlockPosition(records, list_->code()));
+}
+
+void BaseLessonController::OnCardPanelActive(bool shown) {
+  SoundManager* sound = SoundManager::Instance();
+  if (!sound) return;
+  if (shown) {
+    engine::AudioSource* music = sound->BgmAudio();
+    _isBgPlaying = music && music->isPlaying();
+    if (_isBgPlaying) sound->StopBgm(0);
+  } else if (_isBgPlaying) {
+    PlayStageMusic();
+  }
+}
+
+engine::Routine BaseLessonController::GoatMove(int i) {
+  QPointer<engine::SkeletonGraphic> goat = _goats[size_t(i)];
+  if (!goat) co_return;
+  engine::Node* n = goat->node();
+  engine::Button* button = n->GetComponent<engine::Button>();
+  const float home = kGoatHome[size_t(i)], away = kGoatHome[size_t(1 - i)];
+  if (button) button->setInteractable(false);
+  PlayFigure(goat, kGoatWalk, true);
+  engine::TweenPtr out = engine::DOLocalMoveX(n, away, kGoatSpeed)->SetSpeedBased()->SetEase(QEasingCurve::Linear);
+  co_await out;
+  engine::TrackEntryPtr graze = PlayFigure(goat, kGoatGraze, false);
+  co_await std::make_shared<engine::WaitForTrackComplete>(graze);
+  engine::TrackEntryPtr rest = PlayFigure(goat, kGoatRest, false);
+  co_await std::make_shared<engine::WaitForTrackComplete>(rest);
+  PlayFigure(goat, kGoatWalk, true);
+  ToggleMirror(n);
+  engine::TweenPtr back = engine::DOLocalMoveX(n, home, kGoatSpeed)->SetSpeedBased()->SetEase(QEasingCurve::Linear);
+  co_await back;
+  engine::TrackEntryPtr graze2 = PlayFigure(goat, kGoatGraze, false);
+  co_await std::make_shared<engine::WaitForTrackComplete>(graze2);
+  PlayFigure(goat, kGoatRest, true);
+  ToggleMirror(n);
+  if (button) button->setInteractable(true);
+}
+
+void BaseLessonController::OnDisable() {
+  for (size_t i = 0; i < _goats.size(); ++i) {
+    engine::SkeletonGraphic* goat = _goats[i];
+    if (!goatStarted_[i] || !goat) continue;
+    StopRoutine(corBtn[i]);
+    engine::Node* n = goat->node();
+    engine::DOTween::Kill(n);
+    const engine::Vec3 at = n->localPosition();
+    n->setLocalPosition({kGoatHome[i], at.y, at.z});
+    MirrorFigure(n, i == 1);
+    PlayFigure(goat, kGoatRest, true);
+    if (auto* button = n->GetComponent<engine::Button>()) button->setInteractable(true);
+  }
 }
 
 }  // namespace maps

@@ -90,7 +90,7 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   ASSERT_TRUE(Orange(Now(kIslandLabel)));
 
   Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
-  const QColor mapSky(0xBF, 0xEA, 0xFF);
+  const QColor mapSky(0x4F, 0xB8, 0xFF);  // the top of the map's day sky
   ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == mapSky; }));
   // The first lesson is in the list with its address: a node waiting for its download.
   const QColor notInstalled(0x8C, 0x8C, 0x8C), installed(Qt::white);

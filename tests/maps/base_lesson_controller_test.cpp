@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "engine/core/resources.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -132,6 +133,18 @@ TEST_F(BaseLessonControllerTest, TheReturningDuplicateHandsOverToTheKeptControll
   BaseLessonController::DestroyKept();
   Frames(1);
   EXPECT_EQ(BaseLessonController::Live(), nullptr);
+}
+
+TEST_F(BaseLessonControllerTest, AMissingLockVoiceLeavesTheClipEmptyAndTheNextTapAsksAgain) {
+  // This assets folder has no voices.
+  first_->PlayLockAudio();
+  ASSERT_TRUE(FramesUntil([] { return engine::Resources::pendingCount() == 0; }));
+  Frames(1);
+  EXPECT_EQ(first_->lockAudioClip(), nullptr);
+  EXPECT_EQ(first_->lockSource(), nullptr);
+  first_->PlayLockAudio();
+  EXPECT_EQ(engine::Resources::pendingCount(), 1) << "loaded again";
+  ASSERT_TRUE(FramesUntil([] { return engine::Resources::pendingCount() == 0; }));
 }
 
 }  // namespace

@@ -32,12 +32,14 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
-    // The drawings the build renders.
-    const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Maps"));
-    for (const QFileInfo& png : art.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
-      QFile file(png.filePath());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      WriteDocument(QStringLiteral("Maps/") + png.fileName(), file.readAll());
+    // The drawings the build renders, and the figures made of them.
+    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"}}) {
+      const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QLatin1String(folder));
+      for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
+        QFile file(found.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        WriteDocument(QLatin1String(folder) + QLatin1Char('/') + found.fileName(), file.readAll());
+      }
     }
     // The menu's figures.
     const QDir figures(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Anim/Home"));
@@ -89,7 +91,8 @@ TEST_F(MapScenesTest, ThePinyinMapRegistersAllItsNodesAndShowsEachStage) {
   for (int stage : {0, 1, 2}) {
     live->SwitchStage(stage);
     Frames(1);
-    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1080, 1920, "tall"}}) {
+    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1440, 1080, "narrow"},
+                                      std::tuple{2400, 1080, "wider"}, std::tuple{1080, 1920, "tall"}}) {
       const QImage img = Shot(w, h, QStringLiteral("lesson-stage%1-%2").arg(stage).arg(shape));
       EXPECT_FALSE(img.isNull());
     }
