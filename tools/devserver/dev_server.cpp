@@ -295,10 +295,27 @@ struct DevServer::Impl {
         res.set_content("expected a JSON object of settings", "text/plain");
         return;
       }
+      if (const std::string why = SettingsError(j); !why.empty()) {
+        res.status = 400;
+        res.set_content(why, "text/plain");
+        return;
+      }
       std::lock_guard lock(storeMutex);
       for (const auto& [key, value] : j.items()) store->PutSetting(key, value);
       res.set_content("{}", kJsonType);
     });
+  }
+
+  // The settings whose shape the answers depend on are checked before any is stored, so a
+  // mistyped request changes nothing.
+  static std::string SettingsError(const Json& settings) {
+    if (auto it = settings.find("defaultSubjects"); it != settings.end()) {
+      const bool codes = it->is_array() && std::all_of(it->begin(), it->end(), [](const Json& code) {
+        return code.is_string() && code.get_ref<const std::string&>().size() == 2;
+      });
+      if (!codes) return "defaultSubjects: expected an array of two-letter subject codes, such as [\"PY\", \"RZ\"]";
+    }
+    return {};
   }
 
   // ---- files ----

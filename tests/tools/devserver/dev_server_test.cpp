@@ -311,6 +311,20 @@ TEST_F(DevServerTest, UploadedProgressAndCoinsComeBack) {
   EXPECT_EQ(PostAndMap<net::Response>("das/uploadClassStudyLog", log).result, 1);
 }
 
+TEST_F(DevServerTest, ASubjectSettingOfTheWrongShapeIsRefusedAndChangesNothing) {
+  for (const char* body : {R"({"appVersion": {"appVersion": 3}, "defaultSubjects": "PY@RZ"})",
+                           R"({"defaultSubjects": ["PY", 5]})", R"({"defaultSubjects": ["PINYIN"]})"}) {
+    httplib::Result res = client_->Post("/__control/settings", body, "application/json");
+    ASSERT_TRUE(res) << body;
+    EXPECT_EQ(res->status, 400) << body;
+    EXPECT_NE(res->body.find("defaultSubjects"), std::string::npos) << body;
+  }
+  FormFields version;
+  version.Set(QStringLiteral("versions"), QStringLiteral("1"));
+  EXPECT_FALSE(PostAndMap<net::CheckVersionResponse>("common/anon/puxApp/checkAppUpdate", version).info->needUpdate);
+  Control("POST", "settings", R"({"defaultSubjects": ["PY", "RZ"]})");
+}
+
 TEST_F(DevServerTest, SettingsDriveVersionCheckReviewStatusContactsAndNotices) {
   Control("POST", "settings",
           Json{{"appVersion", {{"appVersion", 16}, {"content", "新版本"}, {"fullUrl", "https://x.example/app"}}},
