@@ -105,7 +105,8 @@ void WireShell() {
     const QString error = platform::OsServices::OpenInBrowser(address);
     if (error.isEmpty()) return;
     qWarning().noquote() << "web page" << page << "not opened:" << error;
-    Public::ShowToast(QString::fromUtf8(Agreement::kBrowserFailedText) + address);
+    // The address is too long for a toast; the dialog keeps it on screen until it is read.
+    Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
   });
   tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
   tokens += LoadingController::Lessons.lessonJson.Set(
