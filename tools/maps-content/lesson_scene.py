@@ -146,15 +146,15 @@ def stage_pages(stage):
 def goats():
     # Goat 1 starts mirrored at the right end of their walk, facing goat 0.
     return {"name": "Goats", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, 110], "children": [
-        centred("Goat1", [-350, 0], [240, 170], [figure("map_goat", "daiji"), {"type": "Button"}]),
-        centred("Goat2", [400, -20], [240, 170], [figure("map_goat", "daiji"), {"type": "Button"}], scale=[-1, 1, 1]),
+        centred("Goat1", [-350, 0], [240, 170], [figure("map_goat", "daiji"), {"type": "Button", "transition": "None"}]),
+        centred("Goat2", [400, -20], [240, 170], [figure("map_goat", "daiji"), {"type": "Button", "transition": "None"}], scale=[-1, 1, 1]),
     ]}
 
 
 def mummy():
     # Its walk runs from the right edge of its page to 3000 units left of it.
     return {"name": "Mummy", "anchorMin": [1, 0], "anchorMax": [1, 0], "position": [-1050, 150], "size": [160, 240],
-            "components": [figure("map_mummy", "idle"), {"type": "Button"}]}
+            "components": [figure("map_mummy", "idle"), {"type": "Button", "transition": "None"}]}
 
 
 def backdrop():
