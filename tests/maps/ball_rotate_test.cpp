@@ -4,7 +4,6 @@
 // are the shipped clips on the silent audio backend.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include "engine/core/application.h"
 #include "engine/core/resources.h"
@@ -25,7 +24,7 @@
 #include "maps/subject_wheel.h"
 #include "platform/prefs.h"
 #include "shell/user_prefs.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/maps/shipped_assets_fixture.h"
 
 namespace maps {
 namespace {
@@ -37,30 +36,13 @@ using com::vantrel::pelmora::UserPrefs;
 
 constexpr const char* kMenuButtons[] = {"ActivityButton", "SettingsButton", "Customer", "JuBao"};
 
-class BallRotateTest : public engine::test::EngineTest {
+class BallRotateTest : public test::MenuButtonsTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    platform::Prefs::SetInstanceFile(dir_.filePath("prefs.sqlite"));
+    MenuButtonsTest::SetUp();
     platform::Prefs::Instance().DeleteAll();
     UserPrefs::SetUserId("u1");
     BallRotateC::ResetCurrentIsland();
-    engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
-    sound_ = engine_->CreateNode("SoundManager")->AddComponent<SoundManager>();
-    platform::Analytics::SetSession(&analytics_);
-    platform::Analytics::SetEvents(&analytics_);
-    hooks_ += Public::OpenWebPage.Set([this](const QString& page) { opened_ << page; });
-  }
-  void TearDown() override {
-    hooks_.Clear();
-    EngineTest::TearDown();
-    engine::AudioBackend::SetInstance(nullptr);
-    platform::Analytics::SetSession(nullptr);
-    platform::Analytics::SetEvents(nullptr);
-    engine::Application::setPlatform(QStringLiteral("Linux"));
-    Public::LauncherSettingsSceneName.clear();
   }
   // A fresh engine for the next case of a table.
   void Restart() {
@@ -132,11 +114,6 @@ class BallRotateTest : public engine::test::EngineTest {
     return Island(c, name)->Find(u"content/sign")->activeSelf();
   }
 
-  QTemporaryDir dir_;
-  SoundManager* sound_ = nullptr;
-  platform::AnalyticsRecorder analytics_;
-  platform::HookTokens hooks_;
-  QStringList opened_;
 };
 
 TEST_F(BallRotateTest, OneSubjectStandsAloneAtTheTop) {

@@ -2,7 +2,6 @@
 // idle play at a time, the rocket's launch and rest, the figures' taps and the island's tap.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include "engine/anim/skeleton.h"
 #include "engine/anim/skeleton_graphic.h"
@@ -16,7 +15,7 @@
 #include "platform/prefs.h"
 #include "shell/loading_controller.h"
 #include "shell/sound_manager.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/maps/shipped_assets_fixture.h"
 
 namespace maps {
 namespace {
@@ -24,20 +23,8 @@ namespace {
 using com::vantrel::pelmora::LoadingController;
 using com::vantrel::pelmora::SoundManager;
 
-class IslandsCTest : public engine::test::EngineTest {
+class IslandsCTest : public test::ShippedAssetsTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    platform::Prefs::SetInstanceFile(dir_.filePath("prefs.sqlite"));
-    engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
-    sound_ = engine_->CreateNode("SoundManager")->AddComponent<SoundManager>();
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    engine::AudioBackend::SetInstance(nullptr);
-  }
   // An island with its figures; the rocket, the worm and the spaceman take taps.
   IslandsC* Build(const char* island, const char* lesson, std::initializer_list<const char*> figures) {
     engine::Node* root = engine_->CreateNode(island);
@@ -77,9 +64,6 @@ class IslandsCTest : public engine::test::EngineTest {
     return false;
   }
   void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
-
-  QTemporaryDir dir_;
-  SoundManager* sound_ = nullptr;
 };
 
 TEST_F(IslandsCTest, ThePinyinFiguresRunOneCycleAtATimeAndStopWhenTheIslandGoes) {

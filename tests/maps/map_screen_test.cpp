@@ -3,7 +3,6 @@
 // lead. Sound plays through the silent backend on the manual clock.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/anim/tween.h"
@@ -25,7 +24,7 @@
 #include "shell/shell_components.h"
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/maps/shipped_assets_fixture.h"
 
 namespace maps {
 namespace {
@@ -35,15 +34,10 @@ using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::SoundManager;
 using com::vantrel::pelmora::UserPrefs;
 
-class MapScreenTest : public engine::test::EngineTest {
+class MapScreenTest : public test::MenuButtonsTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
-    engine::Application::setPersistentDataPath(dir_.path());
-    platform::Prefs::SetInstanceFile(dir_.filePath("prefs.sqlite3"));
-    engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
+    MenuButtonsTest::SetUp();
     engine::RegisterEngineComponents();
     com::vantrel::pelmora::RegisterShellComponents();
     RegisterMapComponents();
@@ -51,12 +45,7 @@ class MapScreenTest : public engine::test::EngineTest {
     // The class-list request goes to a closed loopback port: no traffic leaves the machine.
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");
     net::ServerAddress::SetPageHeads("http://127.0.0.1:9/pages/", "http://127.0.0.1:9/pages/");
-    platform::Analytics::SetSession(&analytics_);
-    platform::Analytics::SetEvents(&analytics_);
-    hooks_ += Public::OpenWebPage.Set([this](const QString& url) { opened_ << url; });
-    engine::Node* audio = engine_->CreateNode("SoundManager");
-    sound_ = audio->AddComponent<SoundManager>();
-    engine_->scenes().DontDestroyOnLoad(audio);
+    engine_->scenes().DontDestroyOnLoad(sound_->node());
     ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
     Frames(2);
     live_ = BaseLessonController::Live();
@@ -67,13 +56,7 @@ class MapScreenTest : public engine::test::EngineTest {
   void TearDown() override {
     BaseLessonController::DestroyKept();
     Frames(1);
-    hooks_.Clear();
-    platform::Analytics::SetSession(nullptr);
-    platform::Analytics::SetEvents(nullptr);
-    Public::LauncherSettingsSceneName.clear();
-    engine::Application::setPlatform(QStringLiteral("Linux"));
-    EngineTest::TearDown();
-    engine::AudioBackend::SetInstance(nullptr);
+    MenuButtonsTest::TearDown();
   }
   engine::Node* Find(const char* path) const {
     return engine_->scenes().Find(QStringLiteral("LessonController/Canvas/") + QLatin1String(path));
@@ -95,11 +78,6 @@ class MapScreenTest : public engine::test::EngineTest {
     return entry ? entry->animationName() : QString();
   }
 
-  QTemporaryDir dir_;
-  platform::AnalyticsRecorder analytics_;
-  platform::HookTokens hooks_;
-  QStringList opened_;
-  SoundManager* sound_ = nullptr;
   BaseLessonController* live_ = nullptr;
   engine::Node* content_ = nullptr;
 };

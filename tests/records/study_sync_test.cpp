@@ -60,6 +60,16 @@ class StudySyncTest : public NetClientTest {
     b.chTotalTimes = 1;
     return b;
   }
+  // A play of lesson l00py001's first chapter that earned 3 coins.
+  RecChapterBean CoinPlay(const std::string& uid) {
+    RecChapterBean b;
+    b.uid = uid;
+    b.clsId = "l00py001";
+    b.chId = "ch1";
+    b.playId = "p1";
+    b.chCoin = 3;
+    return b;
+  }
   RecClassBean Study(const std::string& uid, std::int64_t start) {
     RecClassBean b;
     b.uid = uid;
@@ -235,12 +245,7 @@ TEST_F(StudySyncTest, OverlappingCallsSendEachRowOnce) {
   const std::string uid = uid_.toStdString();
   Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
   Db().UpdateClsRec(Study(uid, 1000));
-  RecChapterBean play;
-  play.uid = uid;
-  play.clsId = "l00py001";
-  play.chId = "ch1";
-  play.playId = "p1";
-  play.chCoin = 3;
+  const RecChapterBean play = CoinPlay(uid);
   Db().UpdateChGetCoin(play);
 
   StudyDataManager::SyncStudyData();
@@ -284,12 +289,7 @@ TEST_F(StudySyncTest, WithoutANetworkNothingChangesAndNothingIsShown) {
   const std::string uid = uid_.toStdString();
   Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 10), true);
   Db().UpdateClsRec(Study(uid, 1000));
-  RecChapterBean play;
-  play.uid = uid;
-  play.clsId = "l00py001";
-  play.chId = "ch1";
-  play.playId = "p1";
-  play.chCoin = 3;
+  const RecChapterBean play = CoinPlay(uid);
   Db().UpdateChRec(play);
   Db().UpdateChGetCoin(play);
   reachability_.SetReachable(false);
