@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringList>
 #include <QThread>
 
@@ -124,9 +125,22 @@ class NetClientTest : public DevServerFixture {
     engine_.reset();
     platform::Reachability::SetCurrent(nullptr);
     platform::Analytics::SetEvents(nullptr);
+    // The transfers aborted with their owners end on Qt's network thread; wait for them, so that
+    // none is still running when the process exits (Qt then leaks its half-closed connection).
+    const auto managers = QCoreApplication::instance()->findChildren<QNetworkAccessManager*>();
+    QElapsedTimer waited;
+    waited.start();
+    auto transfers = [&] {
+      qsizetype n = 0;
+      for (auto* manager : managers) n += manager->findChildren<QNetworkReply*>().size();
+      return n;
+    };
+    while (transfers() > 0 && waited.elapsed() < 2000) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     // Idle keep-alive connections would hold the server's shutdown until they time out.
-    for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>())
-      manager->clearConnectionCache();
+    for (auto* manager : managers) manager->clearConnectionCache();
     QCoreApplication::processEvents();
     DevServerFixture::TearDown();
   }
