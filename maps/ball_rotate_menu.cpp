@@ -1,12 +1,12 @@
 // The main menu's buttons: the four launchers of the menu group and the edu islands.
 #include <functional>
 
-#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_manager.h"
 #include "engine/ui/selectable.h"
 #include "maps/ball_rotate.h"
+#include "maps/parental_gate.h"
 #include "net/global_info.h"
 #include "platform/analytics.h"
 #include "platform/prefs.h"
@@ -22,29 +22,16 @@ using com::vantrel::pelmora::SoundManager;
 
 namespace {
 
-// Only an iPhone build under store review keeps parent-facing pages behind the gate.
-bool GateFirst() {
-  return engine::Application::platform() == QLatin1String("iPhone") && net::GlobalInfo::IsAppVerify();
-}
-
-void AfterGate(std::function<void()> step) {
-  if (!GateFirst()) {
-    step();
-    return;
-  }
-  BallRotateC::hooks.parentalGate([step = std::move(step)](bool answered) {
-    if (answered) step();
-  });
-}
-
 void Click() {
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
 }
 
 engine::Node* MenuNode(const char* name) {
   engine::Engine* e = engine::Engine::Instance();
-  return e ? e->scenes().Find(QStringLiteral("Canvas/MenuGroup/") + QLatin1String(name)) : nullptr;
+  return e ? e->scenes().FindIncludingInactive(QStringLiteral("Canvas/MenuGroup/") + QLatin1String(name)) : nullptr;
 }
+
+void AfterGate(std::function<void()> step) { ParentalGate::Then(MenuNode("ParentWindow"), std::move(step)); }
 
 }  // namespace
 

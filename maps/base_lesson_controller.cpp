@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "engine/anim/tween.h"
-#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -12,11 +11,9 @@
 #include "engine/media/audio_source.h"
 #include "engine/ui/scroll_rect.h"
 #include "maps/l_button.h"
-#include "net/global_info.h"
+#include "maps/parental_gate.h"
 #include "net/server_address.h"
 #include "platform/analytics.h"
-#include "platform/log.h"
-#include "platform/os_services.h"
 #include "platform/prefs.h"
 #include "shell/loading_controller.h"
 #include "shell/public.h"
@@ -47,7 +44,6 @@ const Stage kStages[] = {
 const QString kGoatWalk = QStringLiteral("zoulu");
 const QString kGoatGraze = QStringLiteral("chicao");
 const QString kGoatRest = QStringLiteral("daiji");
-constexpr char kReviewPlatform[] = "iPhone";
 
 engine::Button* ButtonOf(engine::Node* n) {
   if (!n) return nullptr;
@@ -292,21 +288,13 @@ engine::Image* BaseLessonController::bg() const { return bg_; }
 void BaseLessonController::setBg(engine::Image* image) { bg_ = image; }
 
 void BaseLessonController::PassGate(std::function<void()> next) {
-  // The gate guards the grown-ups' pages only while the store reviews the iPhone app.
-  const bool gated = ParentWindow && engine::Application::platform() == QLatin1String(kReviewPlatform) &&
-                     net::GlobalInfo::IsAppVerify();
-  if (gated) hooks.showParentalGate(ParentWindow, std::move(next));
+  // A map without a gate panel goes on at once.
+  if (ParentWindow) ParentalGate::Then(ParentWindow, std::move(next));
   else next();
 }
 
 void BaseLessonController::OpenPage(const char* path) {
-  const QString address = net::ServerAddress::PageHead() + QLatin1String(path);
-  if (Public::OpenWebPage.IsSet()) {
-    Public::OpenWebPage(address);
-    return;
-  }
-  const QString error = platform::OsServices::OpenInBrowser(address);
-  if (!error.isEmpty()) platform::Log::Warning(QStringLiteral("page %1: %2").arg(QLatin1String(path), error));
+  Public::OpenWebPage(net::ServerAddress::PageAddress(QLatin1String(path)));
 }
 
 void BaseLessonController::OnSettingClick() {

@@ -47,8 +47,6 @@ class BaseLessonController : public engine::Component {
  public:
   // Calls into subsystems that come later than the map. Each one does nothing while unset.
   struct Hooks {
-    // Shows the parental gate on `gate`; `passed` runs only once a grown-up has passed it.
-    platform::Hook<void(engine::Node* gate, std::function<void()> passed)> showParentalGate;
     // The card panel on `panel`: tells `onActive` true when it shows and false when it hides.
     platform::Hook<void(engine::Node* panel, std::function<void(bool shown)> onActive)> addCardPanelListener;
     // Lights the panel's cards up to the unlock position.

@@ -13,9 +13,6 @@ struct HomeHooks {
   platform::Hook<void(int actionId, std::function<bool()> couldShow)> showNotice;
   // Whether an in-app web page is open over the screen.
   platform::Hook<bool()> webPageVisible;
-  // The parental gate: `done` gets true once a grown-up has answered and the gate has closed,
-  // false for a wrong answer (the gate stays open) and for the close button.
-  platform::Hook<void(std::function<void(bool answered)> done)> parentalGate;
   // Makes the literacy map forget where it was left, so that it opens at the next lesson.
   platform::Hook<void()> freshLiteracyVisit;
   // Hands over to the edu runtime; the preference "prefs_Lesson" names the subject.

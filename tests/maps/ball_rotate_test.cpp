@@ -24,6 +24,7 @@
 #include "maps/subject_wheel.h"
 #include "platform/prefs.h"
 #include "shell/user_prefs.h"
+#include "maps/parental_gate.h"
 #include "tests/maps/shipped_assets_fixture.h"
 
 namespace maps {
@@ -204,7 +205,7 @@ TEST_F(BallRotateTest, StoreReviewGatesTheMenuHidesTheCustomerServiceAndStopsThe
     engine::Application::setPlatform(QString::fromLatin1(c.platform));
     net::GlobalInfo::IsAppVerify(c.review);
     std::vector<std::function<void(bool)>> gates;
-    hooks_ += BallRotateC::hooks.parentalGate.Set([&gates](std::function<void(bool)> done) { gates.push_back(done); });
+    hooks_ += ParentalGate::show.Set([&gates](engine::Node*, std::function<void(bool)> done) { gates.push_back(done); });
     opened_.clear();
 
     engine::Node* reviewHidden = engine_->CreateNode("HiddenInReview");

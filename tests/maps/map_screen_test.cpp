@@ -24,6 +24,7 @@
 #include "shell/shell_components.h"
 #include "shell/sound_manager.h"
 #include "shell/user_prefs.h"
+#include "maps/parental_gate.h"
 #include "tests/maps/shipped_assets_fixture.h"
 
 namespace maps {
@@ -259,10 +260,10 @@ TEST_F(MapScreenTest, TheCardPanelPausesTheMusicThatPlaysAndLeavesSilenceSilent)
 
 TEST_F(MapScreenTest, ThePageButtonsCountTheActivityTapAndOpenTheirPagesPastTheGate) {
   int gates = 0;
-  std::function<void()> pass;
-  hooks_ += BaseLessonController::hooks.showParentalGate.Set([&](engine::Node*, std::function<void()> passed) {
+  std::function<void(bool)> pass;
+  hooks_ += ParentalGate::show.Set([&](engine::Node*, std::function<void(bool)> done) {
     ++gates;
-    pass = std::move(passed);
+    pass = std::move(done);
   });
   ButtonAt("ActivityButton")->Press();
   ButtonAt("CustomerButton")->Press();
@@ -285,7 +286,7 @@ TEST_F(MapScreenTest, ThePageButtonsCountTheActivityTapAndOpenTheirPagesPastTheG
   ButtonAt("CustomerButton")->Press();
   EXPECT_EQ(gates, 1);
   EXPECT_TRUE(opened_.isEmpty()) << "a gate not passed leaves the map as it is";
-  pass();
+  pass(true);
   EXPECT_EQ(opened_, QStringList({"http://127.0.0.1:9/pages/cs/index.html"}));
   live_->setParentWindow(nullptr);
 }
