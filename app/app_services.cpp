@@ -167,4 +167,10 @@ bool WireServices(Options& options, QString& error) {
   return true;
 }
 
+void CloseServices() {
+  com::vantrel::pelmora::DataBase::DBUtil::Dispose();
+  platform::Prefs::CloseInstance();
+  Tokens().Clear();
+}
+
 }  // namespace app

@@ -10,4 +10,8 @@ namespace app {
 // False, with the reason in `error`, when an option cannot be used.
 bool WireServices(Options& options, QString& error);
 
+// Saves and closes what the services keep open for the app's life (the preferences and the study
+// database), once the app has ended. Safe to call when `WireServices` never ran.
+void CloseServices();
+
 }  // namespace app

@@ -11,8 +11,11 @@
 #include "engine/core/engine.h"
 #include "engine/media/media_types.h"
 #include "engine/ui/engine_components.h"
+#include "platform/process_end.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   // Everything that can refuse a start is checked before the application object, so a mistake
   // is reported on the terminal and never needs a display.
   QGuiApplication::setApplicationName(QStringLiteral("pelmora"));
@@ -63,4 +66,13 @@ int main(int argc, char** argv) {
   });
   if (!shell.Start()) return 1;
   return qapp.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+  // Everything of the app's own has been torn down inside Run.
+  app::CloseServices();
+  platform::EndProcess(code);
 }

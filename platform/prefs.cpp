@@ -106,6 +106,8 @@ void Prefs::SetInstanceFile(const QString& filePath) {
   }
 }
 
+void Prefs::CloseInstance() { InstanceHolder().reset(); }
+
 QString Prefs::InstanceFile() {
   if (!InstancePath().isEmpty()) return InstancePath();
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite3");

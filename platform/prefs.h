@@ -37,6 +37,8 @@ class Prefs {
   // Chooses the file of the app's store; an instance already open is saved and reopened there.
   static void SetInstanceFile(const QString& filePath);
   static QString InstanceFile();
+  // Saves and closes the app's store, if it is open; a later `Instance()` opens it again.
+  static void CloseInstance();
 
   // A key stored with another type reads as the default.
   QString GetString(const QString& key, const QString& defaultValue = {}) const;

@@ -2,6 +2,8 @@
 // headless unless the environment says otherwise.
 #include <gtest/gtest.h>
 
+#include "platform/process_end.h"
+
 #ifdef PELMORA_TEST_GUI
 #include <QGuiApplication>
 using TestApp = QGuiApplication;
@@ -13,6 +15,10 @@ using TestApp = QCoreApplication;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  TestApp app(argc, argv);
-  return RUN_ALL_TESTS();
+  int code = 0;
+  {
+    TestApp app(argc, argv);
+    code = RUN_ALL_TESTS();
+  }
+  platform::EndProcess(code);
 }
