@@ -188,25 +188,9 @@ void BaseLessonController::SwitchStage(int stage) {
 
 void BaseLessonController::AnimationButton(engine::Node* transform) {
   if (!transform) return;
-  // One endless tween through the four steps: a looping sequence of tweens on one target would
-  // put each step back at its start value when it restarts.
-  QPointer<engine::Node> target(transform);
-  auto phase = std::make_shared<float>(0);
-  const int steps = int(kPulseScales.size());
-  auto pulse = [phase, target, steps](float p) {
-    *phase = p;
-    if (!target) return;
-    const int step = std::clamp(int(p), 0, steps - 1);
-    const float from = step == 0 ? kPulseScales[size_t(steps - 1)] : kPulseScales[size_t(step - 1)];
-    const float to = kPulseScales[size_t(step)];
-    const float eased = float(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(std::clamp(p - step, 0.f, 1.f)));
-    const float scale = from + (to - from) * eased;
-    target->setLocalScale({scale, scale, 1});
-  };
-  engine::DOTween::To([phase] { return *phase; }, pulse, float(steps), kPulseStep * float(steps))
-      ->SetEase(QEasingCurve::Linear)
-      ->SetLoops(-1)
-      ->SetTarget(transform);
+  auto pulse = engine::DOTween::Sequence();
+  for (float scale : kPulseScales) pulse->Append(engine::DOScale(transform, scale, kPulseStep));
+  pulse->SetLoops(-1)->SetTarget(transform);
 }
 
 void BaseLessonController::PlayStageMusic() const {

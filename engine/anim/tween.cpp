@@ -319,7 +319,10 @@ void Sequence::Render(double local, bool forward) {
     Tween& t = *c.tween;
     const double at = local - c.start;
     if (forward ? c.done : (!t.started_ || at >= t.Length())) continue;
-    if (at < 0 && !t.started_) continue;
+    // A step still ahead leaves the value alone going forward: after a restart it has been sent
+    // back already, and rendering it at its start would hold the value against the steps before
+    // it. Going backward it is put back at its start, the earlier steps then taking over.
+    if (at < 0 && (forward || !t.started_)) continue;
     if (t.TargetGone()) {
       c.done = true;
       t.killed_ = true;

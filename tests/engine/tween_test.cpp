@@ -194,6 +194,21 @@ TEST_F(TweenTest, LoopingSequenceRestartsFromItsStartValues) {
   EXPECT_FALSE(seq->IsActive());
 }
 
+TEST_F(TweenTest, ALoopingSequenceOnOneValueReplaysItsStepsInOrder) {
+  // A pulse: out and back on the same value. Once the timeline restarts, the step still ahead
+  // must not hold the value at its own start while the first step plays.
+  node->setAnchoredPosition({0, 0});
+  auto seq = DOTween::Sequence();
+  seq->Append(DOAnchorPosX(node, 10, 1.f)->SetEase(QEasingCurve::Linear))
+      ->Append(DOAnchorPosX(node, 0, 1.f)->SetEase(QEasingCurve::Linear))
+      ->SetLoops(-1);
+  const float expected[] = {5, 10, 5, 0, 5, 10, 5, 0, 5};  // every half second
+  for (float x : expected) {
+    Frames(2, 0.25f);
+    EXPECT_FLOAT_EQ(node->anchoredPosition().x, x) << "at " << Time::time();
+  }
+}
+
 TEST_F(TweenTest, RotationTakesTheShortWay) {
   node->setLocalRotation(350);
   DOLocalRotate(node, 10, 1.f)->SetEase(QEasingCurve::Linear);
