@@ -119,6 +119,8 @@ void Login2Controller::OnKeyLogin() {
     }
     Wait(QStringLiteral("快速登录中..."));
     HostCallbacks::OnTokenCallbackAction.Set(this, [self = QPointer(this)](const QString& text) {
+      // One request, one answer: a repeated answer must not trade the token again.
+      HostCallbacks::OnTokenCallbackAction.Clear();
       if (!self) return;
       const net::TokenAnswer answer = net::ReadTokenAnswer(text);
       if (answer.kind == net::TokenAnswer::Failed) {
@@ -141,6 +143,7 @@ void Login2Controller::OnKeyLogin() {
   if (IsIPhone()) {
     Wait(QStringLiteral("快速登录中..."));
     HostCallbacks::OnCheckGetewayResultAction.Set(this, [self = QPointer(this)](const QString& text) {
+      HostCallbacks::OnCheckGetewayResultAction.Clear();
       if (!self) return;
       if (text != QLatin1String("1")) {
         self->Launcher(self->InputPhoneDialog);
@@ -148,6 +151,7 @@ void Login2Controller::OnKeyLogin() {
         return;
       }
       HostCallbacks::OnLoginTokenWithControllerAction.Set(self, [self](const QString& answer) {
+        HostCallbacks::OnLoginTokenWithControllerAction.Clear();
         if (!self) return;
         self->HideWait();
         const auto json = net::HostJson(answer);
@@ -191,6 +195,7 @@ void Login2Controller::OnNext() {
     return;
   }
   HostCallbacks::OnTokenCallbackAction.Set(this, [self = QPointer(this)](const QString& text) {
+    HostCallbacks::OnTokenCallbackAction.Clear();
     if (!self) return;
     if (text.contains(QLatin1Char('#'))) {
       self->SendVCodeAndGotoVCodeDialog();

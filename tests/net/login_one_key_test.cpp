@@ -135,6 +135,10 @@ TEST_F(OneKeyLoginTest, TheOperatorVouchesForTheNumberAndTheParentIsSignedIn) {
   EXPECT_EQ(Events("onkey_login_ok")[0].client, platform::AnalyticsRecorder::Record::Client::Session);
   EXPECT_EQ(Events("onkey_login_ok")[0].attributes, (platform::AnalyticsAttributes{{QStringLiteral("uid"), uid}}));
   EXPECT_EQ(Events("onkey_login_ok")[1].description, QStringLiteral("快速登录成功"));
+  // The host answers once a request; the same answer again trades nothing.
+  HostSays("OnTokenCallback", QStringLiteral("devkey:13800138123"));
+  PumpFor(300);
+  EXPECT_EQ(Posts(kTokenExchange), 1);
 
   W<engine::Button>(c, "InfoSaveButton")->Press();
   ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
