@@ -321,6 +321,20 @@ TEST_F(LoginScreenTest, StartPressedBeforeThePreloadBeganIsCarriedOut) {
   ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
 }
 
+TEST_F(LoginScreenTest, TheHeldHomeOfASignInScreenThatIsGoneBlocksNoLaterLoadOfHome) {
+  ASSERT_TRUE(Open());
+  // Long enough for its load of "Home" to be built and held.
+  PumpFor(500);
+  // The screen goes (a forced sign-out opens it anew), and with it what it held.
+  ASSERT_TRUE(Open());
+  PumpFor(200);
+  auto home = engine_->scenes().LoadSceneAsync(QStringLiteral("Home"));
+  ASSERT_TRUE(Pump([&] { return home->isDone(); })) << home->progress();
+  EXPECT_EQ(home->error(), QString());
+  EXPECT_EQ(engine_->scenes().activeSceneName(), QStringLiteral("Home"));
+  EXPECT_EQ(engine_->scenes().sceneCount(), 1);
+}
+
 TEST_F(LoginScreenTest, WithoutConsentStartAsksForItAndOkGoesOn) {
   platform::Prefs::Instance().SetInt(QLatin1String(Login2Controller::kConsentKey), 0);
   Login2Controller* c = Open();
