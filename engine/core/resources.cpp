@@ -56,11 +56,36 @@ std::shared_ptr<void> DecodeImage(const QString& file, QString& error) {
     error = reader.errorString();
     return {};
   }
-  // The scene graph uploads premultiplied pixels; converting here keeps that work off the main thread.
+  // The scene graph uploads premultiplied pixels; converting here keeps that work off the main thread,
+  // and so does measuring the transparent border, which the renderer then leaves out.
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return std::make_shared<Texture>(std::move(image));
+  const QRect content = Texture::MeasureContent(image);
+  return std::make_shared<Texture>(std::move(image), content);
 }
+
+}  // namespace
+
+QRect Texture::MeasureContent(const QImage& premultiplied, int margin) {
+  const int w = premultiplied.width(), h = premultiplied.height();
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+    int x = 0;
+    while (x < w && qAlpha(line[x]) == 0) ++x;
+    if (x == w) continue;
+    int last = w - 1;
+    while (qAlpha(line[last]) == 0) --last;
+    left = std::min(left, x);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-margin, -margin, margin, margin).intersected(premultiplied.rect());
+}
+
+namespace {
 
 bool ReadAll(const QString& file, QByteArray& bytes, QString& error) {
   QFile f(file);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+#include <optional>
 #include <vector>
 
 #include "engine/core/async_operation.h"
@@ -32,15 +33,26 @@ namespace engine {
 class Texture {
  public:
   explicit Texture(QImage image) : image_(std::move(image)) {}
+  // `content`: where the image has pixels that are not fully transparent (see contentRect).
+  Texture(QImage image, QRect content) : image_(std::move(image)), content_(content) {}
   const QImage& image() const { return image_; }
+  // The part of the image a renderer must draw: the rest is fully transparent. The whole image
+  // when nobody measured it (pictures drawn at run time).
+  QRect contentRect() const { return content_.value_or(image_.rect()); }
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
   QSize size() const { return image_.size(); }
   // Identifies the pixels, so a renderer can share one upload between users of this texture.
   qint64 cacheKey() const { return image_.cacheKey(); }
 
+  // The smallest rectangle around the pixels that are not fully transparent, grown by `margin`
+  // pixels (within the image) so that smooth scaling still fades out into transparency at its
+  // edges. Empty for an image that is fully transparent.
+  static QRect MeasureContent(const QImage& premultiplied, int margin = 2);
+
  private:
   QImage image_;
+  std::optional<QRect> content_;
 };
 
 // A text or binary file.

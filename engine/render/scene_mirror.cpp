@@ -413,6 +413,16 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
             }
           }
         }
+        if (picture && source.width() > 0 && source.height() > 0) {
+          // The picture's transparent border is left out: only the part with pixels is drawn, at
+          // the place the whole source would have put it.
+          const QRectF kept = source.intersected(QRectF(picture->contentRect()));
+          const qreal sx = target.width() / source.width(), sy = target.height() / source.height();
+          target = kept.isEmpty() ? QRectF(target.topLeft(), QSizeF(0, 0))
+                                  : QRectF(target.x() + (kept.x() - source.x()) * sx, target.y() + (kept.y() - source.y()) * sy,
+                                           kept.width() * sx, kept.height() * sy);
+          if (!kept.isEmpty()) source = kept;
+        }
         node->setRect(target);
         node->setSourceRect(source);
         m.textureKey = tex->comparisonKey();

@@ -1,6 +1,12 @@
 // A scene rendered through the real view shows what its document says.
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/resources.h"
+#include "engine/ui/graphic.h"
 #include "view_fixture.h"
 
 namespace engine::test {
@@ -69,6 +75,66 @@ TEST_F(ScreenshotTest, DrawsChineseTextImagesButtonsAndClipsMaskedScrollViews) {
   EXPECT_EQ(rgb(-250, -200), QColor(255, 255, 0));  // inside the view, left of the item: the view
   EXPECT_EQ(rgb(400, -200), QColor(255, 255, 255)); // right of the view: the item is cut off
   EXPECT_EQ(rgb(0, -350), QColor(255, 255, 255));
+}
+
+TEST_F(ScreenshotTest, APicturesTransparentBorderIsLeftOutWithoutChangingAPixel) {
+  // A picture mostly border: a ring and a dot off centre, with a soft edge.
+  QImage picture(240, 160, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(230, 60, 90), 9));
+    p.drawEllipse(QRectF(120, 30, 80, 70));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 120, 230, 160));
+    p.drawEllipse(QRectF(150, 55, 22, 22));
+  }
+  const QRect content = Texture::MeasureContent(picture);
+  // The ring's pen reaches 4.5 px past its ellipse, and 2 px of margin come on top.
+  EXPECT_TRUE(QRect(111, 21, 98, 88).contains(content));
+  EXPECT_TRUE(content.contains(QRect(116, 26, 88, 78)));
+  QImage empty(8, 8, QImage::Format_ARGB32_Premultiplied);
+  empty.fill(Qt::transparent);
+  EXPECT_TRUE(Texture::MeasureContent(empty).isEmpty());
+  QImage dot = empty;
+  dot.setPixel(0, 7, qRgba(255, 255, 255, 255));
+  EXPECT_EQ(Texture::MeasureContent(dot), QRect(0, 5, 3, 3));  // the margin stays inside
+
+  Open("Trim", R"({ "nodes": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+      { "name": "Back", "size": [1920, 1080], "components": [ { "type": "Image", "color": [1, 1, 0.9, 1] } ] },
+      { "name": "Plain", "position": [-450, 100], "size": [600, 400], "rotation": 23, "scale": [0.8, 1.3, 1],
+        "components": [ { "type": "RawImage" } ] },
+      { "name": "Part", "position": [350, -50], "size": [500, 500], "rotation": -40,
+        "components": [ { "type": "RawImage", "uvRect": [0.3, 0.1, 0.6, 0.8], "preserveAspect": true } ] },
+      { "name": "Half", "position": [0, -380], "size": [480, 320],
+        "components": [ { "type": "Image" } ] } ] } ] })");
+  auto* half = engine_->scenes().Find("Canvas/Half")->GetComponent<Image>();
+  half->setType(Image::Filled);
+  half->setFillMethod(Image::Horizontal);
+  half->setFillAmount(0.7f);
+  const auto whole = std::make_shared<Texture>(picture);
+  const auto trimmed = std::make_shared<Texture>(picture, content);
+  auto use = [&](const std::shared_ptr<Texture>& t) {
+    for (const char* name : {"Canvas/Plain", "Canvas/Part"}) engine_->scenes().Find(name)->GetComponent<RawImage>()->setTexture(t);
+    half->setTexture(t);
+    Frames(2);
+    return Grab();
+  };
+  const QImage before = use(whole);
+  const QImage after = use(trimmed);
+  ASSERT_EQ(before.size(), after.size());
+  int differing = 0, worst = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) {
+      const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      worst = std::max(worst, d);
+      differing += d > 2;
+    }
+  EXPECT_EQ(differing, 0) << "worst difference " << worst;
+  // The drawing did put the picture on screen.
+  EXPECT_NE(before.pixel(At(-450, 100).toPoint()), before.pixel(At(-900, 500).toPoint()));
 }
 
 }  // namespace
