@@ -21,8 +21,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <typeindex>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/async_operation.h"
