@@ -334,27 +334,32 @@ void BaseLessonController::OnCardPanelActive(bool shown) {
 }
 
 engine::Routine BaseLessonController::GoatMove(int i) {
+  // The goat is held weakly: after every wait it may be gone, and then the walk simply ends.
   QPointer<engine::SkeletonGraphic> goat = _goats[size_t(i)];
   if (!goat) co_return;
-  engine::Node* n = goat->node();
-  engine::Button* button = n->GetComponent<engine::Button>();
+  QPointer<engine::Button> button = goat->node()->GetComponent<engine::Button>();
   const float home = kGoatHome[size_t(i)], away = kGoatHome[size_t(1 - i)];
+  auto walk = [&goat](float to) {
+    PlayFigure(goat, kGoatWalk, true);
+    return engine::DOLocalMoveX(goat->node(), to, kGoatSpeed)->SetSpeedBased()->SetEase(QEasingCurve::Linear);
+  };
+  auto play = [&goat](const QString& animation) {
+    return std::make_shared<engine::WaitForTrackComplete>(PlayFigure(goat, animation, false));
+  };
   if (button) button->setInteractable(false);
-  PlayFigure(goat, kGoatWalk, true);
-  engine::TweenPtr out = engine::DOLocalMoveX(n, away, kGoatSpeed)->SetSpeedBased()->SetEase(QEasingCurve::Linear);
-  co_await out;
-  engine::TrackEntryPtr graze = PlayFigure(goat, kGoatGraze, false);
-  co_await std::make_shared<engine::WaitForTrackComplete>(graze);
-  engine::TrackEntryPtr rest = PlayFigure(goat, kGoatRest, false);
-  co_await std::make_shared<engine::WaitForTrackComplete>(rest);
-  PlayFigure(goat, kGoatWalk, true);
-  ToggleMirror(n);
-  engine::TweenPtr back = engine::DOLocalMoveX(n, home, kGoatSpeed)->SetSpeedBased()->SetEase(QEasingCurve::Linear);
-  co_await back;
-  engine::TrackEntryPtr graze2 = PlayFigure(goat, kGoatGraze, false);
-  co_await std::make_shared<engine::WaitForTrackComplete>(graze2);
+  co_await walk(away);
+  if (!goat) co_return;
+  co_await play(kGoatGraze);
+  if (!goat) co_return;
+  co_await play(kGoatRest);
+  if (!goat) co_return;
+  ToggleMirror(goat->node());
+  co_await walk(home);
+  if (!goat) co_return;
+  co_await play(kGoatGraze);
+  if (!goat) co_return;
   PlayFigure(goat, kGoatRest, true);
-  ToggleMirror(n);
+  ToggleMirror(goat->node());
   if (button) button->setInteractable(true);
 }
 

@@ -196,6 +196,19 @@ TEST_F(MapScreenTest, GoatsWalkOutGrazeAndComeBackAndHidingTheMapPutsThemBack) {
   EXPECT_FLOAT_EQ(goats[0]->localPosition().x, -350) << "the walk does not go on once shown again";
 }
 
+TEST_F(MapScreenTest, AGoatRemovedMidWalkEndsItsWalkAndTheMapGoesOn) {
+  const QList<engine::Node*> goats = live_->goats();
+  ASSERT_EQ(goats.size(), 2);
+  goats[0]->GetComponent<engine::Button>()->Press();
+  Seconds(1);
+  QPointer<engine::Node> gone = goats[0];
+  engine_->Destroy(goats[0]);
+  Seconds(20);  // longer than the whole walk
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(live_->node()->activeInHierarchy());
+  EXPECT_FLOAT_EQ(goats[1]->localPosition().x, 400);
+}
+
 TEST_F(MapScreenTest, TheLockVoiceLoadsOnTheFirstTapAndPlaysAtOnceAfter) {
   live_->PlayLockAudio();
   live_->PlayLockAudio();  // a second tap while it loads
