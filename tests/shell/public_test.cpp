@@ -141,6 +141,8 @@ TEST_F(ShellTest, BackKeyByScene) {
       EXPECT_EQ(LoadingController::asyncLoadSceneName(), QString::fromUtf8(c.loads));
     }
     EXPECT_EQ(quits_, 0);
+    // The load reads its document on a worker: it must be over before the next case begins.
+    EXPECT_TRUE(LiveFramesUntil([&] { return !engine_->scenes().busy(); }));
     Seconds(3.5f);  // let the countdown run out before the next case
   }
 }
