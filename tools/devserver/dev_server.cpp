@@ -111,6 +111,8 @@ struct Fault {
   std::string description;
   std::string body;
   int stallSeconds = kDefaultStallSeconds;
+  // Held before the fault's answer, so that a reply made now arrives after later ones.
+  int delayMs = 0;
 };
 
 // One API call: its decoded fields, with a few typed readers.
@@ -183,6 +185,10 @@ struct DevServer::Impl {
       if (it != faults.end()) fault = it->second;
     }
     if (!fault) return false;
+    if (fault->delayMs > 0) {
+      std::unique_lock lock(stateMutex);
+      stopSignal.wait_for(lock, std::chrono::milliseconds(fault->delayMs), [&] { return stopping; });
+    }
     const std::string& mode = fault->mode;
     if (mode == "http503") {
       res.status = 503;
@@ -273,6 +279,8 @@ struct DevServer::Impl {
       if (j.contains("body") && j["body"].is_string()) fault.body = j["body"];
       if (j.contains("stallSeconds") && j["stallSeconds"].is_number_integer())
         fault.stallSeconds = std::clamp(j["stallSeconds"].get<int>(), 0, 600);
+      if (j.contains("delayMs") && j["delayMs"].is_number_integer())
+        fault.delayMs = std::clamp(j["delayMs"].get<int>(), 0, 60000);
       std::lock_guard lock(stateMutex);
       if (fault.mode == "none") {
         faults.erase(path);

@@ -9,8 +9,9 @@
 //   GET    records[?path=P]  the recorded requests, oldest first: seq, method, path, fields (ordered
 //                            [key, value] pairs as decoded), body (raw), headers
 //   DELETE records           forget the records
-//   POST   faults            {"path": P, "mode": M, "description": D, "body": B, "stallSeconds": S}; mode "none"
-//                            clears the path's fault
+//   POST   faults            {"path": P, "mode": M, "description": D, "body": B, "stallSeconds": S,
+//                            "delayMs": W}; mode "none" clears the path's fault; W ms are waited
+//                            before the fault's answer
 //   DELETE faults            clear every fault
 //   POST   settings          {key: value, ...} replaces server settings
 // Fault modes: "http503", "stall" (answers after S seconds, default 8, past the client's 5 s),
