@@ -91,7 +91,9 @@ void WireShell() {
     // A database that cannot be opened must not stop the start-up road; the failure is logged
     // where it happens and shown here, and lessons then report their writes as failed.
     try {
-      com::vantrel::pelmora::DataBase::DBUtil::Init(folder, net::HttpUtils::Mode());
+      namespace db = com::vantrel::pelmora::DataBase;
+      db::DBUtil::Init(folder, net::HttpUtils::Mode());
+      if (db::DBUtil::Instance()->CreatedNew()) db::StudyDataManager::ForgetDownloads();
     } catch (const std::exception&) {
       // "Splash" wakes before the shell beside it; the queue runs once the shell is up.
       Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
@@ -127,9 +129,17 @@ void WireShell() {
   tokens += LoadingController::Lessons.setStudyClass.Set([](const QString& classId) {
     if (auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance()) db->ClassId = classId.toStdString();
   });
-  // The pulls that follow a sign-in start in the order registered: the study data's progress
-  // download, the coin total, the subject list.
+  // The requests that follow a sign-in start in the order registered: the study data's progress
+  // download and upload, the coin total, the subject list.
   tokens += UserPrefs::AddTokenStoredHook([] { com::vantrel::pelmora::DataBase::StudyDataManager::GetStudyData(); });
+  // Play that waited on the device while nobody was signed in goes up with the new sign-in.
+  tokens += UserPrefs::AddTokenStoredHook([] {
+    try {
+      com::vantrel::pelmora::DataBase::StudyDataManager::UploadProgress();
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "study data: the upload after the sign-in was not sent:" << e.what();
+    }
+  });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -50,6 +51,8 @@ class Prefs {
   void SetFloat(const QString& key, float value);
 
   bool HasKey(const QString& key) const;
+  // Every stored key, in no particular order.
+  QStringList Keys() const { return values_.keys(); }
   void DeleteKey(const QString& key);
   void DeleteAll();
 

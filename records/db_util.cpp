@@ -259,7 +259,13 @@ void DBUtil::Init(const QString& folder, int mode) {
   RenameLegacyFiles(folder);
   const QString file = folder + "/" + FileName(mode);
   try {
-    g_instance.reset(new DBUtil(folder, OpenStudyFile(folder, file, CreateAndCompleteTables)));
+    bool createdNew = false;
+    // Judged on the file that is finally opened: a damaged one is set aside and this runs again.
+    std::unique_ptr<DBHelper> db = OpenStudyFile(folder, file, [&createdNew](DBHelper& opened) {
+      createdNew = opened.ColumnsOf(UserAction::SCHEDULE_CLASS).empty();
+      CreateAndCompleteTables(opened);
+    });
+    g_instance.reset(new DBUtil(folder, std::move(db), createdNew));
   } catch (const std::exception& e) {
     platform::Log::Error(QString(kOpenFailed) + " " + QString::fromUtf8(e.what()));
     throw DbError(std::string(kOpenFailed) + ": " + e.what());
@@ -272,7 +278,8 @@ void DBUtil::Dispose() {
   g_instance.reset();
 }
 
-DBUtil::DBUtil(const QString& folder, std::unique_ptr<DBHelper> db) : db_(std::move(db)), praise_(folder) {}
+DBUtil::DBUtil(const QString& folder, std::unique_ptr<DBHelper> db, bool createdNew)
+    : db_(std::move(db)), createdNew_(createdNew), praise_(folder) {}
 
 DBUtil::~DBUtil() = default;
 
@@ -574,9 +581,10 @@ UploadView DBUtil::GetRecChapter() { return FullView(UserAction::REC_CHAPTER); }
 UploadView DBUtil::GetRecWrong() { return FullView(UserAction::REC_WRONG); }
 UploadView DBUtil::GetRecGetCoin() { return FullView(UserAction::CHAPTER_GET_COIN); }
 
-void DBUtil::SetSynced(const UploadView& sent, Table table) {
+std::vector<std::int64_t> DBUtil::SetSynced(const UploadView& sent, Table table) {
   if (!(sent.table_ == table)) throw DbError("the rows were not read from " + std::string(table.Name()));
-  if (sent.Empty()) return;
+  std::vector<std::int64_t> marked;
+  if (sent.Empty()) return marked;
   const std::span<const ViewField> fields = FieldsOf(table);
   std::vector<Column> cols{BC::_COUNT};
   for (const ViewField& f : fields) cols.push_back(f.column);
@@ -589,9 +597,12 @@ void DBUtil::SetSynced(const UploadView& sent, Table table) {
     // A row written again since it was read keeps its flag 0 and goes with the next upload.
     const bool unchanged = r.Read() && r.GetInt64(0) == 0 && StillHolds(r, fields, sent.rows_[i]);
     r.Close();
-    if (unchanged) db_->UpdateValues(table, flagCol, synced, byId[0]);
+    if (!unchanged) continue;
+    db_->UpdateValues(table, flagCol, synced, byId[0]);
+    marked.push_back(sent.ids_[i]);
   }
   tx.Commit();
+  return marked;
 }
 
 void DBUtil::DeleteSent(const UploadView& sent, Table table) {
@@ -602,8 +613,12 @@ void DBUtil::DeleteSent(const UploadView& sent, Table table) {
   tx.Commit();
 }
 
-void DBUtil::SetClassSynced(const UploadView& sent) { SetSynced(sent, UserAction::SCHEDULE_CLASS); }
-void DBUtil::SetChapterSynced(const UploadView& sent) { SetSynced(sent, UserAction::SCHEDULE_CHAPTER); }
+std::vector<std::int64_t> DBUtil::SetClassSynced(const UploadView& sent) {
+  return SetSynced(sent, UserAction::SCHEDULE_CLASS);
+}
+std::vector<std::int64_t> DBUtil::SetChapterSynced(const UploadView& sent) {
+  return SetSynced(sent, UserAction::SCHEDULE_CHAPTER);
+}
 void DBUtil::DeleteRecClass(const UploadView& sent) { DeleteSent(sent, UserAction::REC_CLASS); }
 void DBUtil::DeleteRecChapter(const UploadView& sent) { DeleteSent(sent, UserAction::REC_CHAPTER); }
 void DBUtil::DeleteRecWrong(const UploadView& sent) { DeleteSent(sent, UserAction::REC_WRONG); }

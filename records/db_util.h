@@ -60,6 +60,9 @@ class DBUtil {
   static QString FileName(int mode);
 
   DBHelper& Db() { return *db_; }
+  // Whether this run made the progress tables: a first start, or a file that was deleted or set
+  // aside as damaged. Nothing that was known about the earlier file holds for this one.
+  bool CreatedNew() const { return createdNew_; }
   // The class being played; set before a lesson starts.
   std::string ClassId;
   DataBase::AlgorithmOfPraise& AlgorithmOfPraise() { return praise_; }
@@ -99,9 +102,9 @@ class DBUtil {
   UploadView GetRecWrong();
   UploadView GetRecGetCoin();
 
-  // After the server took a view.
-  void SetClassSynced(const UploadView& sent);
-  void SetChapterSynced(const UploadView& sent);
+  // After the server took a view. The answer holds the ids of the rows that were marked.
+  std::vector<std::int64_t> SetClassSynced(const UploadView& sent);
+  std::vector<std::int64_t> SetChapterSynced(const UploadView& sent);
   void DeleteRecClass(const UploadView& sent);
   void DeleteRecChapter(const UploadView& sent);
   void DeleteRecWrong(const UploadView& sent);
@@ -110,14 +113,15 @@ class DBUtil {
   ~DBUtil();
 
  private:
-  DBUtil(const QString& folder, std::unique_ptr<DBHelper> db);
+  DBUtil(const QString& folder, std::unique_ptr<DBHelper> db, bool createdNew);
   // The view of one user's rows waiting for upload, and of every row of a table.
   UploadView UserView(Table table, std::string_view uid);
   UploadView FullView(Table table);
-  void SetSynced(const UploadView& sent, Table table);
+  std::vector<std::int64_t> SetSynced(const UploadView& sent, Table table);
   void DeleteSent(const UploadView& sent, Table table);
 
   std::unique_ptr<DBHelper> db_;
+  bool createdNew_ = false;
   DataBase::AlgorithmOfPraise praise_;
 };
 

@@ -18,84 +18,55 @@ namespace com::vantrel::pelmora::DataBase {
 
 namespace {
 
-using BC = BaseColumns;
-using SCls = UserAction::ScheduleClassColumns;
-using SCh = UserAction::ScheduleChapterColumns;
-
 QString MarkKey(const QString& uid) { return uid + QLatin1String(UserPrefs::kSyncCPStatusSuffix); }
 
-// The subject filter of downloaded progress: literacy and pinyin classes only. Chapter rows are
-// judged by their class id too: the chapter ids the lessons write ("ch" + number) name no
-// subject, so judging them by their own id would drop every chapter the device knows.
-bool TakenClass(const QString& classId) {
-  const QString id = classId.toLower();
-  return id.contains(QLatin1String("sz")) || id.contains(QLatin1String("py"));
-}
+// Rows that uploads marked in step while a download was under way, with the moment each was
+// marked. A download asked for before that moment may carry the server's rows from before the
+// upload, so it must not write over them; the device holds what the server took last.
+class RecentMarks {
+ public:
+  // Taken when a download is sent; the ticket is given back however the download ends.
+  struct Download {
+    std::uint64_t askedAt;
+    std::shared_ptr<void> ticket;
+  };
+  Download Asked() {
+    ++downloads_;
+    return Download{clock_, std::shared_ptr<void>(nullptr, [this](void*) { Ended(); })};
+  }
+  void Marked(Table table, const std::vector<std::int64_t>& ids) {
+    if (downloads_ == 0) return;
+    ++clock_;
+    for (std::int64_t id : ids) at_[{std::string(table.Name()), id}] = clock_;
+  }
+  bool MarkedSince(std::uint64_t askedAt, Table table, std::int64_t id) const {
+    const auto it = at_.find({std::string(table.Name()), id});
+    return it != at_.end() && it->second > askedAt;
+  }
 
-struct LocalRow {
-  std::int64_t id = 0;
-  std::int64_t flag = 0;
+ private:
+  void Ended() {
+    if (--downloads_ == 0) at_.clear();
+  }
+
+  int downloads_ = 0;
+  std::uint64_t clock_ = 0;
+  std::map<std::pair<std::string, std::int64_t>, std::uint64_t> at_;
 };
 
-// The rows of one user, by uid + class id (+ chapter id); a later row of the same key wins.
-std::map<std::string, LocalRow> LocalRows(DBHelper& db, Table table, std::string_view uid, bool chapters) {
-  static constexpr Column kChapterColumns[] = {BC::_ID, SCh::UID, SCh::U_CLS_ID, SCh::U_CH_ID, BC::_COUNT};
-  static constexpr Column kClassColumns[] = {BC::_ID, SCls::UID, SCls::U_CLS_ID, BC::_COUNT};
-  const Condition mine[] = {{SCh::UID, Op::Equal, uid}};
-  std::map<std::string, LocalRow> rows;
-  DataReader reader = chapters ? db.ReadTable(table, kChapterColumns, mine) : db.ReadTable(table, kClassColumns, mine);
-  while (reader.Read()) {
-    std::string key = reader.GetString(1) + reader.GetString(2);
-    if (chapters) key += reader.GetString(3);
-    rows[key] = LocalRow{reader.GetInt64(0), reader.GetInt64(chapters ? 4 : 3)};
-  }
-  reader.Close();
-  return rows;
-}
+RecentMarks g_marks;
 
-void Put(DBHelper& db, Table table, const std::map<std::string, LocalRow>& local, const std::string& key,
-         std::span<const Column> cols, std::span<const Value> values) {
-  const auto it = local.find(key);
-  if (it == local.end()) {
-    db.InsertValues(table, cols, values);
-  } else if (it->second.flag == 1) {
-    db.UpdateValues(table, cols, values, Condition{BC::_ID, Op::Equal, it->second.id});
-  }
-}
-
-void MergeChapters(DBHelper& db, const std::vector<net::LoginResponse::ChInfo>& rows) {
-  static constexpr Column cols[] = {SCh::UID,          SCh::U_CLS_ID,           SCh::U_CH_ID,
-                                    SCh::U_CH_IS_COMP, SCh::U_CH_TOTAL_TIME,    SCh::U_CH_TOTAL_TIMES,
-                                    SCh::U_CH_SCORE_HIGHEST, SCh::U_CH_COIN_CAN_GET, BC::_COUNT};
-  const std::string uid = std::to_string(rows.front().uid);
-  const auto local = LocalRows(db, UserAction::SCHEDULE_CHAPTER, uid, true);
-  for (const auto& row : rows) {
-    if (!TakenClass(row.u_cls_id)) continue;
-    const ScheduleChapterBean b = ChapterBeanOf(row);
-    const Value values[] = {std::string_view(b.uid),  std::string_view(b.classId), std::string_view(b.chId),
-                            std::int64_t{b.chIsComp}, b.chTotalTime,               std::int64_t{b.chTotalTimes},
-                            std::int64_t{b.chScoreHighest}, std::int64_t{b.chCanGetCoin}, std::int64_t{1}};
-    Put(db, UserAction::SCHEDULE_CHAPTER, local, b.uid + b.classId + b.chId, cols, values);
-  }
-}
-
-void MergeClasses(DBHelper& db, const std::vector<net::LoginResponse::ClsInfo>& rows) {
-  static constexpr Column cols[] = {SCls::UID,          SCls::U_CLS_ID,          SCls::U_CLS_IS_COMP,
-                                    SCls::U_CLS_TOTAL_TIME, SCls::U_CLS_TOTAL_TIMES, SCls::U_CLS_SCORE_AVG,
-                                    SCls::U_CLS_COIN_CAN_GET, SCls::U_CLS_UNLOCK_EXP, SCls::U_CLS_CURRENT_TOTAL_EXP,
-                                    SCls::U_CLS_MEDAL_EXP, SCls::U_CLS_MAX_EXP,     BC::_COUNT};
-  const std::string uid = std::to_string(rows.front().uid);
-  const auto local = LocalRows(db, UserAction::SCHEDULE_CLASS, uid, false);
-  for (const auto& row : rows) {
-    if (!TakenClass(row.u_cls_id)) continue;
-    const ScheduleClassBean b = ClassBeanOf(row);
-    const Value values[] = {std::string_view(b.uid),       std::string_view(b.classId),
-                            std::int64_t{b.clsIsComp},     b.clsTotalTime,
-                            std::int64_t{b.clsTotalTimes}, std::int64_t{b.clsScoreAvg},
-                            std::int64_t{b.clsCanGetCoin}, std::int64_t{b.clsUnlockExp},
-                            std::int64_t{b.clsCurrentTotalExp}, std::int64_t{b.clsMedalExp},
-                            std::int64_t{0},               std::int64_t{1}};
-    Put(db, UserAction::SCHEDULE_CLASS, local, b.uid + b.classId, cols, values);
+bool Merge(const net::GetClassProgressResponse& reply, const ProgressMerge& how) {
+  if (reply.result != net::Response::RESPONSE_OK || !reply.info) return false;
+  try {
+    DBHelper& db = DBUtil::Require().Db();
+    Transaction transaction = db.BeginTransaction();
+    MergeProgressRows(db, reply.info->ch, reply.info->cls, how);
+    transaction.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    platform::Log::Error(QString("study data: merging the downloaded progress failed: %1").arg(QString::fromUtf8(e.what())));
+    return false;
   }
 }
 
@@ -130,19 +101,39 @@ void Failed(const char* what, const std::exception& e) {
 
 int StudyDataManager::SyncStatus(const QString& uid) { return platform::Prefs::Instance().GetInt(MarkKey(uid), 0); }
 
+void StudyDataManager::ForgetDownloads() {
+  platform::Prefs& prefs = platform::Prefs::Instance();
+  int dropped = 0;
+  for (const QString& key : prefs.Keys()) {
+    if (!key.endsWith(QLatin1String(UserPrefs::kSyncCPStatusSuffix))) continue;
+    prefs.DeleteKey(key);
+    ++dropped;
+  }
+  if (dropped == 0) return;
+  prefs.Save();
+  platform::Log::Info(QString("study data: a new study database; the progress of %1 user(s) is downloaded again")
+                          .arg(dropped));
+}
+
 void StudyDataManager::GetStudyData() {
   engine::Component* host = net::RequestHooks::Host();
   const QString uid = UserPrefs::UserId();
   const QString token = UserPrefs::Token();
   if (!host || uid.isEmpty() || token.isEmpty()) return;
+  const RecentMarks::Download asked = g_marks.Asked();
   net::HttpUtils::Post<net::GetClassProgressResponse>(
       host, QLatin1String(net::ApiPath::GetClassProgress), net::HttpUtils::GetClassProgressRequestParams(),
-      [uid, token](const QString& error, const net::GetClassProgressResponse* reply) {
+      [uid, token, asked](const QString& error, const net::GetClassProgressResponse* reply) {
         if (!Taken(error, reply)) return;
         // A sign-out or another sign-in while the request ran: these rows are not this user's.
         if (UserPrefs::UserId() != uid || UserPrefs::Token() != token) return;
+        ProgressMerge how;
+        how.subjectsOnly = true;
+        how.held = [askedAt = asked.askedAt](Table table, std::int64_t id) {
+          return g_marks.MarkedSince(askedAt, table, id);
+        };
         try {
-          if (SyncClsAndCh(*reply)) {
+          if (Merge(*reply, how)) {
             platform::Prefs::Instance().SetInt(MarkKey(uid), 1);
             platform::Prefs::Instance().Save();
           }
@@ -154,18 +145,9 @@ void StudyDataManager::GetStudyData() {
 }
 
 bool StudyDataManager::SyncClsAndCh(const net::GetClassProgressResponse& reply) {
-  if (reply.result != net::Response::RESPONSE_OK || !reply.info) return false;
-  try {
-    DBHelper& db = DBUtil::Require().Db();
-    Transaction transaction = db.BeginTransaction();
-    if (!reply.info->ch.empty()) MergeChapters(db, reply.info->ch);
-    if (!reply.info->cls.empty()) MergeClasses(db, reply.info->cls);
-    transaction.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    Failed("merging the downloaded progress", e);
-    return false;
-  }
+  ProgressMerge how;
+  how.subjectsOnly = true;
+  return Merge(reply, how);
 }
 
 void StudyDataManager::SyncStudyData() {
@@ -195,8 +177,8 @@ void StudyDataManager::UploadProgress() {
         if (!Taken(error, reply)) return;
         DBUtil* live = DBUtil::Instance();
         if (!live) return;
-        live->SetClassSynced(*cls);
-        live->SetChapterSynced(*ch);
+        g_marks.Marked(UserAction::SCHEDULE_CLASS, live->SetClassSynced(*cls));
+        g_marks.Marked(UserAction::SCHEDULE_CHAPTER, live->SetChapterSynced(*ch));
       });
 }
 

@@ -33,6 +33,9 @@ class StudyDataManager {
 
   // The download mark of a user ("#SyncCPStatus"); 0 when absent.
   static int SyncStatus(const QString& uid);
+  // Drops every user's download mark, for a study database that was just created: the marks
+  // told of the file before it, so each user's progress is downloaded into this one again.
+  static void ForgetDownloads();
 };
 
 }  // namespace com::vantrel::pelmora::DataBase

@@ -1,5 +1,7 @@
 // The app's wiring of the lower layers' hooks, with the real shell, request client and study
 // database against a development server on loopback.
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +106,72 @@ TEST_F(AppServicesTest, StoringATokenPullsTheCoinTotalAndTheSubjects) {
   ASSERT_TRUE(Pump([&] { return UserPrefs::GetGoldNumber() == 33 && UserPrefs::GetPageInfo().has_value(); }));
   EXPECT_EQ(*UserPrefs::GetPageInfo(), QStringList({"PY", "RZ", "SX", "SW", "YY"}));
   EXPECT_EQ(Requests(kCoins), 1u);
+}
+
+// Play that waited on the device while nobody was signed in goes up with the next sign-in.
+TEST_F(AppServicesTest, StoringATokenSendsTheProgressThatWaitedForTheUser) {
+  net::HttpUtils::SetModeByNative();
+  DBUtil::Init(data_.path(), 1);
+  engine_->scenes().CreateScene(QStringLiteral("Test"));
+  ASSERT_TRUE(engine::SceneDocument::InstantiatePrefab(QStringLiteral("Prefabs/Public"), nullptr));
+  engine_->Tick(1.f / 60);
+  const net::TouristsResponse visitor =
+      PostAndMap<net::TouristsResponse>("user/anon/getVisiterUserInfo", net::HttpUtils::GetTouristsLoginParams());
+  ASSERT_TRUE(visitor.info);
+  com::vantrel::pelmora::DataBase::ScheduleClassBean played;
+  played.uid = std::to_string(visitor.info->uid);
+  played.classId = "l00py001";
+  played.clsTotalTimes = 2;
+  DBUtil::Instance()->UpdateClsSchedule(played, true);
+
+  UserPrefs::SetUserId(QString::number(visitor.info->uid));
+  UserPrefs::SetToken(visitor.info->token);
+  ASSERT_TRUE(Pump([&] { return Requests("das/updateClassProgress") == 1; }));
+  ASSERT_TRUE(Pump([&] { return DBUtil::Instance()->GetScheduleClass(played.uid).Empty(); }));
+  const net::Json sent = Control("GET", "records?path=das/updateClassProgress");
+  EXPECT_NE(sent.dump().find("u_cls_total_times\\\":2"), std::string::npos) << sent.dump();
+}
+
+// The download marks tell of the study database they were set on. A database made anew, after
+// a first start, a deletion or damage, downloads every user's progress again.
+TEST_F(AppServicesTest, ANewStudyDatabaseForgetsTheDownloadMarks) {
+  Write(QStringLiteral("scenes/Splash.json"),
+        R"({"nodes": [{"prefab": "Prefabs/Public"}, {"name": "Splash", "components": [{"type": "Splash"}]}]})");
+  const QString file = data_.filePath(DBUtil::FileName(1));
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the database is there", [] {}, true},
+      {"the database was deleted", [&] { ASSERT_TRUE(QFile::remove(file)); }, false},
+      {"the database is damaged",
+       [&] {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(QByteArray(4096, 'x'));
+       },
+       false},
+  };
+  // A first start makes the database.
+  platform::Prefs::Instance().SetInt(QStringLiteral("1001#SyncCPStatus"), 1);
+  ASSERT_EQ(engine_->scenes().LoadScene(QStringLiteral("Splash")), "");
+  ASSERT_TRUE(Pump([&] { return DBUtil::Instance() != nullptr; }));
+  EXPECT_FALSE(platform::Prefs::Instance().HasKey(QStringLiteral("1001#SyncCPStatus")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DBUtil::Dispose();
+    platform::Prefs::Instance().SetInt(QStringLiteral("1001#SyncCPStatus"), 1);
+    platform::Prefs::Instance().SetInt(QStringLiteral("2002#SyncCPStatus"), 1);
+    platform::Prefs::Instance().SetInt(QStringLiteral("lessonId"), 3);
+    c.before();
+    ASSERT_EQ(engine_->scenes().LoadScene(QStringLiteral("Splash")), "");
+    ASSERT_TRUE(Pump([&] { return DBUtil::Instance() != nullptr; }));
+    EXPECT_EQ(platform::Prefs::Instance().HasKey(QStringLiteral("1001#SyncCPStatus")), c.kept);
+    EXPECT_EQ(platform::Prefs::Instance().HasKey(QStringLiteral("2002#SyncCPStatus")), c.kept);
+    EXPECT_TRUE(platform::Prefs::Instance().HasKey(QStringLiteral("lessonId")));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include "records/sync/progress_rows.h"
 #include "records/sync/study_data_manager.h"
 
+#include <QFile>
+#include <QVariantMap>
+
+#include "platform/script.h"
 #include "records/db_util.h"
+#include "records/message_receiver.h"
 #include "shell/user_prefs.h"
 #include "tests/net/net_client_fixture.h"
 #include "tests/records/records_fixture.h"
@@ -15,6 +20,22 @@ class SavedListener : public engine::Component {
  public:
   Q_INVOKABLE void OnSaveClassProgressOk() { ++*counter; }
   int* counter = nullptr;
+};
+
+// The lesson host's side of the bus as the lessons see it: each text goes to the live receiver,
+// and a failed command comes back as its error for the script to throw.
+class BusBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE QVariantMap send(const QString& text) const {
+    const auto reply =
+        com::vantrel::pelmora::DataBase::MessageReceiver::Instance()->onVexilMessage(text.toStdString());
+    QVariantMap out;
+    if (!reply.ok()) out["error"] = QString::fromStdString(reply.error);
+    if (reply.text) out["text"] = QString::fromStdString(*reply.text);
+    return out;
+  }
 };
 
 namespace com::vantrel::pelmora::DataBase::test {
@@ -327,24 +348,121 @@ TEST_F(StudySyncTest, TheDataFieldKeepsItsKeyOrderAndAPlus) {
   EXPECT_NE(log.find("],\"errs\":[]}"), std::string::npos) << log;
 }
 
-TEST_F(StudySyncTest, SignInRowsAreWrittenWholeOrNotAtAll) {
+// A child who played while nobody was signed in keeps that play through the next sign-in: the
+// rows waiting for upload keep their values, the rows in step take the server's.
+TEST_F(StudySyncTest, SignInRowsKeepWaitingRowsAndAreWrittenWholeOrNotAtAll) {
   Db().UpdateChSchedule(Chapter("7", "l00py001", "ch1", 10), true);
+  Db().UpdateChSchedule(Chapter("7", "l00py001", "ch2", 20), false);
   net::LoginResponse reply;
-  reply.ch = {ServerChapter(7, "L00PY001", "ch1", "50"), ServerChapter(7, "x", "ch9", "51")};
+  reply.ch = {ServerChapter(7, "L00PY001", "ch1", "50"), ServerChapter(7, "l00py001", "ch2", "52"),
+              ServerChapter(7, "x", "ch9", "51")};
   reply.cls = {ServerClass(7, "l00py001", "3")};
   WriteSignInProgress(Db(), reply);
-  // The sign-in rows overwrite a waiting row, and take every subject.
+  // Every subject is taken.
   EXPECT_EQ(Query("SELECT u_cls_id, u_ch_id, u_ch_score_highest, _count FROM update_ch ORDER BY _id"),
-            (Rows{{"l00py001", "ch1", "50", "1"}, {"x", "ch9", "51", "1"}}));
+            (Rows{{"l00py001", "ch1", "10", "0"}, {"l00py001", "ch2", "52", "1"}, {"x", "ch9", "51", "1"}}));
 
-  reply.ch.push_back(ServerChapter(7, "l00py001", "ch2", "oops"));
-  reply.ch[0].u_ch_score_highest = QStringLiteral("60");
+  reply.ch.push_back(ServerChapter(7, "l00py001", "ch3", "oops"));
+  reply.ch[1].u_ch_score_highest = QStringLiteral("60");
   EXPECT_THROW(WriteSignInProgress(Db(), reply), std::runtime_error);
   reply.ch.pop_back();
   reply.cls[0].u_cls_medal_exp = QStringLiteral("1e3");
   EXPECT_THROW(WriteSignInProgress(Db(), reply), std::runtime_error);
-  EXPECT_EQ(Query("SELECT u_ch_score_highest FROM update_ch ORDER BY _id"), (Rows{{"50"}, {"51"}}));
+  EXPECT_EQ(Query("SELECT u_ch_score_highest FROM update_ch ORDER BY _id"), (Rows{{"10"}, {"52"}, {"51"}}));
   EXPECT_EQ(Query("SELECT u_cls_unlock_exp FROM update_class"), (Rows{{"3"}}));
+}
+
+// The shared lesson code records a finished class through the bus; the totals it writes are
+// what the server keeps, so each play must add to what the records already hold.
+TEST_F(StudySyncTest, EveryPlayOfALessonCountsInTheTotalsTheServerKeeps) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  engine_->CreateNode(QStringLiteral("MessageReceiver"))->AddComponent<MessageReceiver>();
+  engine_->Tick(1.f / 60);
+  ASSERT_NE(MessageReceiver::Instance(), nullptr);
+  Db().ClassId = "l00py001";
+
+  platform::Script script;
+  BusBridge bridge;
+  script.Expose(QStringLiteral("Bridge"), &bridge);
+  const QByteArray shim = R"(
+    globalThis.Debug = { Log: function () {}, LogWarning: function () {} };
+    globalThis.IPlatform = { Instance: { SendMessage: function (text) {
+      var r = Bridge.send(text); if (r.error !== undefined) throw new Error(r.error); return r.text === undefined ? null : r.text; } } };
+    globalThis.Clock = { now: 0 };
+    Date.now = function () { return Clock.now; };)";
+  ASSERT_TRUE(script.Evaluate(shim, QStringLiteral("shim.js")).ok());
+  QFile common(QStringLiteral(PELMORA_SOURCE_DIR "/content/common/common.dll"));
+  ASSERT_TRUE(common.open(QIODevice::ReadOnly));
+  const platform::Script::Result loaded = script.Evaluate(common.readAll(), QStringLiteral("common.dll"));
+  ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+  ASSERT_TRUE(script.Evaluate(QStringLiteral("globalThis.Starter = { config: { userId: '%1', classId: 'l00py001', "
+                                             "Uuid: 'play' } };").arg(uid_).toUtf8(), QStringLiteral("config.js")).ok());
+
+  struct Play {
+    int score;
+    std::int64_t startedAt, endedAt;
+  };
+  for (const Play& play : {Play{80, 1'000'000, 1'075'700}, Play{100, 2'000'000, 2'012'400}}) {
+    SCOPED_TRACE(play.score);
+    const QString run = QStringLiteral("Clock.now = %1; com.vantrel.common.Progress.complete({ startedAt: %2, wrong: 0 }, %3);")
+                            .arg(play.endedAt).arg(play.startedAt).arg(play.score);
+    const platform::Script::Result done = script.Evaluate(run.toUtf8(), QStringLiteral("play.js"));
+    ASSERT_TRUE(done.ok()) << done.error.toStdString();
+    // The course map the lesson returns to sends the rows up.
+    StudyDataManager::UploadProgress();
+    ASSERT_TRUE(Pump([&] { return Query("SELECT count(*) FROM update_class WHERE _count = 0") == Rows{{"0"}} &&
+                                  Query("SELECT count(*) FROM update_ch WHERE _count = 0") == Rows{{"0"}}; }));
+  }
+
+  net::FormFields ask = net::HttpUtils::GetClassProgressRequestParams();
+  const auto held = PostAndMap<net::GetClassProgressResponse>("das/getClassProgress", ask);
+  ASSERT_TRUE(held.info);
+  ASSERT_EQ(held.info->cls.size(), 1u);
+  EXPECT_EQ(held.info->cls[0].u_cls_total_times, 2);
+  EXPECT_EQ(held.info->cls[0].u_cls_total_time, 88'100);
+  EXPECT_EQ(held.info->cls[0].u_cls_score_avg, QStringLiteral("90"));
+  ASSERT_EQ(held.info->ch.size(), 1u);
+  EXPECT_EQ(held.info->ch[0].u_ch_total_times, 2);
+  EXPECT_EQ(held.info->ch[0].u_ch_total_time, 88'100);
+  EXPECT_EQ(held.info->ch[0].u_ch_score_highest, QStringLiteral("100"));
+}
+
+// A course map uploads when it wakes and downloads when it starts, in the same frame. The
+// download's answer can be older than the upload and arrive after it: the rows the upload has
+// just put in step keep what the server took.
+TEST_F(StudySyncTest, AnOlderDownloadLeavesRowsThatAnUploadPutInStep) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::string uid = uid_.toStdString();
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 90), true);
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch2", 40), false);
+  const int id = uid_.toInt();
+  auto row = [id](const char* ch, const char* score) {
+    return net::Json{{"uid", id},          {"u_ch_id", ch},           {"u_ch_is_comp", 1}, {"u_ch_total_time", 10},
+                     {"u_cls_id", "l00py001"}, {"u_ch_total_times", 1}, {"u_ch_score_highest", score},
+                     {"u_ch_coin_can_get", 0}};
+  };
+  // What the server held before the upload, answered late.
+  const net::Json before = {{"result", 1},
+                            {"description", ""},
+                            {"info", {{"cls", net::Json::array()}, {"ch", {row("ch1", "30"), row("ch2", "45")}}}}};
+  Control("POST", "faults",
+          net::Json{{"path", "das/getClassProgress"}, {"mode", "body"}, {"body", before.dump()}, {"delayMs", 600}}.dump());
+  int broadcasts = 0;
+  host_->node()->AddComponent<SavedListener>()->counter = &broadcasts;
+
+  StudyDataManager::UploadProgress();
+  StudyDataManager::GetStudyData();
+  ASSERT_TRUE(Pump([&] { return broadcasts == 1; }));
+  // ch2 was in step before either request and takes the server's answer.
+  EXPECT_EQ(Query("SELECT u_ch_id, u_ch_score_highest, _count FROM update_ch ORDER BY _id"),
+            (Rows{{"ch1", "90", "1"}, {"ch2", "45", "1"}}));
+
+  // Once no download is under way, a later one takes the server's rows again.
+  Control("DELETE", "faults");
+  Db().UpdateChSchedule(Chapter(uid, "l00py001", "ch1", 95), false);
+  StudyDataManager::GetStudyData();
+  ASSERT_TRUE(Pump([&] { return broadcasts == 2; }));
+  EXPECT_EQ(Query("SELECT u_ch_id, u_ch_score_highest FROM update_ch ORDER BY _id"), (Rows{{"ch1", "90"}, {"ch2", "45"}}));
 }
 
 }  // namespace
