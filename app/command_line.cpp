@@ -108,7 +108,11 @@ CommandLine ParseOptions(const QStringList& args, Options& o) {
 
   o.headless = parser.isSet(headless);
   if (parser.isSet(dataDir)) o.dataDir = parser.value(dataDir);
-  if (parser.isSet(edition)) o.edition = parser.value(edition);
+  if (parser.isSet(edition)) {
+    o.edition = parser.value(edition);
+    if (!AppEntry::EditionIds().contains(o.edition))
+      return fail(QStringLiteral("--edition is one of %1, not \"%2\"").arg(AppEntry::EditionIds().join(u", "), o.edition));
+  }
   if (parser.isSet(scene)) o.scene = parser.value(scene);
   if (parser.isSet(frames)) {
     bool ok = false;

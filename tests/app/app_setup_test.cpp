@@ -77,6 +77,9 @@ TEST(CommandLine, RefusesMistakesWithTheReasonAndTheUsage) {
       {{"--server", "ftp://127.0.0.1/"}, "http or https"},
       {{"--server", "http://127.0.0.1/?x=1"}, "http or https"},
       {{"--server-mode", "Debug"}, "--server-mode"},
+      {{"--edition", "com.qov.chess"}, "--edition is one of com.qov.shizi, com.qov.pinyin, com.qov.ss"},
+      {{"--edition", "COM.QOV.PINYIN"}, "not \"COM.QOV.PINYIN\""},
+      {{"--edition="}, "--edition is one of"},
       {{"--screenshot", "shot.xyz"}, "shot.xyz"},
       {{"--screenshot", "shot"}, "--screenshot"},
   };

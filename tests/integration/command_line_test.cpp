@@ -60,6 +60,7 @@ TEST(PelmoraCommandLine, RefusesBadStartsBeforeAnyDisplayIsNeeded) {
       {{"--colour"}, "Unknown option 'colour'"},
       {{"--server", "ftp://127.0.0.1/"}, "--server needs an http or https address"},
       {{"--screenshot", dir.filePath("shot.xyz")}, "--screenshot cannot write"},
+      {{"--edition", "com.qov.unknown"}, "--edition is one of com.qov."},
       {{"--data-dir", dir.filePath("a-file")}, "is a file, not a folder"},
       {{"--data-dir", dir.filePath("a-file/below")}, "cannot create the data folder"},
       {{"--data-dir", dir.filePath("data")}, "no display to open a window on"},
