@@ -128,10 +128,7 @@ StartConfig& KeptConfig() {
 
 std::optional<QString> LoadingController::FindLesson(const QString& classId) {
   if (!Lessons.lessonIds.IsSet()) return std::nullopt;
-  const QStringList ids = Lessons.lessonIds();
-  if (ids.contains(classId)) return classId;
-  for (const QString& id : ids)
-    if (id.compare(classId, Qt::CaseInsensitive) == 0) return id;
+  if (Lessons.lessonIds().contains(classId)) return classId;
   return std::nullopt;
 }
 

@@ -59,8 +59,7 @@ class LoadingController : public engine::Component {
   static bool EnterLesson(const QString& classId);
   // The app's one launch configuration, refilled for `classId`.
   static com::vantrel::starter::StartConfig& GetConfig(const QString& classId);
-  // The key of the class list's entry for `classId`: the same text, else one that differs only in
-  // letter case.
+  // The key of the class list's entry for `classId`, which is the class id exactly.
   static std::optional<QString> FindLesson(const QString& classId);
 
   // Counts up to the progress of a held scene load, one step a frame: the whole percentage as a

@@ -76,21 +76,20 @@ TEST_F(LessonLaunchTest, ALaunchStartsTheHostAndReportsIt) {
   Boot();
   UserPrefs::SetUserId(QStringLiteral("100001"));
   analytics_.Clear();
-  // The list's key differs from the node's class id only in letter case.
-  ASSERT_TRUE(LoadingController::EnterLesson(QStringLiteral("l00py001")));
-  EXPECT_EQ(effects_, (QStringList{"class l00py001", "keep map", "start l00py001"}));
+  ASSERT_TRUE(LoadingController::EnterLesson(QStringLiteral("l00PY001")));
+  EXPECT_EQ(effects_, (QStringList{"class l00PY001", "keep map", "start l00PY001"}));
   EXPECT_EQ(platform::Prefs::Instance().GetInt(QStringLiteral("isShow"), -1), 0);
   EXPECT_EQ(engine::Application::sleepTimeout(), engine::Application::kNeverSleep);
-  const starter::StartConfig& config = LoadingController::GetConfig(QStringLiteral("l00py001"));
+  const starter::StartConfig& config = LoadingController::GetConfig(QStringLiteral("l00PY001"));
   EXPECT_EQ(config.others.value(QStringLiteral("classInfo")), lessons_.value(QStringLiteral("l00PY001")));
 
   std::vector<Record> records = analytics_.Records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].client, Record::Client::Session);
   EXPECT_EQ(records[0].name, QStringLiteral("entry_lesson"));
-  EXPECT_EQ(records[0].attributes, (platform::AnalyticsAttributes{{"classId", "l00py001"}}));
+  EXPECT_EQ(records[0].attributes, (platform::AnalyticsAttributes{{"classId", "l00PY001"}}));
   EXPECT_EQ(records[1].client, Record::Client::Event);
-  EXPECT_EQ(records[1].description, QStringLiteral("进入课程l00py001"));
+  EXPECT_EQ(records[1].description, QStringLiteral("进入课程l00PY001"));
   EXPECT_EQ(records[2].name, QStringLiteral("launcher_lesson"));
   EXPECT_EQ(records[2].attributes.value(QStringLiteral("uid")), QStringLiteral("100001"));
   EXPECT_EQ(records[2].attributes.value(QStringLiteral("uuid")).size(), 36);
@@ -98,10 +97,14 @@ TEST_F(LessonLaunchTest, ALaunchStartsTheHostAndReportsIt) {
   EXPECT_TRUE(time.match(records[2].attributes.value(QStringLiteral("time"))).hasMatch());
 }
 
+// The class list's key is the class id exactly: an id that differs only in letter case names
+// another class.
 TEST_F(LessonLaunchTest, AMissingEntryLaunchesNothingAndTellsTheUser) {
   Boot();
   analytics_.Clear();
   EXPECT_FALSE(LoadingController::EnterLesson(QStringLiteral("l00sz999")));
+  EXPECT_FALSE(LoadingController::EnterLesson(QStringLiteral("l00py001")));
+  EXPECT_FALSE(LoadingController::GetConfig(QStringLiteral("L00SZ001")).others.contains(QStringLiteral("classInfo")));
   EXPECT_TRUE(effects_.isEmpty());
   EXPECT_FALSE(platform::Prefs::Instance().HasKey(QStringLiteral("isShow")));
   EXPECT_TRUE(analytics_.Records().empty());
