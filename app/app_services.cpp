@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "platform/host_bridge.h"
 #include "platform/os_services.h"
 #include "platform/prefs.h"
+#include "platform/secret_store.h"
 #include "records/db_util.h"
 #include "records/message_receiver.h"
 #include "records/sync/progress_rows.h"
@@ -84,7 +86,12 @@ bool WireServerClient(const Options& options, QString& error) {
 
 void WireShell() {
   HookTokens& tokens = Tokens();
-  tokens += Public::OnWakeSubjectList.Set([](Public& shell) { net::HttpUtils::SyncPageInfo(&shell); });
+  // The subject list is asked for with the token, which the key store may still be reading.
+  tokens += Public::OnWakeSubjectList.Set([](Public& shell) {
+    UserPrefs::WhenTokenKnown([host = QPointer<Public>(&shell)] {
+      if (host) net::HttpUtils::SyncPageInfo(host.data());
+    });
+  });
   tokens += Public::OnWakeContacts.Set([](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); });
   tokens += Splash::SetServerMode.Set([] { net::HttpUtils::SetModeByNative(); });
   tokens += Splash::OnWakeStudyDatabase.Set([](const QString& folder) {
@@ -158,6 +165,9 @@ void WireLessonHost() {
 bool WireServices(Options& options, QString& error) {
   Tokens().Clear();
   platform::Prefs::SetInstanceFile(engine::Application::persistentDataPath() + QStringLiteral("/prefs.sqlite3"));
+  // Read before the first scene, so the answer is in long before the sign-in scene asks.
+  platform::SecretStore::ResetInstance();
+  UserPrefs::LoadToken();
 
   static platform::DesktopHost host(platform::DesktopHost::Options{.serverMode = options.serverMode});
   platform::HostBridge::SetCurrent(&host);
@@ -179,6 +189,7 @@ bool WireServices(Options& options, QString& error) {
 
 void CloseServices() {
   com::vantrel::pelmora::DataBase::DBUtil::Dispose();
+  platform::SecretStore::ResetInstance();
   platform::Prefs::CloseInstance();
   Tokens().Clear();
 }

@@ -1,5 +1,7 @@
 #include "net/login2_controller.h"
 
+#include <QPointer>
+
 #include "engine/anim/tween.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -289,11 +291,15 @@ void Login2Controller::StartAction() {
     ShowConsent();
     return;
   }
-  if (UserPrefs::Token().isEmpty()) {
-    Launcher(FastLoginDialog);
-    return;
-  }
-  EnterHome();
+  // The key store may still be reading the token at the first press after start-up.
+  UserPrefs::WhenTokenKnown([self = QPointer<Login2Controller>(this)] {
+    if (!self) return;
+    if (UserPrefs::Token().isEmpty()) {
+      self->Launcher(self->FastLoginDialog);
+      return;
+    }
+    self->EnterHome();
+  });
 }
 
 void Login2Controller::ShowConsent() {

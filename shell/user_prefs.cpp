@@ -6,6 +6,7 @@
 #include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/secret_store.h"
 
 namespace com::vantrel::pelmora {
 
@@ -44,17 +45,23 @@ void UserPrefs::SetOrDelete(const QString& key, const QString& value) {
 QString UserPrefs::UserId() { return Store().GetString(QLatin1String(kUserIdKey)); }
 void UserPrefs::SetUserId(const QString& value) { SetOrDelete(QLatin1String(kUserIdKey), value); }
 
-QString UserPrefs::Token() { return Store().GetString(QLatin1String(kTokenKey)); }
+QString UserPrefs::Token() { return platform::SecretStore::Instance().Value(QLatin1String(kTokenKey)); }
+
+void UserPrefs::LoadToken() { platform::SecretStore::Instance().Load(QLatin1String(kTokenKey)); }
+bool UserPrefs::TokenKnown() { return platform::SecretStore::Instance().Known(QLatin1String(kTokenKey)); }
+void UserPrefs::WhenTokenKnown(std::function<void()> then) {
+  platform::SecretStore::Instance().WhenKnown(QLatin1String(kTokenKey), std::move(then));
+}
 
 void UserPrefs::SetToken(const QString& value) {
   if (value.isEmpty()) {
     // Saved at once: a sign-out must not leave a token without its user behind if the process
     // dies before the store's next write.
-    Store().DeleteKey(QLatin1String(kTokenKey));
+    platform::SecretStore::Instance().Set(QLatin1String(kTokenKey), QString());
     Save();
     return;
   }
-  Store().SetString(QLatin1String(kTokenKey), value);
+  platform::SecretStore::Instance().Set(QLatin1String(kTokenKey), value);
   Store().DeleteKey(UserId() + QLatin1String(kSyncCPStatusSuffix));
   Save();
   tokenStored_();

@@ -33,9 +33,15 @@ class UserPrefs {
 
   // Storing a non-empty token also deletes the signed-in user's progress-download mark, saves,
   // and runs the token-stored hooks (even when the same token is stored again). Clearing it
-  // deletes the key and saves, and does nothing else.
+  // deletes the key and saves, and does nothing else. The token rests in the system's key store
+  // when one answers, else in the private preference file (platform::SecretStore).
   static QString Token();
   static void SetToken(const QString& value);
+  // Asks the key store for the token; the app does so once at start-up. Until it answers the
+  // token is not known, and whoever decides on it waits with WhenTokenKnown.
+  static void LoadToken();
+  static bool TokenKnown();
+  static void WhenTokenKnown(std::function<void()> then);
 
   static QString Phone();
   static void SetPhone(const QString& value);

@@ -59,6 +59,9 @@ class DesktopSession : public ::testing::Test {
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The app talks to the key store of the test's own bus, or finds none: never the user's.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               keyStore_.isEmpty() ? QStringLiteral("unix:path=/nonexistent/pelmora-bus") : keyStore_);
     return env;
   }
   bool Run(const QString& program, const QStringList& args, QByteArray* out = nullptr) {
@@ -195,6 +198,7 @@ class DesktopSession : public ::testing::Test {
   static inline const QColor kSignInBackdrop{0xFF, 0xD2, 0x7F};
 
   QString content_;  // the devserver's content folder; none when empty
+  QString keyStore_;  // the bus of a Secret Service the app is to use; none when empty
   QTemporaryDir dir_;
   QString display_;
   QString address_;

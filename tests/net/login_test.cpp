@@ -3,6 +3,8 @@
 #include "tests/net/login_screen_fixture.h"
 
 #include "engine/render/scene_view.h"
+#include "platform/secret_store.h"
+#include "tests/platform/secret_service_session.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -319,6 +321,34 @@ TEST_F(LoginScreenTest, StartPressedBeforeThePreloadBeganIsCarriedOut) {
   ASSERT_TRUE(again);
   again->StartAction();
   ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }));
+}
+
+// The token rests in the system key store, which answers after the screen is up: a start pressed
+// before the answer waits for the token instead of taking the parent for signed out.
+TEST_F(LoginScreenTest, StartPressedBeforeTheKeyStoreAnsweredWaitsForTheToken) {
+  SecretServiceSession keys;
+  ASSERT_EQ(keys.Start(), QString());
+  platform::SecretStore::ResetInstance();
+  UserPrefs::LoadToken();
+  ASSERT_TRUE(Pump([] { return UserPrefs::TokenKnown(); }));
+  ASSERT_EQ(platform::SecretStore::Instance().Where(), platform::SecretStore::Place::KeyStore);
+  ASSERT_NO_FATAL_FAILURE(SignInVisitor());
+  UserPrefs::SetUserId(uid_);
+  UserPrefs::SetToken(token_);
+  EXPECT_FALSE(platform::Prefs::Instance().HasKey(QLatin1String(UserPrefs::kTokenKey)));
+
+  // The next start of the app.
+  Login2Controller* c = Open();
+  ASSERT_TRUE(c);
+  platform::SecretStore::ResetInstance();
+  UserPrefs::LoadToken();
+  ASSERT_FALSE(UserPrefs::TokenKnown());
+  c->StartAction();
+  EXPECT_EQ(c->TopPage(), nullptr);
+  ASSERT_TRUE(Pump([&] { return engine_->scenes().activeSceneName() == QStringLiteral("Home"); }))
+      << (c->TopPage() != nullptr);
+  EXPECT_EQ(UserPrefs::Token(), token_);
+  platform::SecretStore::ResetInstance();
 }
 
 TEST_F(LoginScreenTest, TheHeldHomeOfASignInScreenThatIsGoneBlocksNoLaterLoadOfHome) {
