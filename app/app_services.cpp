@@ -112,8 +112,8 @@ void WireShell() {
   tokens += Public::OpenWebPage.Set([](const QString& page) {
     const QString address = net::ServerAddress::PageAddress(page);
     const QString error = platform::OsServices::OpenInBrowser(address);
+    // The browser service has logged the failure.
     if (error.isEmpty()) return;
-    qWarning().noquote() << "web page" << page << "not opened:" << error;
     // The address is too long for a toast; the dialog keeps it on screen until it is read.
     Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
   });

@@ -16,6 +16,10 @@
 namespace {
 
 int Run(int argc, char** argv) {
+  // The app's own log tells one line per event; reply bodies, request forms and analytics events
+  // are debug detail, shown with QT_LOGGING_RULES="pelmora.debug=true". Set in the environment,
+  // the rule holds over the ones libraries set through the API.
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "pelmora.debug=false");
   // Everything that can refuse a start is checked before the application object, so a mistake
   // is reported on the terminal and never needs a display.
   QGuiApplication::setApplicationName(QStringLiteral("pelmora"));

@@ -90,6 +90,13 @@ void LogReply(const Exchange& exchange) {
   platform::Log::Reply(exchange.url, QString::fromUtf8(exchange.reply.body));
 }
 
+void LogAnswered(const Exchange& exchange) {
+  platform::Log::Info(QStringLiteral("request to %1 answered: %2 bytes")
+                          .arg(platform::Masker::Mask(QUrl(exchange.url).path()))
+                          .arg(exchange.reply.body.size()));
+  LogReply(exchange);
+}
+
 bool SignsOut(const Exchange& exchange, std::int32_t result) {
   return result == Response::SIGNED_OUT && !exchange.url.contains(QLatin1String(kSignOutExempt));
 }

@@ -46,6 +46,8 @@ QString TransportFailureText();
 // Logs the status and the reason (and the error page, masked), and reports the failure.
 void TransportFailed(const Exchange& exchange);
 void LogReply(const Exchange& exchange);
+// One line at the info level for the event, the body at the debug level.
+void LogAnswered(const Exchange& exchange);
 bool SignsOut(const Exchange& exchange, std::int32_t result);
 void ForcedSignOut();
 QString CallbackFailureText();
@@ -68,7 +70,7 @@ engine::Routine PostReq(engine::Component& mono, std::shared_ptr<Exchange> excha
 
   QString failure;
   try {
-    LogReply(*exchange);
+    LogAnswered(*exchange);
     const QByteArray& body = exchange->reply.body;
     Mapped<T> mapped = MapReply<T>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     if (!mapped) {

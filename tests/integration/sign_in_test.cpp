@@ -31,6 +31,10 @@ TEST_F(SignInIntegration, AParentSignsInTheChildLandsInHomeAndAForcedSignOutLead
   ASSERT_FALSE(token.isEmpty());
   EXPECT_EQ(prefs.GetInt(uid + QStringLiteral("#SyncCPStatus")), 1);
 
+  // One line per event by default: no reply bodies, no analytics events.
+  EXPECT_FALSE(log.contains("<<返回")) << log.toStdString();
+  EXPECT_FALSE(log.contains("analytics event")) << log.toStdString();
+  EXPECT_TRUE(log.contains("request to /user/vcode/loginOrRegister answered")) << log.toStdString();
   // Nothing secret in the app's log: no token, no code, no whole number, no user id.
   EXPECT_FALSE(log.contains(token.toUtf8()));
   EXPECT_FALSE(log.contains(code.toUtf8()));

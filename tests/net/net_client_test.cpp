@@ -1,5 +1,8 @@
 #include "net_client_fixture.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
 #include "net/global_info.h"
 #include "net/ios_verify_query.h"
 #include "platform/host_bridge.h"
@@ -243,6 +246,27 @@ TEST_F(NetClientTest, ACallbackThatThrowsIsCalledOnceMoreWithItsMessageAndNoRepl
   ASSERT_TRUE(Pump([&] { return calls.size() >= 2; }));
   PumpFor(50);
   EXPECT_EQ(calls, (std::vector<std::pair<QString, bool>>{{QString(), true}, {QStringLiteral("screen is gone"), false}}));
+}
+
+// By default a request is one line: which path answered and how much. The body, the form and
+// the analytics events are debug detail, shown when the debug level is asked for.
+TEST_F(NetClientTest, ARequestIsOneInfoLineAndItsDetailIsDebug) {
+  SignInVisitor();
+  // As the app runs by default.
+  QLoggingCategory::setFilterRules(QStringLiteral("pelmora.debug=false"));
+  LogCapture log;
+  int answered = 0;
+  HttpUtils::Post<net::GetClassProgressResponse>(host_, QLatin1String(GetClassProgress),
+                                                 HttpUtils::GetClassProgressRequestParams(),
+                                                 [&](const QString&, const auto*) { ++answered; });
+  ASSERT_TRUE(Pump([&] { return answered == 1; }));
+  const QStringList lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^request to /das/getClassProgress answered: [1-9][0-9]* bytes$"))
+                  .match(lines[0])
+                  .hasMatch())
+      << lines[0].toStdString();
+  QLoggingCategory::setFilterRules(QString());
 }
 
 TEST_F(NetClientTest, LogLinesMaskCredentialsAndTestModeLogsTheNamedRequests) {
