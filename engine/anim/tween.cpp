@@ -74,6 +74,7 @@ class TweenManager : public QObject {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kPlayWrap = 1 << 30;
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vec2 Lerp(Vec2 a, Vec2 b, float t) { return Vec2::Lerp(a, b, t); }
@@ -210,6 +211,8 @@ void Tween::Finish() {
 }
 
 bool Tween::Goto(double position) {
+  // A time that is not a number (an endless timeline less an endless start) counts as the start.
+  if (std::isnan(position)) position = 0;
   if (!started_ && position >= delay_) {
     started_ = true;
     Startup();
@@ -223,7 +226,8 @@ bool Tween::Goto(double position) {
     if (started_) Render(0, true);
     return false;
   }
-  const double t = position_ - delay_;
+  double t = position_ - delay_;
+  if (std::isnan(t)) t = 0;
   const double d = duration_;
   bool done = false;
   int loop = 0;
@@ -235,8 +239,12 @@ bool Tween::Goto(double position) {
     done = true;
     loop = loops_ - 1;
   } else {
-    loop = int(std::floor(t / d));
-    local = t - loop * d;
+    const double plays = std::floor(t / d);
+    // An endless tween of a tiny duration passes 2^31 plays; only a change of the play and its
+    // parity matter from here, and both survive an even modulus. An endless duration stays in
+    // its first play.
+    loop = plays < kPlayWrap ? int(plays) : std::isfinite(plays) ? int(std::fmod(plays, kPlayWrap)) : 0;
+    local = plays > 0 ? t - plays * d : t;
   }
   if (loop != lastLoop_ && loopType_ == LoopType::Restart) Rewind();
   lastLoop_ = loop;

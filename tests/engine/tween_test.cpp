@@ -1,5 +1,8 @@
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/anim/tween.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -270,6 +273,26 @@ TEST_F(TweenTest, TweenStartedInACallbackBeginsNextFrame) {
   EXPECT_FLOAT_EQ(v, 1);
   Frames(2, 0.25f);
   EXPECT_FLOAT_EQ(v, 2);
+}
+
+TEST_F(TweenTest, EndlessTimesAndEndlessTinyLoopsKeepEveryValueANumber) {
+  std::vector<float> first, second, tiny;
+  auto seq = DOTween::Sequence();
+  seq->Append(DOTween::To([] { return 0.f; }, [&](float v) { first.push_back(v); }, 1.f, 0.5f)->SetEase(QEasingCurve::Linear));
+  seq->AppendInterval(std::numeric_limits<float>::infinity());
+  seq->Append(DOTween::To([] { return 0.f; }, [&](float v) { second.push_back(v); }, 5.f, 0.5f));
+  DOTween::To([] { return 0.f; }, [&](float v) { tiny.push_back(v); }, 1.f, 1e-30f)->SetLoops(-1, LoopType::Yoyo);
+  Frames(4, 0.25f);
+  ASSERT_FALSE(first.empty());
+  for (float v : first) EXPECT_TRUE(std::isfinite(v)) << v;
+  EXPECT_FLOAT_EQ(first.back(), 1.f);
+  // The step after an endless interval never starts.
+  EXPECT_TRUE(second.empty());
+  EXPECT_TRUE(seq->IsActive());
+  ASSERT_FALSE(tiny.empty());
+  for (float v : tiny) EXPECT_TRUE(std::isfinite(v)) << v;
+  seq->Complete();
+  for (float v : second) EXPECT_TRUE(std::isfinite(v)) << v;
 }
 
 }  // namespace
