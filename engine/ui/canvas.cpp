@@ -30,6 +30,7 @@ float Canvas::scaleFactor() const {
 }
 
 void Canvas::setScreenMatchMode(ScreenMatchMode m) {
+  if (!AcceptEnum(m, "screenMatchMode")) return;
   mode_ = m;
   if (isActiveAndEnabled()) ApplyScale();
 }

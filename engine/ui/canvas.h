@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_value.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -41,7 +42,7 @@ class Canvas : public Component {
   Q_PROPERTY(int targetDisplay READ targetDisplay WRITE setTargetDisplay)
 
  public:
-  enum ScreenMatchMode { MatchWidthOrHeight, Expand };
+  enum ScreenMatchMode : int { MatchWidthOrHeight, Expand };
   Q_ENUM(ScreenMatchMode)
 
   ~Canvas() override;

@@ -45,12 +45,14 @@ void Image::setTexture(std::shared_ptr<Texture> t, const QString& path) {
 }
 
 void Image::setType(Type t) {
+  if (!AcceptEnum(t, "type")) return;
   if (t == type_) return;
   type_ = t;
   MarkVisualDirty();
 }
 
 void Image::setFillMethod(FillMethod m) {
+  if (!AcceptEnum(m, "fillMethod")) return;
   if (m == fillMethod_) return;
   fillMethod_ = m;
   MarkVisualDirty();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_value.h"
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
 
@@ -57,11 +58,11 @@ class Image : public Graphic {
   Q_PROPERTY(bool preserveAspect READ preserveAspect WRITE setPreserveAspect)
 
  public:
-  enum Type { Simple, Filled };
+  enum Type : int { Simple, Filled };
   Q_ENUM(Type)
   // Origins: horizontal 0 left, 1 right; vertical 0 bottom, 1 top; radial 0 bottom, 1 right,
   // 2 top, 3 left.
-  enum FillMethod { Horizontal, Vertical, Radial360 };
+  enum FillMethod : int { Horizontal, Vertical, Radial360 };
   Q_ENUM(FillMethod)
 
   // The resource path of the picture ("CardImgs/apple"); empty draws a plain rectangle.

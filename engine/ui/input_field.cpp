@@ -82,6 +82,7 @@ void InputField::setCharacterLimit(int n) {
 }
 
 void InputField::setContentType(ContentType t) {
+  if (!AcceptEnum(t, "contentType")) return;
   type_ = t;
   Set(text_, true);
   Show();

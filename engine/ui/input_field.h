@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "engine/core/enum_value.h"
 #include "engine/core/event.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -22,7 +23,7 @@ class InputField : public Selectable, public IPointerClickHandler, public IDesel
   Q_PROPERTY(bool readOnly MEMBER readOnly)
 
  public:
-  enum ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
+  enum ContentType : int { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
   Q_ENUM(ContentType)
 
   QString text() const { return text_; }

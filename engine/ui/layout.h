@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_value.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -60,15 +61,19 @@ class LayoutGroup : public LayoutController {
   Q_PROPERTY(float paddingRight MEMBER paddingRight)
   Q_PROPERTY(float paddingTop MEMBER paddingTop)
   Q_PROPERTY(float paddingBottom MEMBER paddingBottom)
-  Q_PROPERTY(Alignment childAlignment MEMBER childAlignment)
+  Q_PROPERTY(Alignment childAlignment READ childAlignmentValue WRITE setChildAlignment)
 
  public:
-  enum Alignment {
+  enum Alignment : int {
     UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
   };
   Q_ENUM(Alignment)
   float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
   Alignment childAlignment = UpperLeft;
+  Alignment childAlignmentValue() const { return childAlignment; }
+  void setChildAlignment(Alignment a) {
+    if (AcceptEnum(a, "childAlignment")) childAlignment = a;
+  }
 
   // The children that take part: active, not ignoring layout.
   std::vector<Node*> LayoutChildren() const;
@@ -120,19 +125,27 @@ class GridLayoutGroup : public LayoutGroup {
   Q_OBJECT
   Q_PROPERTY(engine::Vec2 cellSize MEMBER cellSize)
   Q_PROPERTY(engine::Vec2 spacing MEMBER spacing)
-  Q_PROPERTY(Axis startAxis MEMBER startAxis)
-  Q_PROPERTY(Constraint constraint MEMBER constraint)
+  Q_PROPERTY(Axis startAxis READ startAxisValue WRITE setStartAxis)
+  Q_PROPERTY(Constraint constraint READ constraintValue WRITE setConstraint)
   Q_PROPERTY(int constraintCount MEMBER constraintCount)
 
  public:
-  enum Axis { Horizontal, Vertical };
+  enum Axis : int { Horizontal, Vertical };
   Q_ENUM(Axis)
-  enum Constraint { Flexible, FixedColumnCount, FixedRowCount };
+  enum Constraint : int { Flexible, FixedColumnCount, FixedRowCount };
   Q_ENUM(Constraint)
   Vec2 cellSize{100, 100};
   Vec2 spacing;
   Axis startAxis = Horizontal;
   Constraint constraint = Flexible;
+  Axis startAxisValue() const { return startAxis; }
+  void setStartAxis(Axis a) {
+    if (AcceptEnum(a, "startAxis")) startAxis = a;
+  }
+  Constraint constraintValue() const { return constraint; }
+  void setConstraint(Constraint c) {
+    if (AcceptEnum(c, "constraint")) constraint = c;
+  }
   int constraintCount = 2;
 
   LayoutSizes Sizes(int axis) const override;
@@ -144,14 +157,22 @@ class GridLayoutGroup : public LayoutGroup {
 
 class ContentSizeFitter : public LayoutController {
   Q_OBJECT
-  Q_PROPERTY(FitMode horizontalFit MEMBER horizontalFit)
-  Q_PROPERTY(FitMode verticalFit MEMBER verticalFit)
+  Q_PROPERTY(FitMode horizontalFit READ horizontalFitValue WRITE setHorizontalFit)
+  Q_PROPERTY(FitMode verticalFit READ verticalFitValue WRITE setVerticalFit)
 
  public:
-  enum FitMode { Unconstrained, MinSize, PreferredSize };
+  enum FitMode : int { Unconstrained, MinSize, PreferredSize };
   Q_ENUM(FitMode)
   FitMode horizontalFit = Unconstrained;
   FitMode verticalFit = Unconstrained;
+  FitMode horizontalFitValue() const { return horizontalFit; }
+  void setHorizontalFit(FitMode m) {
+    if (AcceptEnum(m, "horizontalFit")) horizontalFit = m;
+  }
+  FitMode verticalFitValue() const { return verticalFit; }
+  void setVerticalFit(FitMode m) {
+    if (AcceptEnum(m, "verticalFit")) verticalFit = m;
+  }
   void SetLayout() override;
 };
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_value.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/ui/event_system.h"
@@ -25,7 +26,7 @@ class ScrollRect : public Component,
   Q_PROPERTY(engine::Node* viewport READ viewport WRITE setViewport)
   Q_PROPERTY(bool horizontal MEMBER horizontal)
   Q_PROPERTY(bool vertical MEMBER vertical)
-  Q_PROPERTY(MovementType movementType MEMBER movementType)
+  Q_PROPERTY(MovementType movementType READ movementTypeValue WRITE setMovementType)
   Q_PROPERTY(float elasticity MEMBER elasticity)
   Q_PROPERTY(bool inertia MEMBER inertia)
   Q_PROPERTY(float decelerationRate MEMBER decelerationRate)
@@ -34,13 +35,17 @@ class ScrollRect : public Component,
   Q_PROPERTY(engine::Scrollbar* verticalScrollbar READ verticalScrollbar WRITE setVerticalScrollbar)
 
  public:
-  enum MovementType { Unrestricted, Elastic, Clamped };
+  enum MovementType : int { Unrestricted, Elastic, Clamped };
   Q_ENUM(MovementType)
   ~ScrollRect() override;
 
   bool horizontal = true;
   bool vertical = true;
   MovementType movementType = Elastic;
+  MovementType movementTypeValue() const { return movementType; }
+  void setMovementType(MovementType m) {
+    if (AcceptEnum(m, "movementType")) movementType = m;
+  }
   float elasticity = 0.1f;        // seconds the elastic return takes, roughly
   bool inertia = true;
   float decelerationRate = 0.135f;  // the fraction of the velocity left after one second

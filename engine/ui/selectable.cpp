@@ -35,6 +35,7 @@ void Selectable::setTargetGraphic(Graphic* g) {
 }
 
 void Selectable::setTransition(Transition t) {
+  if (!AcceptEnum(t, "transition")) return;
   transition_ = t;
   if (t == None && target_) target_->setTint(Color::White());
   UpdateTransition();

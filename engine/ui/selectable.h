@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_value.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/ui/event_system.h"
@@ -29,7 +30,7 @@ class Selectable : public Component,
   Q_PROPERTY(engine::Color disabledColor MEMBER disabledColor)
 
  public:
-  enum Transition { None, ColorTint };
+  enum Transition : int { None, ColorTint };
   Q_ENUM(Transition)
 
   bool interactable() const { return interactable_; }

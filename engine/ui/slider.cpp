@@ -85,6 +85,7 @@ float Slider::normalizedValue() const { return max_ == min_ ? 0 : (value_ - min_
 void Slider::setNormalizedValue(float v) { setValue(min_ + (max_ - min_) * std::clamp(v, 0.f, 1.f)); }
 
 void Slider::setDirection(Direction d) {
+  if (!AcceptEnum(d, "direction")) return;
   direction_ = d;
   UpdateVisuals();
 }
@@ -163,6 +164,7 @@ void Scrollbar::setNumberOfSteps(int n) {
 }
 
 void Scrollbar::setDirection(Direction d) {
+  if (!AcceptEnum(d, "direction")) return;
   direction_ = d;
   UpdateVisuals();
 }

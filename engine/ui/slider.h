@@ -18,7 +18,7 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   Q_PROPERTY(engine::Node* handleRect READ handleRect WRITE setHandleRect)
 
  public:
-  enum Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+  enum Direction : int { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
   Q_ENUM(Direction)
 
   float minValue() const { return min_; }
@@ -68,7 +68,7 @@ class Scrollbar : public Selectable, public IDragHandler, public IBeginDragHandl
   Q_PROPERTY(engine::Node* handleRect READ handleRect WRITE setHandleRect)
 
  public:
-  enum Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+  enum Direction : int { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
   Q_ENUM(Direction)
 
   float value() const;

@@ -119,6 +119,7 @@ void Text::setFont(const QString& family) {
 }
 
 void Text::setFontStyle(FontStyle s) {
+  if (!AcceptEnum(s, "fontStyle")) return;
   if (s == style_) return;
   style_ = s;
   Remeasure();
@@ -126,6 +127,7 @@ void Text::setFontStyle(FontStyle s) {
 }
 
 void Text::setAlignment(Alignment a) {
+  if (!AcceptEnum(a, "alignment")) return;
   if (a == alignment_) return;
   alignment_ = a;
   MarkVisualDirty();
@@ -139,6 +141,7 @@ void Text::setLineSpacing(float v) {
 }
 
 void Text::setHorizontalOverflow(WrapMode m) {
+  if (!AcceptEnum(m, "horizontalOverflow")) return;
   if (m == hwrap_) return;
   hwrap_ = m;
   Remeasure();
@@ -146,6 +149,7 @@ void Text::setHorizontalOverflow(WrapMode m) {
 }
 
 void Text::setVerticalOverflow(VerticalWrapMode m) {
+  if (!AcceptEnum(m, "verticalOverflow")) return;
   if (m == vwrap_) return;
   vwrap_ = m;
   MarkVisualDirty();

@@ -22,15 +22,15 @@ class Text : public Graphic {
   Q_PROPERTY(VerticalWrapMode verticalOverflow READ verticalOverflow WRITE setVerticalOverflow)
 
  public:
-  enum FontStyle { Normal, Bold, Italic, BoldAndItalic };
+  enum FontStyle : int { Normal, Bold, Italic, BoldAndItalic };
   Q_ENUM(FontStyle)
-  enum Alignment {
+  enum Alignment : int {
     UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
   };
   Q_ENUM(Alignment)
-  enum WrapMode { Wrap, Overflow };
+  enum WrapMode : int { Wrap, Overflow };
   Q_ENUM(WrapMode)
-  enum VerticalWrapMode { Truncate, VerticalOverflow };
+  enum VerticalWrapMode : int { Truncate, VerticalOverflow };
   Q_ENUM(VerticalWrapMode)
 
   Text();
