@@ -10,6 +10,7 @@
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "host/lesson_path.h"
 
 namespace com::vantrel::starter {
 
@@ -45,7 +46,19 @@ UIParticleSystem::UvRect UIParticleSystem::SheetFrame(const engine::TextureSheet
 
 void UIParticleSystem::setParticleTexture(const QString& path) {
   texturePath_ = path;
-  particleImage_ = QImage(engine::Application::assetsPath() + QLatin1Char('/') + path);
+  // A name that climbs out of the assets reads nothing.
+  const QString file = LessonPath(engine::Application::assetsPath(), path);
+  particleImage_ = file.isEmpty() ? QImage() : QImage(file);
+}
+
+void UIParticleSystem::setParticleSprite(const QString& path) {
+  spritePath_ = path;
+  sprite_ = path.isEmpty() ? nullptr : engine::Resources::Load<engine::Texture>(path);
+}
+
+QImage UIParticleSystem::shownImage() const {
+  if (!particleImage_.isNull()) return particleImage_;
+  return sprite_ ? sprite_->image() : QImage();
 }
 
 bool UIParticleSystem::Initialize() {
@@ -57,7 +70,8 @@ bool UIParticleSystem::Initialize() {
     system_->scalingMode = engine::ParticleSystem::ScalingMode::Local;
     buffer_.clear();
   }
-  if (int(buffer_.size()) != system_->maxParticles) buffer_.resize(std::size_t(std::max(system_->maxParticles, 0)));
+  const int count = std::clamp(system_->maxParticles, 0, kMaxParticles);
+  if (int(buffer_.size()) != count) buffer_.resize(std::size_t(count));
   return true;
 }
 
@@ -104,29 +118,41 @@ void UIParticleSystem::Rebuild() {
 
 void UIParticleSystem::Paint() {
   const engine::Rect r = node()->rect();
-  const int w = std::max(1, int(r.width)), h = std::max(1, int(r.height));
+  // Node units to pixels: 1, or less for a node larger than the largest painted side.
+  const float side = std::max(r.width, r.height);
+  const float scale = side > float(kMaxPaintSide) ? float(kMaxPaintSide) / side : 1.f;
+  // At least one pixel; a size that is not a number gets one too.
+  auto pixels = [scale](float v) {
+    const float p = v * scale;
+    return p >= 1 ? std::min(int(p), kMaxPaintSide) : 1;
+  };
+  const int w = pixels(r.width), h = pixels(r.height);
   QImage canvas(w, h, QImage::Format_RGBA8888_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QImage picture = shownImage();
   for (const Quad& q : quads_) {
     // Node space (y up, origin at the pivot) to image space (y down, origin top-left).
-    auto toImage = [&](Vec2 v) { return QPointF(v.x - r.x, h - (v.y - r.y)); };
+    auto toImage = [&](Vec2 v) { return QPointF((v.x - r.x) * scale, h - (v.y - r.y) * scale); };
     const QPolygonF target{toImage(q.corners[1]), toImage(q.corners[2]), toImage(q.corners[3]), toImage(q.corners[0])};
     painter.setOpacity(std::clamp(q.color.a, 0.f, 1.f));
-    if (particleImage_.isNull()) {
+    if (picture.isNull()) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(QColor::fromRgbF(q.color.r, q.color.g, q.color.b));
       painter.drawPolygon(target);
       continue;
     }
-    const QSizeF s = particleImage_.size();
+    const QSizeF s = picture.size();
     const QRectF source(q.uvs[0].x * s.width(), (1 - q.uvs[2].y) * s.height(), (q.uvs[2].x - q.uvs[0].x) * s.width(),
                         (q.uvs[2].y - q.uvs[0].y) * s.height());
+    // The source's corners in the target's order (a polygon made from a rectangle has five).
+    const QPolygonF from{QPointF(0, 0), QPointF(source.width(), 0), QPointF(source.width(), source.height()),
+                         QPointF(0, source.height())};
     QTransform t;
-    if (QTransform::quadToQuad(QPolygonF(QRectF(QPointF(0, 0), source.size())), target, t)) {
+    if (QTransform::quadToQuad(from, target, t)) {
       painter.setTransform(t);
-      painter.drawImage(QPointF(0, 0), particleImage_, source);
+      painter.drawImage(QPointF(0, 0), picture, source);
       painter.resetTransform();
     }
   }

@@ -1,5 +1,10 @@
 #include "host/ui_particle_system.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <limits>
+
 #include "engine/ui/engine_components.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -107,6 +112,51 @@ TEST_F(UIParticleSystemSceneTest, QuadsAreTurnedSizedAndPaintedAndAMissingSystem
   // Particles that run out of life leave no quads.
   Frames(70);
   EXPECT_TRUE(graphic->quads().empty());
+}
+
+TEST_F(UIParticleSystemSceneTest, TheSpriteShowsWhenNoTextureIsSetAndCountsAndSizesAreBounded) {
+  QImage star(4, 4, QImage::Format_RGBA8888);
+  star.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(QDir().mkpath(assets_.path() + "/Sprites"));
+  ASSERT_TRUE(star.save(assets_.path() + "/Sprites/star.png"));
+  QImage dot(4, 4, QImage::Format_RGBA8888);
+  dot.fill(QColor(0, 255, 0));
+  ASSERT_TRUE(dot.save(assets_.path() + "/dot.png"));
+
+  engine::Node* node = engine_->CreateNode("Burst");
+  node->setSizeDelta({40, 40});
+  auto* system = node->AddComponent<engine::ParticleSystem>();
+  system->startSpeed = 0;
+  system->startSize = 8;
+  system->rateOverTime = 0;
+  auto* graphic = node->AddComponent<UIParticleSystem>();
+  graphic->setParticleSprite("Sprites/star");
+  EXPECT_EQ(graphic->particleSprite(), "Sprites/star");
+  system->Emit(1);
+  Frames(1);
+  ASSERT_TRUE(graphic->texture());
+  EXPECT_EQ(graphic->texture()->image().pixelColor(20, 20), QColor(0, 0, 255));
+  // A texture, when set, comes first.
+  graphic->setParticleTexture("dot.png");
+  Frames(1);
+  EXPECT_EQ(graphic->texture()->image().pixelColor(20, 20), QColor(0, 255, 0));
+  // A name that climbs out of the assets reads nothing, and the sprite shows again.
+  ASSERT_TRUE(dot.save(assets_.path() + "/../outside.png"));
+  graphic->setParticleTexture("../outside.png");
+  EXPECT_EQ(graphic->shownImage().pixelColor(0, 0), QColor(0, 0, 255));
+  QFile::remove(assets_.path() + "/../outside.png");
+
+  // A lesson may ask for any count and any size: the graphic draws a bounded number of
+  // particles into a texture no larger than a screen.
+  system->maxParticles = std::numeric_limits<int>::max();
+  system->Emit(UIParticleSystem::kMaxParticles + 50);
+  node->setSizeDelta({1e6f, 400});
+  Frames(1);
+  EXPECT_EQ(int(graphic->quads().size()), UIParticleSystem::kMaxParticles);
+  EXPECT_EQ(graphic->texture()->image().width(), UIParticleSystem::kMaxPaintSide);
+  node->setSizeDelta({std::numeric_limits<float>::quiet_NaN(), 10});
+  Frames(1);
+  EXPECT_EQ(graphic->texture()->image().width(), 1);
 }
 
 }  // namespace
