@@ -3,11 +3,14 @@
 #include <QJSEngine>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/video_player.h"
 #include "host/script_callback.h"
+#include "host/script_values.h"
 
 namespace com::vantrel::starter::Hotfix {
 
@@ -45,22 +48,34 @@ QJSValue EntryValue(QJSEngine& e, const std::weak_ptr<engine::AnimationState>& s
   return v;
 }
 
-bool NeedFunction(QObject* self, const QJSValue& fn) {
-  if (fn.isCallable()) return true;
-  if (QJSEngine* e = qjsEngine(self)) e->throwError(QStringLiteral("a function is needed"));
-  return false;
+void NeedFunction(const QJSValue& fn) {
+  if (!fn.isCallable()) throw std::invalid_argument("a function is needed");
 }
 }  // namespace
 
 // ---- Track entries ------------------------------------------------------------------------------
 
+QString TrackEntryObject::animationName() { return Guarded([&] { return entry_->animationName(); }); }
+int TrackEntryObject::trackIndex() { return Guarded([&] { return entry_->trackIndex(); }); }
+bool TrackEntryObject::loop() { return Guarded([&] { return entry_->loop(); }); }
+bool TrackEntryObject::isComplete() { return Guarded([&] { return entry_->isComplete(); }); }
+bool TrackEntryObject::hasEnded() { return Guarded([&] { return entry_->hasEnded(); }); }
+double TrackEntryObject::trackTime() { return Guarded([&] { return double(entry_->trackTime()); }); }
+double TrackEntryObject::mixDuration() { return Guarded([&] { return double(entry_->mixDuration()); }); }
+
+void TrackEntryObject::setMixDuration(double s) {
+  Guarded([&] { entry_->setMixDuration(float(Finite(s, "mixDuration"))); });
+}
+
 #define PELMORA_ENTRY_EVENT(Name, Member)                                                              \
   void TrackEntryObject::Name(const QJSValue& fn) {                                                     \
-    if (!NeedFunction(this, fn)) return;                                                               \
-    std::weak_ptr<engine::TrackEntry> weak = entry_;                                                   \
-    entry_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track " #Member))](engine::TrackEntry*) { \
-      auto e = weak.lock();                                                                            \
-      if (e) cb([&](platform::Script& s) { return QJSValueList{s.engine().newQObject(new TrackEntryObject(e))}; }); \
+    Guarded([&] {                                                                                      \
+      NeedFunction(fn);                                                                                \
+      std::weak_ptr<engine::TrackEntry> weak = entry_;                                                 \
+      entry_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track " #Member))](engine::TrackEntry*) { \
+        auto e = weak.lock();                                                                          \
+        if (e) cb([&](platform::Script& s) { return QJSValueList{s.engine().newQObject(new TrackEntryObject(e))}; }); \
+      });                                                                                              \
     });                                                                                                \
   }
 PELMORA_ENTRY_EVENT(OnStart, Start)
@@ -69,42 +84,61 @@ PELMORA_ENTRY_EVENT(OnEnd, End)
 #undef PELMORA_ENTRY_EVENT
 
 void TrackEntryObject::OnEvent(const QJSValue& fn) {
-  if (!NeedFunction(this, fn)) return;
-  std::weak_ptr<engine::TrackEntry> weak = entry_;
-  entry_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track Event"))](
-                                engine::TrackEntry*, const engine::SkeletonEventData& data) {
-    auto e = weak.lock();
-    if (e)
-      cb([&](platform::Script& s) {
-        return QJSValueList{s.engine().newQObject(new TrackEntryObject(e)), EventValue(s.engine(), data)};
-      });
+  Guarded([&] {
+    NeedFunction(fn);
+    std::weak_ptr<engine::TrackEntry> weak = entry_;
+    entry_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("track Event"))](
+                                  engine::TrackEntry*, const engine::SkeletonEventData& data) {
+      auto e = weak.lock();
+      if (e)
+        cb([&](platform::Script& s) {
+          return QJSValueList{s.engine().newQObject(new TrackEntryObject(e)), EventValue(s.engine(), data)};
+        });
+    });
   });
 }
 
 // ---- Animation state ----------------------------------------------------------------------------
 
+double AnimationStateObject::timeScale() { return Guarded([&] { return double(state_->timeScale()); }); }
+
+void AnimationStateObject::setTimeScale(double s) {
+  Guarded([&] { state_->setTimeScale(float(Finite(s, "TimeScale"))); });
+}
+
 QJSValue AnimationStateObject::Entry(engine::TrackEntryPtr entry) {
-  QJSEngine* e = qjsEngine(this);
-  if (!entry || !e) return QJSValue(QJSValue::NullValue);
-  return e->newQObject(new TrackEntryObject(std::move(entry)));
+  if (!entry) return QJSValue(QJSValue::NullValue);
+  return Engine().newQObject(new TrackEntryObject(std::move(entry)));
 }
 
 QJSValue AnimationStateObject::SetAnimation(int track, const QString& name, bool loop) {
-  return Entry(state_->SetAnimation(track, name, loop));
+  return Guarded([&] { return Entry(state_->SetAnimation(track, name, loop)); });
 }
 
 QJSValue AnimationStateObject::AddAnimation(int track, const QString& name, bool loop, double delay) {
-  return Entry(state_->AddAnimation(track, name, loop, float(delay)));
+  return Guarded([&] { return Entry(state_->AddAnimation(track, name, loop, float(Finite(delay, "AddAnimation")))); });
 }
 
-QJSValue AnimationStateObject::GetCurrent(int track) { return Entry(state_->GetCurrent(track)); }
+QJSValue AnimationStateObject::GetCurrent(int track) {
+  return Guarded([&] { return Entry(state_->GetCurrent(track)); });
+}
+
+void AnimationStateObject::ClearTrack(int track) {
+  Guarded([&] { state_->ClearTrack(track); });
+}
+
+void AnimationStateObject::ClearTracks() {
+  Guarded([&] { state_->ClearTracks(); });
+}
 
 #define PELMORA_STATE_EVENT(Name, Member)                                                              \
   void AnimationStateObject::Name(const QJSValue& fn) {                                                 \
-    if (!NeedFunction(this, fn)) return;                                                               \
-    std::weak_ptr<engine::AnimationState> weak = state_;                                               \
-    state_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation " #Member))](engine::TrackEntry* entry) { \
-      cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry)}; });       \
+    Guarded([&] {                                                                                      \
+      NeedFunction(fn);                                                                                \
+      std::weak_ptr<engine::AnimationState> weak = state_;                                             \
+      state_->Member.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation " #Member))](engine::TrackEntry* entry) { \
+        cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry)}; });     \
+      });                                                                                              \
     });                                                                                                \
   }
 PELMORA_STATE_EVENT(OnStart, Start)
@@ -113,11 +147,13 @@ PELMORA_STATE_EVENT(OnEnd, End)
 #undef PELMORA_STATE_EVENT
 
 void AnimationStateObject::OnEvent(const QJSValue& fn) {
-  if (!NeedFunction(this, fn)) return;
-  std::weak_ptr<engine::AnimationState> weak = state_;
-  state_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation Event"))](
-                                engine::TrackEntry* entry, const engine::SkeletonEventData& data) {
-    cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry), EventValue(s.engine(), data)}; });
+  Guarded([&] {
+    NeedFunction(fn);
+    std::weak_ptr<engine::AnimationState> weak = state_;
+    state_->Event.AddListener([weak, cb = ScriptCallback(fn, QStringLiteral("animation Event"))](
+                                  engine::TrackEntry* entry, const engine::SkeletonEventData& data) {
+      cb([&](platform::Script& s) { return QJSValueList{EntryValue(s.engine(), weak, entry), EventValue(s.engine(), data)}; });
+    });
   });
 }
 
@@ -125,21 +161,25 @@ void AnimationStateObject::OnEvent(const QJSValue& fn) {
 
 engine::SkeletonGraphic* SpineApi::GraphicOrThrow(QObject* o) {
   auto* g = qobject_cast<engine::SkeletonGraphic*>(o);
-  if (!g) script_.engine().throwError(QString::fromLatin1(kNullReference));
+  if (!g) throw std::invalid_argument(kNullReference);
   return g;
 }
 
 QJSValue SpineApi::AnimationState(QObject* graphic) {
-  engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
-  if (!g || !g->animationState()) return QJSValue(QJSValue::NullValue);
-  return script_.engine().newQObject(new AnimationStateObject(g->animationState()));
+  return script_.Guard([&] {
+    engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
+    if (!g->animationState()) return QJSValue(QJSValue::NullValue);
+    return script_.engine().newQObject(new AnimationStateObject(g->animationState()));
+  });
 }
 
 void SpineApi::OnUpdateComplete(QObject* graphic, const QJSValue& fn) {
-  engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
-  if (!g || !NeedFunction(this, fn)) return;
-  g->UpdateComplete.AddListener([cb = ScriptCallback(fn, QStringLiteral("skeleton UpdateComplete"))](engine::SkeletonGraphic* who) {
-    cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+  script_.Guard([&] {
+    engine::SkeletonGraphic* g = GraphicOrThrow(graphic);
+    NeedFunction(fn);
+    g->UpdateComplete.AddListener([cb = ScriptCallback(fn, QStringLiteral("skeleton UpdateComplete"))](engine::SkeletonGraphic* who) {
+      cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+    });
   });
 }
 
@@ -147,72 +187,93 @@ void SpineApi::OnUpdateComplete(QObject* graphic, const QJSValue& fn) {
 
 engine::VideoPlayer* VideoApi::PlayerOrThrow(QObject* o, const QJSValue& fn) {
   auto* p = qobject_cast<engine::VideoPlayer*>(o);
-  if (!p) script_.engine().throwError(QString::fromLatin1(kNullReference));
-  return p && NeedFunction(this, fn) ? p : nullptr;
+  if (!p) throw std::invalid_argument(kNullReference);
+  NeedFunction(fn);
+  return p;
 }
 
 void VideoApi::OnPrepareCompleted(QObject* player, const QJSValue& fn) {
-  if (auto* p = PlayerOrThrow(player, fn))
-    p->prepareCompleted.AddListener([cb = ScriptCallback(fn, QStringLiteral("video prepareCompleted"))](engine::VideoPlayer* who) {
-      cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
-    });
+  script_.Guard([&] {
+    PlayerOrThrow(player, fn)->prepareCompleted.AddListener(
+        [cb = ScriptCallback(fn, QStringLiteral("video prepareCompleted"))](engine::VideoPlayer* who) {
+          cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+        });
+  });
 }
 
 void VideoApi::OnLoopPointReached(QObject* player, const QJSValue& fn) {
-  if (auto* p = PlayerOrThrow(player, fn))
-    p->loopPointReached.AddListener([cb = ScriptCallback(fn, QStringLiteral("video loopPointReached"))](engine::VideoPlayer* who) {
-      cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
-    });
+  script_.Guard([&] {
+    PlayerOrThrow(player, fn)->loopPointReached.AddListener(
+        [cb = ScriptCallback(fn, QStringLiteral("video loopPointReached"))](engine::VideoPlayer* who) {
+          cb([who](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who)}; });
+        });
+  });
 }
 
 void VideoApi::OnFrameReady(QObject* player, const QJSValue& fn) {
-  if (auto* p = PlayerOrThrow(player, fn))
-    p->frameReady.AddListener([cb = ScriptCallback(fn, QStringLiteral("video frameReady"))](engine::VideoPlayer* who, qint64 frame) {
-      cb([who, frame](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who), QJSValue(double(frame))}; });
-    });
+  script_.Guard([&] {
+    PlayerOrThrow(player, fn)->frameReady.AddListener(
+        [cb = ScriptCallback(fn, QStringLiteral("video frameReady"))](engine::VideoPlayer* who, qint64 frame) {
+          cb([who, frame](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who), QJSValue(double(frame))}; });
+        });
+  });
 }
 
 void VideoApi::OnErrorReceived(QObject* player, const QJSValue& fn) {
-  if (auto* p = PlayerOrThrow(player, fn))
-    p->errorReceived.AddListener(
+  script_.Guard([&] {
+    PlayerOrThrow(player, fn)->errorReceived.AddListener(
         [cb = ScriptCallback(fn, QStringLiteral("video errorReceived"))](engine::VideoPlayer* who, const QString& message) {
           cb([who, message](platform::Script& s) { return QJSValueList{Wrapped(s.engine(), who), QJSValue(message)}; });
         });
+  });
 }
 
 // ---- Asynchronous operations --------------------------------------------------------------------
 
+double AsyncOperationObject::progress() { return Guarded([&] { return double(op_->progress()); }); }
+bool AsyncOperationObject::isDone() { return Guarded([&] { return op_->isDone(); }); }
+QString AsyncOperationObject::error() { return Guarded([&] { return op_->error(); }); }
+bool AsyncOperationObject::allowSceneActivation() { return Guarded([&] { return op_->allowSceneActivation(); }); }
+
+void AsyncOperationObject::setAllowSceneActivation(bool a) {
+  Guarded([&] { op_->setAllowSceneActivation(a); });
+}
+
 void AsyncOperationObject::OnCompleted(const QJSValue& fn) {
-  if (!NeedFunction(this, fn)) return;
-  std::weak_ptr<engine::AsyncOperation> weak = op_;
-  op_->OnCompleted([weak, cb = ScriptCallback(fn, QStringLiteral("operation completed"))](engine::AsyncOperation&) {
-    auto op = weak.lock();
-    if (op) cb([op](platform::Script& s) { return QJSValueList{s.engine().newQObject(new AsyncOperationObject(op))}; });
+  Guarded([&] {
+    NeedFunction(fn);
+    std::weak_ptr<engine::AsyncOperation> weak = op_;
+    op_->OnCompleted([weak, cb = ScriptCallback(fn, QStringLiteral("operation completed"))](engine::AsyncOperation&) {
+      auto op = weak.lock();
+      if (op) cb([op](platform::Script& s) { return QJSValueList{s.engine().newQObject(new AsyncOperationObject(op))}; });
+    });
   });
 }
 
 // A scene is named, never placed: the name becomes part of a document path.
-bool SceneLoadApi::CheckName(const QString& name) {
+void SceneLoadApi::CheckName(const QString& name) {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_ -]+$"));
-  if (plain.match(name).hasMatch()) return true;
-  script_.engine().throwError(QStringLiteral("not a scene name: ") + name);
-  return false;
+  if (!plain.match(name).hasMatch()) throw std::invalid_argument("not a scene name: " + name.toStdString());
 }
 
 QJSValue SceneLoadApi::LoadSceneAsync(const QString& name, bool additive) {
-  auto* e = engine::Engine::Instance();
-  if (!e || !CheckName(name)) return QJSValue(QJSValue::NullValue);
-  auto op = e->scenes().LoadSceneAsync(name, additive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
-  return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    auto* e = engine::Engine::Instance();
+    if (!e) return QJSValue(QJSValue::NullValue);
+    CheckName(name);
+    auto op = e->scenes().LoadSceneAsync(name, additive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
+    return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+  });
 }
 
 QJSValue SceneLoadApi::UnloadSceneAsync(const QString& name) {
-  auto* e = engine::Engine::Instance();
-  if (!e) return QJSValue(QJSValue::NullValue);
-  if (!CheckName(name)) return QJSValue(QJSValue::NullValue);
-  auto op = e->scenes().UnloadSceneAsync(name);
-  return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    auto* e = engine::Engine::Instance();
+    if (!e) return QJSValue(QJSValue::NullValue);
+    CheckName(name);
+    auto op = e->scenes().UnloadSceneAsync(name);
+    return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
+  });
 }
-
 
 }  // namespace com::vantrel::starter::Hotfix

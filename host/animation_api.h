@@ -10,6 +10,7 @@
 //
 // Every callback is a script function; a script error inside one is logged and goes no further.
 // Listeners hold their entry and state weakly, so a callback never keeps an animation alive.
+// A wrong argument (no function, a missing object, a time that is not finite) is a script error.
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,7 @@
 
 #include "engine/anim/skeleton.h"
 #include "engine/core/async_operation.h"
+#include "host/script_object.h"
 #include "platform/script.h"
 
 namespace engine {
@@ -27,7 +29,7 @@ class VideoPlayer;
 
 namespace com::vantrel::starter::Hotfix {
 
-class TrackEntryObject : public QObject {
+class TrackEntryObject : public ScriptObject {
   Q_OBJECT
   Q_PROPERTY(QString animationName READ animationName CONSTANT)
   Q_PROPERTY(int trackIndex READ trackIndex CONSTANT)
@@ -40,14 +42,15 @@ class TrackEntryObject : public QObject {
   explicit TrackEntryObject(engine::TrackEntryPtr entry) : entry_(std::move(entry)) {}
   const engine::TrackEntryPtr& entry() const { return entry_; }
 
-  QString animationName() const { return entry_->animationName(); }
-  int trackIndex() const { return entry_->trackIndex(); }
-  bool loop() const { return entry_->loop(); }
-  bool isComplete() const { return entry_->isComplete(); }
-  bool hasEnded() const { return entry_->hasEnded(); }
-  double trackTime() const { return entry_->trackTime(); }
-  double mixDuration() const { return entry_->mixDuration(); }
-  void setMixDuration(double s) { entry_->setMixDuration(float(s)); }
+  QString animationName();
+  int trackIndex();
+  bool loop();
+  bool isComplete();
+  bool hasEnded();
+  double trackTime();
+  double mixDuration();
+  // A finite number of seconds.
+  void setMixDuration(double s);
 
   // fn(entry); OnEvent's fn(entry, {name, intValue, floatValue, stringValue}).
   Q_INVOKABLE void OnStart(const QJSValue& fn);
@@ -59,22 +62,23 @@ class TrackEntryObject : public QObject {
   engine::TrackEntryPtr entry_;
 };
 
-class AnimationStateObject : public QObject {
+class AnimationStateObject : public ScriptObject {
   Q_OBJECT
   Q_PROPERTY(double TimeScale READ timeScale WRITE setTimeScale)
  public:
   explicit AnimationStateObject(std::shared_ptr<engine::AnimationState> state) : state_(std::move(state)) {}
   const std::shared_ptr<engine::AnimationState>& state() const { return state_; }
 
-  double timeScale() const { return state_->timeScale(); }
-  void setTimeScale(double s) { state_->setTimeScale(float(s)); }
+  double timeScale();
+  // A finite number.
+  void setTimeScale(double s);
 
   // The new entry; null when the animation is unknown (the engine logs it).
   Q_INVOKABLE QJSValue SetAnimation(int track, const QString& name, bool loop);
   Q_INVOKABLE QJSValue AddAnimation(int track, const QString& name, bool loop, double delay = 0);
   Q_INVOKABLE QJSValue GetCurrent(int track);
-  Q_INVOKABLE void ClearTrack(int track) { state_->ClearTrack(track); }
-  Q_INVOKABLE void ClearTracks() { state_->ClearTracks(); }
+  Q_INVOKABLE void ClearTrack(int track);
+  Q_INVOKABLE void ClearTracks();
 
   // The state's own callbacks, for every entry of every track.
   Q_INVOKABLE void OnStart(const QJSValue& fn);
@@ -117,7 +121,7 @@ class VideoApi : public QObject {
   platform::Script& script_;
 };
 
-class AsyncOperationObject : public QObject {
+class AsyncOperationObject : public ScriptObject {
   Q_OBJECT
   Q_PROPERTY(double progress READ progress)
   Q_PROPERTY(bool isDone READ isDone)
@@ -126,11 +130,11 @@ class AsyncOperationObject : public QObject {
  public:
   explicit AsyncOperationObject(std::shared_ptr<engine::AsyncOperation> op) : op_(std::move(op)) {}
   const std::shared_ptr<engine::AsyncOperation>& operation() const { return op_; }
-  double progress() const { return op_->progress(); }
-  bool isDone() const { return op_->isDone(); }
-  QString error() const { return op_->error(); }
-  bool allowSceneActivation() const { return op_->allowSceneActivation(); }
-  void setAllowSceneActivation(bool a) { op_->setAllowSceneActivation(a); }
+  double progress();
+  bool isDone();
+  QString error();
+  bool allowSceneActivation();
+  void setAllowSceneActivation(bool a);
   // fn(operation), once it is done (at once when it already is).
   Q_INVOKABLE void OnCompleted(const QJSValue& fn);
 
@@ -147,7 +151,7 @@ class SceneLoadApi : public QObject {
   Q_INVOKABLE QJSValue UnloadSceneAsync(const QString& name);
 
  private:
-  bool CheckName(const QString& name);
+  static void CheckName(const QString& name);
   platform::Script& script_;
 };
 

@@ -7,7 +7,7 @@ namespace com::vantrel::starter::Hotfix {
 namespace {
 // The first two stack frames are the redirection's own (where and the Debug method), so the
 // entry starts at the lesson code that logged.
-const char* const kLogPrelude = R"((function (host, kit) {
+const char* const kLogPrelude = R"((function (host) {
   function where() {
     var lines = String(new Error().stack || "").split("\n");
     return lines.slice(2).join("\n");
@@ -15,13 +15,6 @@ const char* const kLogPrelude = R"((function (host, kit) {
   function writer(level) { return function (o) { host.Write(level, String(o), where()); }; }
   globalThis.Debug = { Log: writer(0), LogWarning: writer(1), LogError: writer(2) };
   globalThis.console = { log: writer(0), info: writer(0), warn: writer(1), error: writer(2) };
-  // Constructors of the kit: "new" on a function that returns an object yields that object.
-  var starter = com.vantrel.starter;
-  starter.CatmullRomSpline = function (points, continuous) { return kit.NewSpline(points, !!continuous); };
-  starter.TextureDrawingAux = function (width, height) { return kit.NewCanvas(width, height); };
-  globalThis.CatmullRomSpline = starter.CatmullRomSpline;
-  globalThis.TextureDrawingAux = starter.TextureDrawingAux;
-  starter.Kit = kit;
 }))";
 }  // namespace
 
@@ -45,8 +38,9 @@ std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Compo
   domain.Expose(QStringLiteral("Tool.UTools"), &b->uTools_);
   domain.Expose(QStringLiteral("UI"), &b->ui_);
   const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
-  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_), domain.engine().newQObject(&b->kit_)});
+  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_)});
   if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);
+  b->kit_.Install();
   return b;
 }
 

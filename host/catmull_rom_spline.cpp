@@ -1,6 +1,7 @@
 #include "host/catmull_rom_spline.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -14,14 +15,19 @@ float Dist2(Vec2 a, Vec2 b) { return Dot(a - b, a - b); }
 void CheckPoints(const std::vector<Vec2>& points, bool continuous) {
   const std::size_t need = continuous ? 1 : 4;
   if (points.size() < need)
-    throw std::invalid_argument("a " + std::string(continuous ? "closed" : "open") + " spline needs at least " +
+    throw std::invalid_argument(std::string(continuous ? "a closed" : "an open") + " spline needs at least " +
                                 std::to_string(need) + " points, not " + std::to_string(points.size()));
 }
 
-// The span index and local parameter of a global parameter over `spans` spans.
+// The span index and local parameter of a global parameter over `spans` spans. A parameter below
+// 0 reaches back past the first span (the spline goes on along its end shape) as far as it
+// stays a span index.
 void Split(float t, int spans, int& i, float& u) {
-  i = t >= 1 ? spans - 1 : int(t * float(spans));
-  u = t * float(spans) - float(i);
+  if (std::isnan(t)) throw std::invalid_argument("a spline parameter that is not a number");
+  const float x = t * float(spans);
+  if (!(x > -float(spans) - 1)) throw std::out_of_range("spline parameter " + std::to_string(t) + " is before the spline");
+  i = t >= 1 ? spans - 1 : int(x);
+  u = x - float(i);
 }
 
 // Weights of the previous, current, next and next-but-one point, for the value or its derivative.
@@ -37,10 +43,11 @@ Weights DerivativeWeights(float u) {
   return {2 * u - 0.5f - 1.5f * u2, 4.5f * u2 - 5 * u, 0.5f + 4 * u - 4.5f * u2, 1.5f * u2 - u};
 }
 
-Vec2 Combine(int i, const Weights& w, const std::vector<Vec2>& points, bool continuous) {
+Vec2 Combine(std::int64_t index, const Weights& w, const std::vector<Vec2>& points, bool continuous) {
   const int n = int(points.size());
   if (n == 0) throw std::invalid_argument("a spline without points");
-  if (i < 0 || i >= n) throw std::out_of_range("span " + std::to_string(i) + " is outside the spline");
+  if (index < 0 || index >= n) throw std::out_of_range("span " + std::to_string(index) + " is outside the spline");
+  const int i = int(index);
   Vec2 v = points[i] * w.cur;
   if (continuous || i > 0) v += points[(i + n - 1) % n] * w.prev;
   if (continuous || i < n - 1) v += points[(i + 1) % n] * w.next;
@@ -59,10 +66,12 @@ CatmullRomSpline& CatmullRomSpline::set(std::vector<Vec2> ctrlPoints, bool conti
 
 void CatmullRomSpline::CheckShape() const {
   CheckPoints(controlPoints, continuous);
-  if (spanCount < 1) throw std::out_of_range("span count " + std::to_string(spanCount) + " is below 1");
+  const int most = continuous ? int(controlPoints.size()) : int(controlPoints.size()) - 3;
+  if (spanCount < 1 || spanCount > most)
+    throw std::out_of_range("span count " + std::to_string(spanCount) + " is outside 1 … " + std::to_string(most));
 }
 
-const Vec2& CatmullRomSpline::At(int index) const {
+const Vec2& CatmullRomSpline::At(std::int64_t index) const {
   if (index < 0 || index >= int(controlPoints.size()))
     throw std::out_of_range("control point " + std::to_string(index) + " is outside the spline");
   return controlPoints[std::size_t(index)];
@@ -78,7 +87,7 @@ Vec2 CatmullRomSpline::valueAt(float t) const {
 
 Vec2 CatmullRomSpline::valueAt(int span, float u) const {
   CheckShape();
-  return calculate(continuous ? span : span + 1, u, controlPoints, continuous);
+  return Combine(continuous ? span : std::int64_t(span) + 1, ValueWeights(u), controlPoints, continuous);
 }
 
 Vec2 CatmullRomSpline::derivativeAt(float t) const {
@@ -91,23 +100,26 @@ Vec2 CatmullRomSpline::derivativeAt(float t) const {
 
 Vec2 CatmullRomSpline::derivativeAt(int span, float u) const {
   CheckShape();
-  return derivative(continuous ? span : span + 1, u, controlPoints, continuous);
+  return Combine(continuous ? span : std::int64_t(span) + 1, DerivativeWeights(u), controlPoints, continuous);
 }
 
 int CatmullRomSpline::nearest(Vec2 p) const { return nearest(p, 0, continuous ? spanCount : spanCount + 1); }
 
-int CatmullRomSpline::nearest(Vec2 p, int start, int count) const {
+int CatmullRomSpline::nearest(Vec2 p, int start_, int count) const {
   CheckShape();
-  int limit = count;
+  std::int64_t start = start_;
+  std::int64_t limit = count;
   if (!continuous) {
-    limit = spanCount - start + 1;
+    limit = std::int64_t(spanCount) - start + 1;
     start = start + 1;
   }
-  const int m = std::clamp(count, 1, std::max(1, limit));
-  int best = start;
+  std::int64_t m = std::clamp<std::int64_t>(count, 1, std::max<std::int64_t>(1, limit));
+  // Round a closed spline once: a point seen again is never strictly nearer than itself.
+  if (continuous) m = std::min<std::int64_t>(m, spanCount);
+  std::int64_t best = start;
   float bestD = Dist2(p, At(start));
-  for (int k = 1; k < m; ++k) {
-    int idx = start + k;
+  for (std::int64_t k = 1; k < m; ++k) {
+    std::int64_t idx = start + k;
     if (continuous) idx %= spanCount;
     const float d = Dist2(p, At(idx));
     if (d < bestD) {
@@ -115,12 +127,13 @@ int CatmullRomSpline::nearest(Vec2 p, int start, int count) const {
       bestD = d;
     }
   }
-  return continuous ? best : best - 1;
+  return int(continuous ? best : best - 1);
 }
 
 float CatmullRomSpline::approximate(Vec2 p, int near) const {
   CheckShape();
   const int n = int(controlPoints.size());
+  if (near < 0 || near >= n) throw std::out_of_range("control point " + std::to_string(near) + " is outside the spline");
   Vec2 p1, p2;
   int index;
   if (continuous) {
@@ -154,7 +167,9 @@ float CatmullRomSpline::approximate(Vec2 p, int near) const {
 }
 
 float CatmullRomSpline::approxLength(int samples) const {
-  if (samples < 2) throw std::invalid_argument("a length needs at least 2 samples, not " + std::to_string(samples));
+  if (samples < 2 || samples > kMaxSamples)
+    throw std::invalid_argument("a length takes 2 … " + std::to_string(kMaxSamples) + " samples, not " +
+                                std::to_string(samples));
   float length = 0;
   Vec2 last = valueAt(0.f);
   for (int k = 1; k < samples; ++k) {

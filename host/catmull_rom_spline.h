@@ -3,9 +3,11 @@
 // nearest control point, the path parameter of a point and the length.
 //
 // An open spline needs at least 4 points (its first and last only shape the ends); a closed one
-// at least 1. Queries on fewer points, a span count that lesson code set beyond the points, or a
-// length with fewer than 2 samples throw std::invalid_argument or std::out_of_range, which the
-// script bindings turn into script errors.
+// at least 1. Queries on fewer points, a span count that lesson code set beyond the points, a span
+// or point index outside them, a parameter that is not a number, or a length with fewer than 2 or
+// more than kMaxSamples samples throw std::invalid_argument or std::out_of_range, which the script
+// bindings turn into script errors. No query walks more than the spline's points.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -16,6 +18,10 @@ using engine::Vec2;
 
 class CatmullRomSpline {
  public:
+  // A length is measured over UIPath.samples points (50); a thousand times that is past any use and
+  // still a millisecond's work.
+  static constexpr int kMaxSamples = 50000;
+
   CatmullRomSpline(std::vector<Vec2> controlPoints, bool continuous) { set(std::move(controlPoints), continuous); }
   CatmullRomSpline& set(std::vector<Vec2> ctrlPoints, bool continuous);
 
@@ -44,7 +50,7 @@ class CatmullRomSpline {
 
  private:
   void CheckShape() const;
-  const Vec2& At(int index) const;
+  const Vec2& At(std::int64_t index) const;
 };
 
 }  // namespace com::vantrel::starter

@@ -13,4 +13,11 @@ inline QString LessonPath(const QString& root, const QString& file) {
   return target;
 }
 
+// As LessonPath, for a file the lesson writes into its package folder `root`. Also empty for the
+// package's own files: its module, manifest.json, manifest.sig and every file the manifest lists,
+// which the next launch checks against the signature (one overwritten file and the installed
+// lesson no longer starts). Names differing only in case count as the same file, for the file
+// systems where they are. `why` gets the reason when the name is refused.
+QString LessonWritePath(const QString& root, const QString& file, QString* why);
+
 }  // namespace com::vantrel::starter

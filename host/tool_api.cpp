@@ -2,6 +2,8 @@
 
 #include <QMetaEnum>
 
+#include <stdexcept>
+
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/core/node.h"
 #include "engine/media/audio_source.h"
@@ -10,6 +12,7 @@
 #include "host/animation_api.h"
 #include "host/scene_api.h"
 #include "host/script_callback.h"
+#include "host/script_values.h"
 #include "host/tween_api.h"
 #include "shell/externs.h"
 #include "shell/function_expansion.h"
@@ -23,23 +26,12 @@ using com::vantrel::pelmora::Externs;
 namespace {
 constexpr const char* kNullReference = "NullReferenceException: the object is missing or of another kind";
 
-// The object as a T, or a script error.
+// The object as a T; else throws, for the Guard to turn into a script error.
 template <class T>
-T* Need(platform::Script& script, QObject* o) {
+T* Need(QObject* o) {
   auto* t = qobject_cast<T*>(o);
-  if (!t) script.engine().throwError(QString::fromLatin1(kNullReference));
+  if (!t) throw std::invalid_argument(kNullReference);
   return t;
-}
-
-engine::Vec2 ToVec2(const QJSValue& v) {
-  return {float(v.property(QStringLiteral("x")).toNumber()), float(v.property(QStringLiteral("y")).toNumber())};
-}
-
-QJSValue Point(platform::Script& script, engine::Vec2 p) {
-  QJSValue v = script.engine().newObject();
-  v.setProperty(QStringLiteral("x"), double(p.x));
-  v.setProperty(QStringLiteral("y"), double(p.y));
-  return v;
 }
 
 QJSValue Wait(platform::Script& script, std::shared_ptr<engine::YieldInstruction> wait) {
@@ -52,195 +44,212 @@ QObject* Kept(engine::Node* node) {
 }
 
 bool Blank(const QJSValue& text) { return text.isUndefined() || text.isNull(); }
+
+float Number(double v, const char* what) { return float(Finite(v, what)); }
 }  // namespace
 
 // ---- Externs ------------------------------------------------------------------------------------
 
-void ExternsApi::SetLocalX(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetLocalX(n, float(v)); }
-void ExternsApi::SetLocalY(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetLocalY(n, float(v)); }
-void ExternsApi::SetLocalZ(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetLocalZ(n, float(v)); }
-void ExternsApi::SetX(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetX(n, float(v)); }
-void ExternsApi::SetY(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetY(n, float(v)); }
-void ExternsApi::SetZ(QObject* t, double v) { if (auto* n = Need<engine::Node>(script_, t)) Externs::SetZ(n, float(v)); }
+#define PELMORA_NODE_SETTER(Class, Name, Helper)                                                          \
+  void Class::Name(QObject* t, double v) {                                                               \
+    script_.Guard([&] { Helper::Name(Need<engine::Node>(t), Number(v, #Name)); });                       \
+  }
+PELMORA_NODE_SETTER(ExternsApi, SetLocalX, Externs)
+PELMORA_NODE_SETTER(ExternsApi, SetLocalY, Externs)
+PELMORA_NODE_SETTER(ExternsApi, SetLocalZ, Externs)
+PELMORA_NODE_SETTER(ExternsApi, SetX, Externs)
+PELMORA_NODE_SETTER(ExternsApi, SetY, Externs)
+PELMORA_NODE_SETTER(ExternsApi, SetZ, Externs)
 
 void ExternsApi::SetAlpha(QObject* graphic, double alpha) {
-  if (auto* g = Need<engine::Graphic>(script_, graphic)) Externs::SetAlpha(g, float(alpha));
+  script_.Guard([&] { Externs::SetAlpha(Need<engine::Graphic>(graphic), Number(alpha, "SetAlpha")); });
 }
 
 void ExternsApi::SetAnchoredPos(QObject* rect, int align, const QJSValue& position) {
-  auto* n = Need<engine::Node>(script_, rect);
-  if (n) script_.Guard([&] { Externs::SetAnchoredPos(n, align, ToVec2(position)); });
+  script_.Guard([&] { Externs::SetAnchoredPos(Need<engine::Node>(rect), align, Finite(ToVec2(position), "SetAnchoredPos")); });
 }
 
-bool ExternsApi::IsEmpty(const QJSValue& text) { return Blank(text) || Externs::IsEmpty(text.toString()); }
+bool ExternsApi::IsEmpty(const QJSValue& text) {
+  return script_.Guard([&] { return Blank(text) || Externs::IsEmpty(text.toString()); });
+}
 
-bool ExternsApi::IsSpace(const QJSValue& text) { return Blank(text) || Externs::IsSpace(text.toString()); }
+bool ExternsApi::IsSpace(const QJSValue& text) {
+  return script_.Guard([&] { return Blank(text) || Externs::IsSpace(text.toString()); });
+}
 
 QJSValue ExternsApi::WaitForComplete(QObject* entry) {
-  auto* e = Need<TrackEntryObject>(script_, entry);
-  return e ? Wait(script_, Externs::WaitForComplete(e->entry())) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] { return Wait(script_, Externs::WaitForComplete(Need<TrackEntryObject>(entry)->entry())); });
 }
 
 QJSValue ExternsApi::WaitForEntryEnd(QObject* entry) {
-  auto* e = Need<TrackEntryObject>(script_, entry);
-  return e ? Wait(script_, Externs::WaitForEntryEnd(e->entry())) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] { return Wait(script_, Externs::WaitForEntryEnd(Need<TrackEntryObject>(entry)->entry())); });
 }
 
 QJSValue ExternsApi::WaitForEvent(QObject* state, const QString& eventName) {
-  auto* s = Need<AnimationStateObject>(script_, state);
-  return s ? Wait(script_, Externs::WaitForEvent(s->state(), eventName)) : QJSValue(QJSValue::NullValue);
+  return script_.Guard(
+      [&] { return Wait(script_, Externs::WaitForEvent(Need<AnimationStateObject>(state)->state(), eventName)); });
 }
 
 QJSValue ExternsApi::WaitForSoundsEnd(QObject* source) {
-  auto* s = Need<engine::AudioSource>(script_, source);
-  return s ? Wait(script_, Externs::WaitForSoundsEnd(s)) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] { return Wait(script_, Externs::WaitForSoundsEnd(Need<engine::AudioSource>(source))); });
 }
 
 QJSValue ExternsApi::ScreenToLocal(QObject* rect, const QJSValue& screenPoint) {
-  auto* n = Need<engine::Node>(script_, rect);
-  return n ? Point(script_, Externs::ScreenToLocal(n, ToVec2(screenPoint))) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    return Point(script_.engine(), Externs::ScreenToLocal(Need<engine::Node>(rect), Finite(ToVec2(screenPoint), "ScreenToLocal")));
+  });
 }
 
 QObject* ExternsApi::ParentRect(QObject* rect) {
-  auto* n = Need<engine::Node>(script_, rect);
-  return n ? Kept(Externs::ParentRect(n)) : nullptr;
+  return script_.Guard([&] { return static_cast<QObject*>(Kept(Externs::ParentRect(Need<engine::Node>(rect)))); });
 }
 
 QJSValue ExternsApi::Shuffle(const QJSValue& array) {
-  if (!array.isArray()) {
-    script_.engine().throwError(QStringLiteral("Shuffle: an array is needed"));
-    return array;
-  }
-  std::vector<QJSValue> items;
-  const quint32 n = array.property(QStringLiteral("length")).toUInt();
-  for (quint32 i = 0; i < n; ++i) items.push_back(array.property(i));
-  Externs::Shuffle(items);
-  QJSValue target = array;
-  for (quint32 i = 0; i < n; ++i) target.setProperty(i, items[i]);
+  script_.Guard([&] {
+    if (!array.isArray()) throw std::invalid_argument("Shuffle: an array is needed");
+    // The length is the lesson's to set (an empty array of 2^32 - 1 is one line): bounded first.
+    const quint32 n = quint32(ListLength(array, kMaxShuffle, "Shuffle"));
+    std::vector<QJSValue> items;
+    items.reserve(n);
+    for (quint32 i = 0; i < n; ++i) items.push_back(array.property(i));
+    Externs::Shuffle(items);
+    QJSValue target = array;
+    for (quint32 i = 0; i < n; ++i) target.setProperty(i, items[i]);
+  });
   return array;
 }
 
 // ---- Tool.FunctionExpansion ---------------------------------------------------------------------
 
 void FunctionExpansionApi::ResetTrans(QObject* t, bool rect) {
-  auto* n = Need<engine::Node>(script_, t);
-  if (!n) return;
-  if (rect) {
-    Tool::FunctionExpansion::ResetTrans(Tool::RectTransform(n));
-  } else {
-    Tool::FunctionExpansion::ResetTrans(n);
-  }
+  script_.Guard([&] {
+    auto* n = Need<engine::Node>(t);
+    if (rect) {
+      Tool::FunctionExpansion::ResetTrans(Tool::RectTransform(n));
+    } else {
+      Tool::FunctionExpansion::ResetTrans(n);
+    }
+  });
 }
 
 void FunctionExpansionApi::SetParentAndResetTrans(QObject* t, QObject* parent, bool rect) {
-  auto* n = Need<engine::Node>(script_, t);
-  if (!n) return;
-  auto* p = qobject_cast<engine::Node*>(parent);
-  if (rect) {
-    Tool::FunctionExpansion::SetParentAndResetTrans(Tool::RectTransform(n), p);
-  } else {
-    Tool::FunctionExpansion::SetParentAndResetTrans(n, p);
-  }
+  script_.Guard([&] {
+    auto* n = Need<engine::Node>(t);
+    auto* p = qobject_cast<engine::Node*>(parent);
+    if (rect) {
+      Tool::FunctionExpansion::SetParentAndResetTrans(Tool::RectTransform(n), p);
+    } else {
+      Tool::FunctionExpansion::SetParentAndResetTrans(n, p);
+    }
+  });
 }
 
 QObject* FunctionExpansionApi::DeepFindChild(QObject* t, const QString& name) {
-  auto* n = Need<engine::Node>(script_, t);
-  return n ? Kept(Tool::FunctionExpansion::DeepFindChild(n, name)) : nullptr;
+  return script_.Guard(
+      [&] { return static_cast<QObject*>(Kept(Tool::FunctionExpansion::DeepFindChild(Need<engine::Node>(t), name))); });
 }
 
-void FunctionExpansionApi::SetLocalX(QObject* t, double v) {
-  if (auto* n = Need<engine::Node>(script_, t)) Tool::FunctionExpansion::SetLocalX(n, float(v));
-}
-void FunctionExpansionApi::SetLocalY(QObject* t, double v) {
-  if (auto* n = Need<engine::Node>(script_, t)) Tool::FunctionExpansion::SetLocalY(n, float(v));
-}
-void FunctionExpansionApi::SetLocalZ(QObject* t, double v) {
-  if (auto* n = Need<engine::Node>(script_, t)) Tool::FunctionExpansion::SetLocalZ(n, float(v));
-}
+PELMORA_NODE_SETTER(FunctionExpansionApi, SetLocalX, Tool::FunctionExpansion)
+PELMORA_NODE_SETTER(FunctionExpansionApi, SetLocalY, Tool::FunctionExpansion)
+PELMORA_NODE_SETTER(FunctionExpansionApi, SetLocalZ, Tool::FunctionExpansion)
+#undef PELMORA_NODE_SETTER
 
 void FunctionExpansionApi::SetAlpha(QObject* graphic, double alpha) {
-  if (auto* g = Need<engine::Graphic>(script_, graphic)) Tool::FunctionExpansion::SetAlpha(g, float(alpha));
+  script_.Guard([&] { Tool::FunctionExpansion::SetAlpha(Need<engine::Graphic>(graphic), Number(alpha, "SetAlpha")); });
 }
 
 void FunctionExpansionApi::SetSizeToSkeleton(QObject* graphic) {
-  if (auto* g = Need<engine::SkeletonGraphic>(script_, graphic)) Tool::FunctionExpansion::SetSizeToSkeleton(g);
+  script_.Guard([&] { Tool::FunctionExpansion::SetSizeToSkeleton(Need<engine::SkeletonGraphic>(graphic)); });
 }
 
 QJSValue FunctionExpansionApi::FindTarget(QObject* t, const QString& name, const QJSValue& type) {
-  auto* n = Need<engine::Node>(script_, t);
-  engine::Node* child = n ? n->Find(name) : nullptr;
-  return child ? scene_.GetComponent(child, type) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    engine::Node* child = Need<engine::Node>(t)->Find(name);
+    return child ? scene_.GetComponent(child, type) : QJSValue(QJSValue::NullValue);
+  });
 }
 
 // ---- Tool.UIExtFun ------------------------------------------------------------------------------
 
 void UIExtFunApi::AddCall(QObject* trigger, const QJSValue& action, const QJSValue& type) {
-  using T = engine::EventTrigger;
-  auto* t = Need<T>(script_, trigger);
-  if (!t) return;
-  bool ok = true;
-  const QMetaEnum types = QMetaEnum::fromType<T::EventTriggerType>();
-  const int value = type.isNumber() ? type.toInt() : types.keyToValue(type.toString().toLatin1().constData(), &ok);
-  if (!ok || !types.valueToKey(value) || !action.isCallable()) {
-    script_.engine().throwError(QStringLiteral("AddCall: a function and an event type are needed"));
-    return;
-  }
-  Tool::UIExtFun::AddCall(
-      t,
-      [cb = ScriptCallback(action, QStringLiteral("AddCall"))](engine::PointerEventData& e) {
-        cb([&e](platform::Script& s) {
-          QJSValue data = s.engine().newObject();
-          data.setProperty(QStringLiteral("position"), Point(s, e.position));
-          data.setProperty(QStringLiteral("delta"), Point(s, e.delta));
-          data.setProperty(QStringLiteral("pressPosition"), Point(s, e.pressPosition));
-          data.setProperty(QStringLiteral("pointerId"), e.pointerId);
-          return QJSValueList{data};
-        });
-      },
-      T::EventTriggerType(value));
+  script_.Guard([&] {
+    using T = engine::EventTrigger;
+    auto* t = Need<T>(trigger);
+    bool ok = true;
+    const QMetaEnum types = QMetaEnum::fromType<T::EventTriggerType>();
+    const double number = type.toNumber();
+    const int value = type.isNumber() ? (number >= 0 && number < 1024 ? int(number) : -1)
+                                      : types.keyToValue(type.toString().toLatin1().constData(), &ok);
+    if (!ok || !types.valueToKey(value) || !action.isCallable())
+      throw std::invalid_argument("AddCall: a function and an event type are needed");
+    Tool::UIExtFun::AddCall(
+        t,
+        [cb = ScriptCallback(action, QStringLiteral("AddCall"))](engine::PointerEventData& e) {
+          cb([&e](platform::Script& s) {
+            QJSValue data = s.engine().newObject();
+            data.setProperty(QStringLiteral("position"), Point(s.engine(), e.position));
+            data.setProperty(QStringLiteral("delta"), Point(s.engine(), e.delta));
+            data.setProperty(QStringLiteral("pressPosition"), Point(s.engine(), e.pressPosition));
+            data.setProperty(QStringLiteral("pointerId"), e.pointerId);
+            return QJSValueList{data};
+          });
+        },
+        T::EventTriggerType(value));
+  });
 }
 
 QObject* UIExtFunApi::ParentRect(QObject* rect) {
-  auto* n = Need<engine::Node>(script_, rect);
-  return n ? Kept(Tool::UIExtFun::ParentRect(n)) : nullptr;
+  return script_.Guard([&] { return static_cast<QObject*>(Kept(Tool::UIExtFun::ParentRect(Need<engine::Node>(rect)))); });
 }
 
 QJSValue UIExtFunApi::ScreenToLocal(QObject* rect, const QJSValue& screenPoint) {
-  auto* n = Need<engine::Node>(script_, rect);
-  return n ? Point(script_, Tool::UIExtFun::ScreenToLocal(n, ToVec2(screenPoint))) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    return Point(script_.engine(),
+                 Tool::UIExtFun::ScreenToLocal(Need<engine::Node>(rect), Finite(ToVec2(screenPoint), "ScreenToLocal")));
+  });
 }
 
 QJSValue UIExtFunApi::ResetRect(QObject* rect, QObject* parent, double dx, double dy, double dw, double dh) {
-  auto* n = Need<engine::Node>(script_, rect);
-  auto* p = n ? Need<engine::Node>(script_, parent) : nullptr;
-  if (!p) return QJSValue(QJSValue::NullValue);
-  const engine::Rect r = Tool::UIExtFun::ResetRect(n, p, float(dx), float(dy), float(dw), float(dh));
-  QJSValue v = script_.engine().newObject();
-  v.setProperty(QStringLiteral("x"), double(r.x));
-  v.setProperty(QStringLiteral("y"), double(r.y));
-  v.setProperty(QStringLiteral("width"), double(r.width));
-  v.setProperty(QStringLiteral("height"), double(r.height));
-  return v;
+  return script_.Guard([&] {
+    auto* n = Need<engine::Node>(rect);
+    auto* p = Need<engine::Node>(parent);
+    const engine::Rect r = Tool::UIExtFun::ResetRect(n, p, Number(dx, "ResetRect"), Number(dy, "ResetRect"),
+                                                     Number(dw, "ResetRect"), Number(dh, "ResetRect"));
+    QJSValue v = script_.engine().newObject();
+    v.setProperty(QStringLiteral("x"), double(r.x));
+    v.setProperty(QStringLiteral("y"), double(r.y));
+    v.setProperty(QStringLiteral("width"), double(r.width));
+    v.setProperty(QStringLiteral("height"), double(r.height));
+    return v;
+  });
 }
 
 QJSValue UIExtFunApi::GetColliderPosition(QObject* rect, QObject* parent, int align) {
-  auto* n = Need<engine::Node>(script_, rect);
-  auto* p = n ? Need<engine::Node>(script_, parent) : nullptr;
-  return p ? Point(script_, Tool::UIExtFun::GetColliderPosition(n, p, align)) : QJSValue(QJSValue::NullValue);
+  return script_.Guard([&] {
+    auto* n = Need<engine::Node>(rect);
+    return Point(script_.engine(), Tool::UIExtFun::GetColliderPosition(n, Need<engine::Node>(parent), align));
+  });
 }
 
 // ---- Tool.UTools --------------------------------------------------------------------------------
 
 QJSValue UToolsApi::DoJump(QObject* rect, const QJSValue& end, double top, double duration) {
-  auto* n = Need<engine::Node>(script_, rect);
-  if (!n) return QJSValue(QJSValue::NullValue);
-  return script_.engine().newQObject(new TweenObject(Tool::UTools::DoJump(n, ToVec2(end), float(top), float(duration))));
+  return script_.Guard([&] {
+    auto* n = Need<engine::Node>(rect);
+    return script_.engine().newQObject(new TweenObject(Tool::UTools::DoJump(
+        n, Finite(ToVec2(end), "DoJump"), Number(top, "DoJump"), Number(duration, "DoJump"))));
+  });
 }
 
 QJSValue UToolsApi::DoRotateShake(QObject* rect, double rotation, int times, double duration) {
-  auto* n = Need<engine::Node>(script_, rect);
-  if (!n) return QJSValue(QJSValue::NullValue);
-  return script_.engine().newQObject(new TweenObject(Tool::UTools::DoRotateShake(n, float(rotation), times, float(duration))));
+  return script_.Guard([&] {
+    auto* n = Need<engine::Node>(rect);
+    if (times > kMaxShakes)
+      throw std::length_error("DoRotateShake takes at most " + std::to_string(kMaxShakes) + " shakes, not " +
+                              std::to_string(times));
+    return script_.engine().newQObject(new TweenObject(
+        Tool::UTools::DoRotateShake(n, Number(rotation, "DoRotateShake"), times, Number(duration, "DoRotateShake"))));
+  });
 }
 
 }  // namespace com::vantrel::starter::Hotfix

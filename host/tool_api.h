@@ -8,12 +8,16 @@
 // are picked by a last argument `rect` (true for the rectangle form). An action given to
 // UIExtFun.AddCall gets the event data ({position, delta, pressPosition, pointerId}); a
 // parameterless one just ignores it. The wait objects of Externs are meant for `yield`.
+//
+// Work sized by an argument is bounded first (Shuffle's length, DoRotateShake's count), and
+// numbers that become positions, angles or times must be finite.
 #include <QJSValue>
 #include <QObject>
 
 #include <memory>
 
 #include "engine/core/routine.h"
+#include "host/script_object.h"
 #include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
@@ -21,12 +25,14 @@ namespace com::vantrel::starter::Hotfix {
 class SceneApi;
 
 // A wait object for script routines.
-class WaitObject : public QObject {
+class WaitObject : public ScriptObject {
   Q_OBJECT
  public:
   explicit WaitObject(std::shared_ptr<engine::YieldInstruction> wait) : wait_(std::move(wait)) {}
   const std::shared_ptr<engine::YieldInstruction>& wait() const { return wait_; }
-  Q_INVOKABLE bool KeepWaiting() { return wait_ && wait_->KeepWaiting(); }
+  Q_INVOKABLE bool KeepWaiting() {
+    return Guarded([&] { return wait_ && wait_->KeepWaiting(); });
+  }
 
  private:
   std::shared_ptr<engine::YieldInstruction> wait_;
@@ -35,6 +41,8 @@ class WaitObject : public QObject {
 class ExternsApi : public QObject {
   Q_OBJECT
  public:
+  // A lesson shuffles a deck of cards or a word list: tens of items.
+  static constexpr quint32 kMaxShuffle = 65536;
   explicit ExternsApi(platform::Script& script) : script_(script) {}
   Q_INVOKABLE void SetLocalX(QObject* t, double v);
   Q_INVOKABLE void SetLocalY(QObject* t, double v);
@@ -97,6 +105,8 @@ class UIExtFunApi : public QObject {
 class UToolsApi : public QObject {
   Q_OBJECT
  public:
+  // A shake is a few turns; each of these is three tweens.
+  static constexpr int kMaxShakes = 1000;
   explicit UToolsApi(platform::Script& script) : script_(script) {}
   Q_INVOKABLE QJSValue DoJump(QObject* rect, const QJSValue& end, double top, double duration);
   Q_INVOKABLE QJSValue DoRotateShake(QObject* rect, double rotation, int times, double duration);

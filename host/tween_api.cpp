@@ -3,20 +3,26 @@
 #include <QJSEngine>
 #include <QMetaEnum>
 
+#include <stdexcept>
+
 #include "engine/core/node.h"
 #include "host/script_callback.h"
+#include "host/script_values.h"
 
 namespace com::vantrel::starter::Hotfix {
 
 namespace {
 constexpr const char* kNullReference = "NullReferenceException: the scene object is missing";
 
-float Axis(const QJSValue& v, const char* name, int index) {
-  const QJSValue part = v.isArray() ? v.property(quint32(index)) : v.property(QString::fromLatin1(name));
-  return part.isNumber() ? float(part.toNumber()) : 0.f;
+float Seconds(double v, const char* what) { return float(Finite(v, what)); }
+
+engine::Vec2 End2(const QJSValue& v, const char* what) { return Finite(ToVec2(v), what); }
+engine::Vec3 End3(const QJSValue& v, const char* what) {
+  const engine::Vec3 p = ToVec3(v);
+  Finite(engine::Vec2(p.x, p.y), what);
+  Finite(p.z, what);
+  return p;
 }
-engine::Vec2 ToVec2(const QJSValue& v) { return {Axis(v, "x", 0), Axis(v, "y", 1)}; }
-engine::Vec3 ToVec3(const QJSValue& v) { return {Axis(v, "x", 0), Axis(v, "y", 1), Axis(v, "z", 2)}; }
 }  // namespace
 
 engine::TweenPtr TweenOf(const QJSValue& value) {
@@ -24,100 +30,114 @@ engine::TweenPtr TweenOf(const QJSValue& value) {
   return o ? o->tween() : nullptr;
 }
 
-void TweenObject::Throw(const QString& message) {
-  if (QJSEngine* e = qjsEngine(this)) e->throwError(message);
-}
-
 QObject* TweenObject::SetDelay(double seconds) {
-  tween_->SetDelay(float(seconds));
+  Guarded([&] { tween_->SetDelay(Seconds(seconds, "SetDelay")); });
   return this;
 }
 
 QObject* TweenObject::SetLoops(int loops, const QJSValue& type) {
-  engine::LoopType loop = engine::LoopType::Restart;
-  if (type.toString() == QLatin1String("Yoyo") || (type.isNumber() && type.toInt() == 1)) {
-    loop = engine::LoopType::Yoyo;
-  } else if (!type.isUndefined() && type.toString() != QLatin1String("Restart") && !(type.isNumber() && type.toInt() == 0)) {
-    Throw(QStringLiteral("SetLoops: unknown loop type ") + type.toString());
-    return this;
-  }
-  tween_->SetLoops(loops, loop);
+  Guarded([&] {
+    engine::LoopType loop = engine::LoopType::Restart;
+    if (type.toString() == QLatin1String("Yoyo") || (type.isNumber() && type.toNumber() == 1)) {
+      loop = engine::LoopType::Yoyo;
+    } else if (!type.isUndefined() && type.toString() != QLatin1String("Restart") && !(type.isNumber() && type.toNumber() == 0)) {
+      throw std::invalid_argument("SetLoops: unknown loop type " + type.toString().toStdString());
+    }
+    tween_->SetLoops(loops, loop);
+  });
   return this;
 }
 
 QObject* TweenObject::SetEase(const QJSValue& ease) {
-  const QMetaEnum types = QMetaEnum::fromType<QEasingCurve::Type>();
-  bool ok = false;
-  int value = -1;
-  if (ease.isNumber()) {
-    value = ease.toInt();
-    ok = types.valueToKey(value) != nullptr;
-  } else {
-    value = types.keyToValue(ease.toString().toLatin1().constData(), &ok);
-  }
-  if (!ok || value == QEasingCurve::Custom || value >= QEasingCurve::NCurveTypes) {
-    Throw(QStringLiteral("SetEase: unknown ease ") + ease.toString());
-    return this;
-  }
-  tween_->SetEase(QEasingCurve::Type(value));
+  Guarded([&] {
+    const QMetaEnum types = QMetaEnum::fromType<QEasingCurve::Type>();
+    bool ok = false;
+    int value = -1;
+    if (ease.isNumber()) {
+      ok = ease.toNumber() >= 0 && ease.toNumber() < double(int(QEasingCurve::NCurveTypes));
+      value = ok ? ease.toInt() : -1;
+      ok = ok && types.valueToKey(value) != nullptr;
+    } else {
+      value = types.keyToValue(ease.toString().toLatin1().constData(), &ok);
+    }
+    if (!ok || value == QEasingCurve::Custom || value >= QEasingCurve::NCurveTypes)
+      throw std::invalid_argument("SetEase: unknown ease " + ease.toString().toStdString());
+    tween_->SetEase(QEasingCurve::Type(value));
+  });
   return this;
 }
 
 QObject* TweenObject::SetSpeedBased(bool speedBased) {
-  tween_->SetSpeedBased(speedBased);
+  Guarded([&] { tween_->SetSpeedBased(speedBased); });
   return this;
 }
 
 QObject* TweenObject::SetTarget(QObject* target) {
-  tween_->SetTarget(target);
+  Guarded([&] { tween_->SetTarget(target); });
   return this;
 }
 
 QObject* TweenObject::OnComplete(const QJSValue& fn) {
-  if (!fn.isCallable()) {
-    Throw(QStringLiteral("OnComplete: a function is needed"));
-    return this;
-  }
-  tween_->OnComplete([cb = ScriptCallback(fn, QStringLiteral("tween OnComplete"))] { cb(); });
+  Guarded([&] {
+    if (!fn.isCallable()) throw std::invalid_argument("OnComplete: a function is needed");
+    tween_->OnComplete([cb = ScriptCallback(fn, QStringLiteral("tween OnComplete"))] { cb(); });
+  });
   return this;
 }
 
-void TweenObject::Kill(bool complete) { tween_->Kill(complete); }
+void TweenObject::Kill(bool complete) {
+  Guarded([&] { tween_->Kill(complete); });
+}
 
-void TweenObject::Complete() { tween_->Complete(); }
+void TweenObject::Complete() {
+  Guarded([&] { tween_->Complete(); });
+}
+
+bool TweenObject::IsActive() {
+  return Guarded([&] { return tween_->IsActive(); });
+}
+
+bool TweenObject::IsComplete() {
+  return Guarded([&] { return tween_->IsComplete(); });
+}
+
+double TweenObject::Duration(bool includeLoops) {
+  return Guarded([&] { return double(tween_->Duration(includeLoops)); });
+}
+
+double TweenObject::Elapsed() {
+  return Guarded([&] { return double(tween_->Elapsed()); });
+}
 
 engine::SequencePtr TweenObject::AsSequence() {
   auto s = std::dynamic_pointer_cast<engine::Sequence>(tween_);
-  if (!s) Throw(QStringLiteral("only a sequence takes other tweens"));
+  if (!s) throw std::invalid_argument("only a sequence takes other tweens");
   return s;
 }
 
 engine::TweenPtr TweenObject::Child(QObject* tween) {
   auto* o = qobject_cast<TweenObject*>(tween);
-  if (!o) Throw(QStringLiteral("a tween is needed"));
-  return o ? o->tween() : nullptr;
+  if (!o) throw std::invalid_argument("a tween is needed");
+  return o->tween();
 }
 
 QObject* TweenObject::Append(QObject* tween) {
-  auto s = AsSequence();
-  if (auto t = s ? Child(tween) : nullptr) s->Append(t);
+  Guarded([&] { AsSequence()->Append(Child(tween)); });
   return this;
 }
 
 QObject* TweenObject::Join(QObject* tween) {
-  auto s = AsSequence();
-  if (auto t = s ? Child(tween) : nullptr) s->Join(t);
+  Guarded([&] { AsSequence()->Join(Child(tween)); });
   return this;
 }
 
 QObject* TweenObject::Insert(double time, QObject* tween) {
-  auto s = AsSequence();
-  if (auto t = s ? Child(tween) : nullptr) s->Insert(float(time), t);
+  Guarded([&] { AsSequence()->Insert(Seconds(time, "Insert"), Child(tween)); });
   return this;
 }
 
 QObject* TweenObject::AppendInterval(double seconds) {
-  if (auto s = AsSequence()) s->AppendInterval(float(seconds));
+  Guarded([&] { AsSequence()->AppendInterval(Seconds(seconds, "AppendInterval")); });
   return this;
 }
 
@@ -128,56 +148,69 @@ QJSValue TweenApi::Wrap(engine::TweenPtr tween) {
 
 engine::Node* TweenApi::NodeOrThrow(QObject* o) {
   auto* n = qobject_cast<engine::Node*>(o);
-  if (!n) script_.engine().throwError(QString::fromLatin1(kNullReference));
+  if (!n) throw std::invalid_argument(kNullReference);
   return n;
 }
 
-QJSValue TweenApi::Sequence() { return Wrap(engine::DOTween::Sequence()); }
-
-QJSValue TweenApi::To(const QJSValue& getter, const QJSValue& setter, double end, double duration) {
-  if (!getter.isCallable() || !setter.isCallable()) {
-    script_.engine().throwError(QStringLiteral("DOTween.To: a getter and a setter function are needed"));
-    return QJSValue(QJSValue::NullValue);
-  }
-  ScriptCallback get(getter, QStringLiteral("tween getter"));
-  ScriptCallback set(setter, QStringLiteral("tween setter"));
-  return Wrap(engine::DOTween::To([get] { return float(get().toNumber()); },
-                                  [set](float v) { set([v](platform::Script&) { return QJSValueList{QJSValue(double(v))}; }); },
-                                  float(end), float(duration)));
+QJSValue TweenApi::Sequence() {
+  return script_.Guard([&] { return Wrap(engine::DOTween::Sequence()); });
 }
 
-int TweenApi::Kill(QObject* target, bool complete) { return target ? engine::DOTween::Kill(target, complete) : 0; }
+QJSValue TweenApi::To(const QJSValue& getter, const QJSValue& setter, double end, double duration) {
+  return script_.Guard([&] {
+    if (!getter.isCallable() || !setter.isCallable())
+      throw std::invalid_argument("DOTween.To: a getter and a setter function are needed");
+    const float to = float(Finite(end, "DOTween.To")), seconds = Seconds(duration, "DOTween.To");
+    ScriptCallback get(getter, QStringLiteral("tween getter"));
+    ScriptCallback set(setter, QStringLiteral("tween setter"));
+    return Wrap(engine::DOTween::To([get] { return float(get().toNumber()); },
+                                    [set](float v) { set([v](platform::Script&) { return QJSValueList{QJSValue(double(v))}; }); },
+                                    to, seconds));
+  });
+}
 
-int TweenApi::KillAll(bool complete) { return engine::DOTween::KillAll(complete); }
+int TweenApi::Kill(QObject* target, bool complete) {
+  return script_.Guard([&] { return target ? engine::DOTween::Kill(target, complete) : 0; });
+}
+
+int TweenApi::KillAll(bool complete) {
+  return script_.Guard([&] { return engine::DOTween::KillAll(complete); });
+}
 
 QJSValue TweenApi::DOFade(QObject* target, double endAlpha, double duration) {
-  if (!target) {
-    script_.engine().throwError(QString::fromLatin1(kNullReference));
-    return QJSValue(QJSValue::NullValue);
-  }
-  return Wrap(engine::DOFade(target, float(endAlpha), float(duration)));
+  return script_.Guard([&] {
+    if (!target) throw std::invalid_argument(kNullReference);
+    return Wrap(engine::DOFade(target, float(Finite(endAlpha, "DOFade")), Seconds(duration, "DOFade")));
+  });
 }
 
 QJSValue TweenApi::DOScale(QObject* node, const QJSValue& end, double duration) {
-  engine::Node* n = NodeOrThrow(node);
-  if (!n) return QJSValue(QJSValue::NullValue);
-  return Wrap(end.isNumber() ? engine::DOScale(n, float(end.toNumber()), float(duration))
-                             : engine::DOScale(n, ToVec3(end), float(duration)));
+  return script_.Guard([&] {
+    engine::Node* n = NodeOrThrow(node);
+    const float seconds = Seconds(duration, "DOScale");
+    return Wrap(end.isNumber() ? engine::DOScale(n, float(Finite(end.toNumber(), "DOScale")), seconds)
+                               : engine::DOScale(n, End3(end, "DOScale"), seconds));
+  });
 }
 
-#define PELMORA_NODE_TWEEN(Name, Arg, Convert)                                       \
-  QJSValue TweenApi::Name(QObject* node, Arg end, double duration) {                 \
-    engine::Node* n = NodeOrThrow(node);                                             \
-    return n ? Wrap(engine::Name(n, Convert(end), float(duration))) : QJSValue(QJSValue::NullValue); \
+#define PELMORA_NODE_TWEEN(Name, Arg, Convert)                                                   \
+  QJSValue TweenApi::Name(QObject* node, Arg end, double duration) {                             \
+    return script_.Guard([&] {                                                                   \
+      engine::Node* n = NodeOrThrow(node);                                                       \
+      return Wrap(engine::Name(n, Convert(end, #Name), Seconds(duration, #Name)));               \
+    });                                                                                          \
   }
-PELMORA_NODE_TWEEN(DOSizeDelta, const QJSValue&, ToVec2)
-PELMORA_NODE_TWEEN(DOAnchorPos, const QJSValue&, ToVec2)
-PELMORA_NODE_TWEEN(DOAnchorPosX, double, float)
-PELMORA_NODE_TWEEN(DOAnchorPosY, double, float)
-PELMORA_NODE_TWEEN(DOLocalMove, const QJSValue&, ToVec3)
-PELMORA_NODE_TWEEN(DOLocalMoveX, double, float)
-PELMORA_NODE_TWEEN(DOLocalMoveY, double, float)
-PELMORA_NODE_TWEEN(DOLocalRotate, double, float)
+namespace {
+float End1(double v, const char* what) { return float(Finite(v, what)); }
+}  // namespace
+PELMORA_NODE_TWEEN(DOSizeDelta, const QJSValue&, End2)
+PELMORA_NODE_TWEEN(DOAnchorPos, const QJSValue&, End2)
+PELMORA_NODE_TWEEN(DOAnchorPosX, double, End1)
+PELMORA_NODE_TWEEN(DOAnchorPosY, double, End1)
+PELMORA_NODE_TWEEN(DOLocalMove, const QJSValue&, End3)
+PELMORA_NODE_TWEEN(DOLocalMoveX, double, End1)
+PELMORA_NODE_TWEEN(DOLocalMoveY, double, End1)
+PELMORA_NODE_TWEEN(DOLocalRotate, double, End1)
 #undef PELMORA_NODE_TWEEN
 
 }  // namespace com::vantrel::starter::Hotfix

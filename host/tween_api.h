@@ -8,16 +8,18 @@
 //   yield s;
 //
 // An ease is named as QEasingCurve names it ("OutQuad", "InOutSine", "OutBack", "Linear") or
-// given by its number; a loop type is "Restart" or "Yoyo" (or 0 and 1).
+// given by its number; a loop type is "Restart" or "Yoyo" (or 0 and 1). Times and end values must
+// be finite numbers: anything else is a script error, before a tween is touched.
 #include <QJSValue>
 #include <QObject>
 
 #include "engine/anim/tween.h"
+#include "host/script_object.h"
 #include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
 
-class TweenObject : public QObject {
+class TweenObject : public ScriptObject {
   Q_OBJECT
  public:
   explicit TweenObject(engine::TweenPtr tween) : tween_(std::move(tween)) {}
@@ -31,10 +33,10 @@ class TweenObject : public QObject {
   Q_INVOKABLE QObject* OnComplete(const QJSValue& fn);
   Q_INVOKABLE void Kill(bool complete = false);
   Q_INVOKABLE void Complete();
-  Q_INVOKABLE bool IsActive() const { return tween_->IsActive(); }
-  Q_INVOKABLE bool IsComplete() const { return tween_->IsComplete(); }
-  Q_INVOKABLE double Duration(bool includeLoops = true) const { return tween_->Duration(includeLoops); }
-  Q_INVOKABLE double Elapsed() const { return tween_->Elapsed(); }
+  Q_INVOKABLE bool IsActive();
+  Q_INVOKABLE bool IsComplete();
+  Q_INVOKABLE double Duration(bool includeLoops = true);
+  Q_INVOKABLE double Elapsed();
 
   // Sequences only; on a plain tween each is a script error.
   Q_INVOKABLE QObject* Append(QObject* tween);
@@ -45,7 +47,6 @@ class TweenObject : public QObject {
  private:
   engine::SequencePtr AsSequence();
   engine::TweenPtr Child(QObject* tween);
-  void Throw(const QString& message);
 
   engine::TweenPtr tween_;
 };

@@ -1,11 +1,14 @@
 #include "host/ui_events_api.h"
 
+#include <stdexcept>
+
 #include "engine/ui/dropdown.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "host/script_callback.h"
+#include "host/script_values.h"
 
 namespace com::vantrel::starter::Hotfix {
 
@@ -29,12 +32,7 @@ bool WithEvent(QObject* control, const QString& name, Visit&& visit) {
     visit(changed ? f->onValueChanged : f->onEndEdit,
           [](platform::Script&, const QString& v) { return QJSValueList{QJSValue(v)}; });
   } else if (auto* r = qobject_cast<engine::ScrollRect*>(control); r && changed) {
-    visit(r->onValueChanged, [](platform::Script& script, engine::Vec2 v) {
-      QJSValue p = script.engine().newObject();
-      p.setProperty(QStringLiteral("x"), double(v.x));
-      p.setProperty(QStringLiteral("y"), double(v.y));
-      return QJSValueList{p};
-    });
+    visit(r->onValueChanged, [](platform::Script& script, engine::Vec2 v) { return QJSValueList{Point(script.engine(), v)}; });
   } else {
     return false;
   }
@@ -43,23 +41,22 @@ bool WithEvent(QObject* control, const QString& name, Visit&& visit) {
 }  // namespace
 
 int UIEventsApi::AddListener(QObject* control, const QString& event, const QJSValue& fn) {
-  if (!fn.isCallable()) {
-    script_.engine().throwError(QStringLiteral("AddListener: a function is needed"));
-    return 0;
-  }
-  int id = 0;
-  const ScriptCallback cb(fn, event);
-  const bool found = WithEvent(control, event, [&](auto& e, auto convert) {
-    id = e.AddListener([cb, convert](auto... args) {
-      cb([&](platform::Script& s) { return convert(s, args...); });
+  return script_.Guard([&] {
+    if (!fn.isCallable()) throw std::invalid_argument("AddListener: a function is needed");
+    int id = 0;
+    const ScriptCallback cb(fn, event);
+    const bool found = WithEvent(control, event, [&](auto& e, auto convert) {
+      id = e.AddListener([cb, convert](auto... args) {
+        cb([&](platform::Script& s) { return convert(s, args...); });
+      });
     });
+    if (!found) throw std::invalid_argument("NullReferenceException: no event " + event.toStdString() + " here");
+    return id;
   });
-  if (!found) script_.engine().throwError(QStringLiteral("NullReferenceException: no event ") + event + QStringLiteral(" here"));
-  return id;
 }
 
 void UIEventsApi::RemoveListener(QObject* control, const QString& event, int id) {
-  WithEvent(control, event, [id](auto& e, auto) { e.RemoveListener(id); });
+  script_.Guard([&] { WithEvent(control, event, [id](auto& e, auto) { e.RemoveListener(id); }); });
 }
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -5,22 +5,15 @@
 
 namespace com::vantrel::starter {
 
-CatmullRomSpline& UIPath::Spline() {
-  if (!spline_) spline_ = std::make_unique<CatmullRomSpline>(points, false);
-  return *spline_;
+const std::shared_ptr<CatmullRomSpline>& UIPath::Spline() {
+  if (!spline_) spline_ = std::make_shared<CatmullRomSpline>(points, false);
+  return spline_;
 }
 
-QObject* UIPath::splineObject() {
-  if (!Hotfix::DllLoader::HasInstance()) return nullptr;
+QJSValue UIPath::splineObject() {
+  if (!Hotfix::DllLoader::HasInstance()) return {};
   platform::Script& script = Hotfix::DllLoader::Instance().appdomain();
-  return script.Guard([&]() -> QObject* {
-    // One wrapper per path, owned by it, so it never outlives the spline it shows.
-    if (auto* shown = findChild<SplineObject*>()) return shown;
-    auto* shown = new SplineObject(script, &Spline());
-    shown->setParent(this);
-    QJSEngine::setObjectOwnership(shown, QJSEngine::CppOwnership);
-    return shown;
-  });
+  return script.Guard([&] { return script.engine().newQObject(new SplineObject(Spline())); });
 }
 
 QVariantList UIPath::pointList() const {

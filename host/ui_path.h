@@ -2,6 +2,11 @@
 // A point list placed on a scene object, and the open spline through it for tracing exercises.
 // The spline is built on first read from a copy of the points and kept: later changes of the
 // points do not reach it.
+//
+// A node may outlive the lesson that read its spline (a persistent object, or one carried into
+// the next lesson), so each read hands the lesson that reads it a wrapper of its own domain,
+// owned by that domain and sharing the spline; nothing the path keeps refers to any domain.
+#include <QJSValue>
 #include <QVariantList>
 
 #include <memory>
@@ -18,7 +23,7 @@ class UIPath : public engine::Component {
   Q_PROPERTY(int samples MEMBER samples)
   Q_PROPERTY(int childCount MEMBER childCount)
   // The spline as lesson code sees it; too few points are a script error.
-  Q_PROPERTY(QObject* Spline READ splineObject)
+  Q_PROPERTY(QJSValue Spline READ splineObject)
 
  public:
   std::vector<engine::Vec2> points;
@@ -26,14 +31,15 @@ class UIPath : public engine::Component {
   int childCount = 10;
 
   // Throws std::invalid_argument when the points cannot make an open spline.
-  CatmullRomSpline& Spline();
+  const std::shared_ptr<CatmullRomSpline>& Spline();
 
-  QObject* splineObject();
+  // A new wrapper in the current lesson domain; undefined outside a lesson.
+  QJSValue splineObject();
   QVariantList pointList() const;
   void setPointList(const QVariantList& list);
 
  private:
-  std::unique_ptr<CatmullRomSpline> spline_;
+  std::shared_ptr<CatmullRomSpline> spline_;
 };
 
 }  // namespace com::vantrel::starter

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariantMap>
@@ -93,6 +94,7 @@ class HostTest : public ::testing::Test {
     packages::Manifest manifest{id, 1, {}};
     for (const auto& [name, bytes] : files) {
       QFile f(dir + "/" + name);
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(bytes);
       manifest.files.push_back({name.toStdString(), bytes.size(), packages::Sha256::Of(bytes)});
