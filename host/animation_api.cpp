@@ -111,12 +111,19 @@ QJSValue AnimationStateObject::Entry(engine::TrackEntryPtr entry) {
   return Engine().newQObject(new TrackEntryObject(std::move(entry)));
 }
 
+int AnimationStateObject::Track(int track) {
+  if (track < 0 || track >= kMaxTracks)
+    throw std::out_of_range("track " + std::to_string(track) + " is outside 0 … " + std::to_string(kMaxTracks - 1));
+  return track;
+}
+
 QJSValue AnimationStateObject::SetAnimation(int track, const QString& name, bool loop) {
-  return Guarded([&] { return Entry(state_->SetAnimation(track, name, loop)); });
+  return Guarded([&] { return Entry(state_->SetAnimation(Track(track), name, loop)); });
 }
 
 QJSValue AnimationStateObject::AddAnimation(int track, const QString& name, bool loop, double delay) {
-  return Guarded([&] { return Entry(state_->AddAnimation(track, name, loop, float(Finite(delay, "AddAnimation")))); });
+  return Guarded(
+      [&] { return Entry(state_->AddAnimation(Track(track), name, loop, float(Finite(delay, "AddAnimation")))); });
 }
 
 QJSValue AnimationStateObject::GetCurrent(int track) {

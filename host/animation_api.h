@@ -66,6 +66,10 @@ class AnimationStateObject : public ScriptObject {
   Q_OBJECT
   Q_PROPERTY(double TimeScale READ timeScale WRITE setTimeScale)
  public:
+  // A skeleton plays a body, a face and an effect or two at once; tracks are kept in a list up
+  // to the highest index used.
+  static constexpr int kMaxTracks = 64;
+
   explicit AnimationStateObject(std::shared_ptr<engine::AnimationState> state) : state_(std::move(state)) {}
   const std::shared_ptr<engine::AnimationState>& state() const { return state_; }
 
@@ -88,6 +92,7 @@ class AnimationStateObject : public ScriptObject {
 
  private:
   QJSValue Entry(engine::TrackEntryPtr entry);
+  static int Track(int track);
   std::shared_ptr<engine::AnimationState> state_;
 };
 

@@ -148,6 +148,10 @@ TEST_F(MotionTest, SkeletalAnimationFromScript) {
       self.queued = state.AddAnimation(0, "idle", true, 0).animationName;
       self.unknown = state.SetAnimation(1, "nothing", false);
       self.current = state.GetCurrent(0).animationName;
+      // Tracks are a list up to the highest index: a bounded one.
+      self.badTracks = [-1, 2147483647, 64].map(function (t) {
+        try { state.AddAnimation(t, "wave", false, 0); return "ok"; } catch (e) { return e.message; }
+      }).join("|");
       var updates = 0;
       Spine.OnUpdateComplete(graphic, function (g) { updates++; });
       self.updates = function () { return updates; };
@@ -160,6 +164,7 @@ TEST_F(MotionTest, SkeletalAnimationFromScript) {
   EXPECT_EQ(Text(mono, "queued"), "idle");
   EXPECT_TRUE(Field(mono, "unknown").isNull());
   EXPECT_EQ(Text(mono, "current"), "wave");
+  EXPECT_EQ(Text(mono, "badTracks"), "track -1 is outside 0 … 63|track 2147483647 is outside 0 … 63|track 64 is outside 0 … 63");
   EXPECT_TRUE(Text(mono, "missing").contains("NullReferenceException"));
   EXPECT_EQ(Log(mono), "start wave 0 false");
   Frames(10);
