@@ -35,6 +35,7 @@ class TextureDrawingAux {
  public:
   // Brush and ring radii beyond this are refused: they cannot be meant and would take minutes.
   static constexpr int kMaxRadius = 2048;
+  // A canvas covers at most a screen (a tablet's is 2560 wide); a side of 8192 is far past that.
   static constexpr int kMaxSide = 8192;
   // A polygon is a drawn shape or a stroke segment: a few to a few hundred corners. Each row of
   // the fill visits every edge, so the count is bounded.
