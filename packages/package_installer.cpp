@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::int64_t kMaxManifestBytes = 8 * 1024 * 1024;
 constexpr char kStagingMark[] = ".staging-";
+constexpr char kModuleSuffix[] = ".dll";
 // Unpacking is bound by inflating and writing; a few workers keep the disk busy.
 constexpr int kWorkers = 4;
 
@@ -100,6 +101,14 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
   if (!manifest) return outcome;
   if (manifest->id != request.expectedId) {
     outcome.error = QStringLiteral("package id \"%1\" is not the expected \"%2\"").arg(manifest->id, request.expectedId);
+    return outcome;
+  }
+  // The launch loads the package through its module; a package without one would replace a
+  // working install with one that can never start.
+  const std::string module = request.expectedId.toStdString() + kModuleSuffix;
+  if (std::none_of(manifest->files.begin(), manifest->files.end(),
+                   [&](const ManifestFile& file) { return file.path == module; })) {
+    outcome.error = QStringLiteral("package lacks its module %1").arg(QString::fromStdString(module));
     return outcome;
   }
   if (request.expectedVersion && manifest->version != *request.expectedVersion) {

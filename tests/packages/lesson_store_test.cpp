@@ -211,6 +211,7 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
 
 TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
   PackageContents contents;
+  contents.files["l00py001.dll"] = "code";
   for (int i = 0; i < 40; ++i) contents.files["f" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
   const QString zip = dirs_.filePath("cache/l00py001.zip");
   WritePackage(zip, contents, key_);
@@ -230,7 +231,7 @@ TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
   }
   ASSERT_TRUE(WaitIdle());
   EXPECT_FALSE(firstError.has_value());
-  EXPECT_EQ(Tree(Lessons() + "/l00py001").size(), 42u);
+  EXPECT_EQ(Tree(Lessons() + "/l00py001").size(), 43u);
   EXPECT_FALSE(QFile::exists(zip));
 }
 

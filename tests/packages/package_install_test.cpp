@@ -59,6 +59,13 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
   changedManifest.tamperManifest = true;
   PackageContents otherId = contents(2);
   otherId.id = "l00py002";
+  PackageContents empty = contents(2);
+  empty.files.clear();
+  PackageContents noModule = contents(2);
+  noModule.files.erase("l00py001.dll");
+  PackageContents otherModule = contents(2);
+  otherModule.files.erase("l00py001.dll");
+  otherModule.files["common.dll"] = "code";
   std::vector<Case> cases{
       {"tampered file", tampered, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
       {"file of another size", longer, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
@@ -70,6 +77,9 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
       {"below the installed version", contents(0), &key_, "l00py001", {}, "below the installed version 1"},
       {"unsafe expected id", contents(2), &key_, "../l00py001", {}, "invalid package id"},
       {"empty expected id", contents(2), &key_, "", {}, "invalid package id"},
+      {"no files at all", empty, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
+      {"files without the module", noModule, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
+      {"another package's module", otherModule, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -93,7 +103,7 @@ TEST_F(PackageTest, UnlistedEntriesAreNotExtracted) {
 TEST_F(PackageTest, EqualVersionInstallsAgain) {
   InstallOld();
   PackageContents contents;
-  contents.files = {{"again.txt", "again"}};
+  contents.files = {{"l00py001.dll", "code"}, {"again.txt", "again"}};
   WritePackage(Path("p.zip"), contents, key_);
   EXPECT_EQ(Install(Path("p.zip"), "l00py001").error, "");
   EXPECT_TRUE(Tree(lessons_ + "/l00py001").count("again.txt"));
@@ -149,6 +159,8 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   PackageContents v1;
   PackageContents v2;
   v2.version = 2;
+  v1.files["l00py001.dll"] = "old code";
+  v2.files["l00py001.dll"] = "new code";
   for (int i = 0; i < 150; ++i) {
     const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
     v1.files[name] = QByteArray(4000, static_cast<char>('a' + i % 26));
@@ -221,6 +233,10 @@ TEST_F(LessonPackTool, KeygenPackVerifyInstall) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_TRUE(QFile::exists(Path("k.pub")));
   QDir().mkpath(Path("src/sub"));
+  QFile module(Path("src/l00py001.dll"));
+  module.open(QIODevice::WriteOnly);
+  module.write("code");
+  module.close();
   QFile f(Path("src/sub/x.txt"));
   f.open(QIODevice::WriteOnly);
   f.write("content");
