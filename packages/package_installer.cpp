@@ -1,8 +1,5 @@
 #include "packages/package_installer.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,9 +8,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <unordered_map>
+
+#include "packages/folder_swap.h"
 
 namespace packages {
 namespace {
@@ -38,24 +35,6 @@ QString WriteSmallFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-  }
-  return {};
-}
-
-// Puts `staging` under the name `live`; whatever was live before ends up under `staging`.
-QString Swap(const QString& staging, const QString& live) {
-  const QByteArray from = QFile::encodeName(staging);
-  const QByteArray to = QFile::encodeName(live);
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return {};
-  if (errno == ENOENT && ::rename(from.constData(), to.constData()) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) {
-    return QStringLiteral("cannot move the package into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-  }
-  // A file system without the exchange: two renames, with a short moment with no live folder.
-  const QByteArray old = QFile::encodeName(staging + QStringLiteral(".old"));
-  if (::rename(to.constData(), old.constData()) != 0 || ::rename(from.constData(), to.constData()) != 0 ||
-      ::rename(old.constData(), from.constData()) != 0) {
-    return QStringLiteral("cannot move the package into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
   }
   return {};
 }
@@ -162,7 +141,7 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
     outcome.error = WriteSmallFile(staging + QStringLiteral("/") + QLatin1String(kSignatureName),
                                    *reader->ReadAll(kSignatureName, 64, &ignored));
   }
-  if (outcome.error.isEmpty()) outcome.error = Swap(staging, live);
+  if (outcome.error.isEmpty()) outcome.error = SwapFolders(staging, live);
   QDir(staging).removeRecursively();
   if (outcome.error.isEmpty()) outcome.version = manifest->version;
   return outcome;
