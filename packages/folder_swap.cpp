@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -32,12 +33,26 @@ QString SwapFolders(const QString& staging, const QString& live, const RenameCal
   if (calls.exchange(from.constData(), to.constData()) == 0) return {};
   if (errno == ENOENT && calls.rename(from.constData(), to.constData()) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return Failure();
-  // A file system without the exchange: two renames, with a short moment with no live folder.
-  const QByteArray old = QFile::encodeName(staging + QStringLiteral(".old"));
-  if (calls.rename(to.constData(), old.constData()) != 0 || calls.rename(from.constData(), to.constData()) != 0 ||
-      calls.rename(old.constData(), from.constData()) != 0) {
-    return Failure();
+  // A file system without the exchange: the live folder steps aside, the new one takes its name,
+  // the old one takes the staging name. Between the first two there is a short moment with no
+  // live folder.
+  const QString oldPath = staging + QStringLiteral(".old");
+  const QByteArray old = QFile::encodeName(oldPath);
+  if (calls.rename(to.constData(), old.constData()) != 0) {
+    if (errno != ENOENT) return Failure();
+    return calls.rename(from.constData(), to.constData()) == 0 ? QString() : Failure();
   }
+  if (calls.rename(from.constData(), to.constData()) != 0) {
+    const QString failure = Failure();
+    // The old package goes back under its name, so that a failed install leaves it working.
+    if (calls.rename(old.constData(), to.constData()) != 0) {
+      return failure + QStringLiteral("; the old package stays at %1: %2")
+                           .arg(oldPath, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return failure;
+  }
+  // The new package is live; the old one is only waiting to be deleted.
+  if (calls.rename(old.constData(), from.constData()) != 0) QDir(oldPath).removeRecursively();
   return {};
 }
 

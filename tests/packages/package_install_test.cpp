@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "packages/folder_swap.h"
 #include "tests/packages/package_fixture.h"
 
 namespace packages::test {
@@ -209,6 +210,66 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   EXPECT_EQ(AllPaths(lessons_).filter(QRegularExpression("^[^/]*$")), QStringList{"l00py001"});
   RecordProperty("old", sawOld);
   RecordProperty("new", sawNew);
+}
+
+// A file system without the exchange of two names, whose renames fail from a chosen call on.
+struct FlakyRenames {
+  static inline int exchangeErrno = EINVAL;
+  static inline int failAt = 0;  // the 1-based rename call that fails; 0 for none
+  static inline int calls = 0;
+  static int Exchange(const char*, const char*) {
+    errno = exchangeErrno;
+    return -1;
+  }
+  static int Rename(const char* from, const char* to) {
+    if (++calls == failAt) {
+      errno = EIO;
+      return -1;
+    }
+    return ::rename(from, to);
+  }
+};
+
+TEST_F(PackageTest, SwapWithoutExchangeKeepsALivePackageWhicheverRenameFails) {
+  struct Case {
+    const char* label;
+    int exchangeErrno;
+    int failAt;
+    bool liveBefore;
+    bool ok;
+    const char* liveAfter;
+  };
+  const std::vector<Case> cases{
+      {"all renames succeed", EINVAL, 0, true, true, "new"},
+      {"the live folder cannot move aside", EINVAL, 1, true, false, "old"},
+      {"the new folder cannot take the live name", EINVAL, 2, true, false, "old"},
+      {"the old folder cannot take the staging name", EINVAL, 3, true, true, "new"},
+      {"no exchange call and no live folder yet", ENOSYS, 0, false, true, "new"},
+  };
+  const RenameCalls flaky{&FlakyRenames::Exchange, &FlakyRenames::Rename};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(lessons_).removeRecursively();
+    QDir().mkpath(lessons_ + "/.l00py001.staging-1");
+    {
+      QFile f(lessons_ + "/.l00py001.staging-1/which");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("new");
+    }
+    if (c.liveBefore) {
+      QDir().mkpath(lessons_ + "/l00py001");
+      QFile f(lessons_ + "/l00py001/which");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
+    FlakyRenames::exchangeErrno = c.exchangeErrno;
+    FlakyRenames::failAt = c.failAt;
+    FlakyRenames::calls = 0;
+    const QString error = SwapFolders(lessons_ + "/.l00py001.staging-1", lessons_ + "/l00py001", flaky);
+    EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+    EXPECT_EQ(Tree(lessons_ + "/l00py001")["which"], c.liveAfter);
+    EXPECT_FALSE(QDir(lessons_ + "/.l00py001.staging-1.old").exists()) << "nothing is left under a third name";
+  }
 }
 
 class LessonPackTool : public PackageTest {
