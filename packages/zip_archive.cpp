@@ -64,7 +64,8 @@ class TreeWriter {
     const auto slash = path.rfind('/');
     const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int parent = Dir(parentPath, createParents_, error);
+    // A folder that is made makes its parents too; only a file needs its folder to exist.
+    const int parent = Dir(parentPath, create || createParents_, error);
     if (parent < 0) return -1;
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
@@ -186,32 +187,36 @@ std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* r
   return path;
 }
 
-ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path)
-    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)) {
+ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path, ZipNames names)
+    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)), names_(names) {
   Index();
 }
 
 ZipReader::~ZipReader() { zip_discard(archive_); }
 
-std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* error) {
+namespace {
+int OpenFlags(ZipNames names) { return ZIP_RDONLY | (names == ZipNames::Unique ? ZIP_CHECKCONS : 0); }
+}  // namespace
+
+std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* error, ZipNames names) {
   // libzip reads an empty file as an empty archive; nothing that writes zips makes one.
   if (QFileInfo(path).size() == 0) {
     *error = QStringLiteral("cannot open archive %1: not a zip archive").arg(path);
     return nullptr;
   }
   int code = 0;
-  zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip* archive = zip_open(QFile::encodeName(path).constData(), OpenFlags(names), &code);
   if (!archive) {
     *error = QStringLiteral("cannot open archive %1: %2").arg(path, ZipErrorText(code));
     return nullptr;
   }
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path, names));
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) reader->MarkNulNames(NamesWithNul(file));
   return reader;
 }
 
-std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString* error) {
+std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString* error, ZipNames names) {
   if (bytes.isEmpty()) {
     *error = QStringLiteral("cannot open archive: not a zip archive");
     return nullptr;
@@ -220,7 +225,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
   zip_error_init(&zerror);
   QByteArray kept = bytes;
   zip_source_t* source = zip_source_buffer_create(kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0, &zerror);
-  zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror) : nullptr;
+  zip* archive = source ? zip_open_from_source(source, OpenFlags(names), &zerror) : nullptr;
   if (!archive) {
     if (source) zip_source_free(source);
     *error = QStringLiteral("cannot open archive: %1").arg(QString::fromUtf8(zip_error_strerror(&zerror)));
@@ -228,7 +233,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
     return nullptr;
   }
   zip_error_fini(&zerror);
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}, names));
   QBuffer buffer(&kept);
   buffer.open(QIODevice::ReadOnly);
   reader->MarkNulNames(NamesWithNul(buffer));
@@ -241,7 +246,7 @@ void ZipReader::SetPassword(const std::string& password) {
 }
 
 std::unique_ptr<ZipReader> ZipReader::Reopen(QString* error) const {
-  auto other = path_.isEmpty() ? OpenBytes(bytes_, error) : OpenFile(path_, error);
+  auto other = path_.isEmpty() ? OpenBytes(bytes_, error, names_) : OpenFile(path_, error, names_);
   if (other && other->entries_.size() != entries_.size()) {
     *error = QStringLiteral("the archive changed while it was read");
     return nullptr;
@@ -340,10 +345,15 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   // Which entries go to disk, decided before the first byte is written.
   std::vector<const ZipEntry*> chosen;
   std::unordered_set<std::string> seenFiles;
+  // Where each file chosen so far stands in `chosen`, for a later entry of the same name.
+  std::unordered_map<std::string, std::size_t> chosenFiles;
   std::int64_t declared = 0;
+  const bool laterReplaces = options.duplicates == DuplicateEntry::LaterReplaces;
   for (const ZipEntry& entry : entries) {
     QString unsafe = entry.unsafeReason;
-    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second) unsafe = QStringLiteral("duplicate entry");
+    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second && !laterReplaces) {
+      unsafe = QStringLiteral("duplicate entry");
+    }
     if (!unsafe.isEmpty()) {
       if (options.onUnsafe == UnsafeEntry::Fail) {
         return QStringLiteral("unsafe entry \"%1\": %2").arg(QString::fromUtf8(entry.rawName.c_str()), unsafe);
@@ -351,10 +361,19 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       continue;
     }
     if (options.accept && !options.accept(entry)) continue;
+    if (!entry.isDir) {
+      auto [earlier, fresh] = chosenFiles.try_emplace(entry.path, chosen.size());
+      if (!fresh) {
+        declared -= chosen[earlier->second]->size;
+        chosen[earlier->second] = nullptr;
+        earlier->second = chosen.size();
+      }
+    }
     declared += entry.isDir ? 0 : entry.size;
     if (declared > options.limits.maxTotalBytes) return QStringLiteral("archive unpacks beyond the size cap");
     chosen.push_back(&entry);
   }
+  std::erase(chosen, nullptr);
 
   if (!QDir().mkpath(dstDir)) return QStringLiteral("cannot create folder %1").arg(dstDir);
   const int root = ::open(QFile::encodeName(dstDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -73,6 +73,17 @@ TEST_F(PackageTest, ZipHelperSkipsUnsafeEntriesAndNeedsFolders) {
   }
 }
 
+TEST_F(PackageTest, ZipHelperFolderEntriesMakeTheirParentsAndLaterEntriesReplaceEarlierOnes) {
+  WriteRawZip(Path("a.zip"), {{"a/b/", {}, RawEntry::Dir},
+                              {"a/b/c.txt", "c"},
+                              {"dup.txt", "first"},
+                              {"{DUP}", "second"}});
+  Recorder cb;
+  ASSERT_TRUE(ZipHelper::UnzipFile(Path("a.zip"), Path("out"), {}, &cb));
+  EXPECT_EQ(Tree(Path("out")), (std::map<QString, QByteArray>{{"a/b/c.txt", "c"}, {"dup.txt", "second"}}));
+  EXPECT_EQ(cb.finished, std::vector<bool>{true});
+}
+
 TEST_F(PackageTest, ZipHelperPacksFoldersAndFilesWithPassword) {
   WriteFile(Path("src/a.txt"), "a");
   WriteFile(Path("src/sub/b.txt"), "b");
