@@ -147,6 +147,11 @@ TEST(FileToolEncoding, DetectsUtf8AndUtf16) {
   EXPECT_FALSE(FileTool::IsUtf8("\xfe\x80\x80\x80\x80\x80\x80"));
   EXPECT_FALSE(FileTool::IsUtf8("\xc3\x28"));
   EXPECT_THROW(FileTool::IsUtf8("ok\xe8\xaf"), std::runtime_error);
+  // Validity is looked at before the byte-order mark, so a marked file cut inside a character fails.
+  QByteArray cut("\xEF\xBB\xBFok\xe8\xaf");
+  QBuffer buffer(&cut);
+  buffer.open(QIODevice::ReadOnly);
+  EXPECT_THROW(FileTool::GetEncodingType(buffer), std::runtime_error);
 }
 
 TEST_F(PackageTest, FileToolWalksAndCopies) {
