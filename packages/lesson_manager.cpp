@@ -53,6 +53,19 @@ nlohmann::ordered_json SetJson(const LessonSet& set) {
   return array;
 }
 
+// One downloaded package as this cache reports it, the package name first.
+struct DownloadedRecord {
+  QString classPkgName;
+  QString classId;
+  std::int32_t classVersion = 0;
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("classPkgName", s.classPkgName);
+    v("classId", s.classId);
+    v("classVersion", s.classVersion);
+  }
+};
+
 template <class F>
 void OnMain(F action) {
   QMetaObject::invokeMethod(CacheFiles::MainThread(), std::move(action), Qt::QueuedConnection);
@@ -110,12 +123,15 @@ void LessonManager::GetLessonList(engine::Component* host, const QString& uid, i
     return;
   }
   LoadDownloadedNow();
-  std::vector<net::Record> records;
+  std::vector<DownloadedRecord> records;
   for (const Lesson& lesson : *state().downloaded) {
-    records.push_back({lesson.pkgName.section(QLatin1Char('.'), -1), lesson.classVersion, lesson.pkgName});
+    records.push_back({lesson.pkgName, lesson.pkgName.section(QLatin1Char('.'), -1), lesson.classVersion});
   }
+  net::FormFields form = net::HttpUtils::GetClassData(lessonType, 1, {});
+  form.Set(QStringLiteral("clazzRecord"),
+           QString::fromStdString(net::ToJson(records).dump(-1, ' ', false, net::Json::error_handler_t::replace)));
   net::HttpUtils::Post<net::LessonListResponse>(
-      host, QLatin1String(net::ApiPath::GetClassList), net::HttpUtils::GetClassData(lessonType, 1, records),
+      host, QLatin1String(net::ApiPath::GetClassList), form,
       [uid, lessonType, callback](const QString& error, const net::LessonListResponse* reply) {
         if (!error.isEmpty() || !reply || reply->result != net::Response::RESPONSE_OK) {
           Answer(uid, callback);
