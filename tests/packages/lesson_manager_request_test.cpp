@@ -59,6 +59,28 @@ class LessonListRequestTest : public NetClientTest {
   }
 };
 
+TEST_F(LessonListRequestTest, AReplyWithoutAClassListKeepsTheListAndItsFile) {
+  ASSERT_EQ(Ask(), 1);
+  ASSERT_EQ(LessonManager::Cache().value(uid_).size(), 1);
+  const QByteArray file = ListFile();
+  ASSERT_FALSE(file.isEmpty());
+
+  Control("POST", "faults",
+          R"({"path": "/clazz/getClassList", "mode": "body",
+              "body": "{\"result\": 1, \"description\": \"\", \"systemTime\": 1, \"info\": {\"commonList\": []}}"})");
+  EXPECT_EQ(Ask(800), 0) << "no answer without a class list";
+  EXPECT_EQ(LessonManager::Cache().value(uid_).size(), 1);
+  EXPECT_EQ(LessonManager::MemoryCacheLessonInfo().value(LessonManager::ListKey(uid_, 102)).size(), 1u);
+  EXPECT_EQ(ListFile(), file);
+
+  // An empty class list is a list: it empties the user's list of that type.
+  Control("POST", "faults",
+          R"({"path": "/clazz/getClassList", "mode": "body",
+              "body": "{\"result\": 1, \"description\": \"\", \"systemTime\": 1, \"info\": {\"classList\": [], \"commonList\": []}}"})");
+  EXPECT_EQ(Ask(), 1);
+  EXPECT_TRUE(LessonManager::MemoryCacheLessonInfo().value(LessonManager::ListKey(uid_, 102)).empty());
+}
+
 TEST_F(LessonListRequestTest, InstalledRecordsGoOutPackageNameFirst) {
   Lesson lesson;
   lesson.pkgName = "com.vantrel.L00SZ001";
