@@ -1,6 +1,7 @@
 #include "maps/course_list.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "engine/core/application.h"
 #include "net/http_utils.h"
@@ -10,6 +11,7 @@
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_prefs.h"
 #include "platform/log.h"
+#include "platform/masker.h"
 #include "shell/gzip_utils.h"
 #include "shell/public.h"
 #include "shell/thread_util.h"
@@ -28,6 +30,16 @@ constexpr char kCommonProgressText[] = "下载公共资源(%1%)";
 constexpr char kCommonInstallText[] = "安装公共资源...";
 constexpr char kCommonDownloadFailedTitle[] = "公共资源下载失败";
 constexpr char kCommonInstallFailedTitle[] = "公共资源安装失败";
+
+// The cache file's name starts with the user id, which the log never shows.
+QString LoggedPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  const qsizetype mark = name.lastIndexOf(QLatin1Char('#'));
+  const QString uid = mark < 0 ? name : name.left(mark);
+  return info.path() + QLatin1Char('/') + platform::Masker::MaskValue(u"uid", uid) +
+         (mark < 0 ? QString() : name.mid(mark));
+}
 }  // namespace
 
 CourseList::CourseList(engine::Component* owner, const Course& course, Refreshed refreshed)
@@ -47,14 +59,15 @@ std::optional<net::LessonListResponse> CourseList::ReadCacheFile(const QString& 
   QFile file(path);
   if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) {
-    platform::Log::Warning(QStringLiteral("class list cache %1: %2").arg(path, file.errorString()));
+    platform::Log::Warning(QStringLiteral("class list cache %1: %2").arg(LoggedPath(path), file.errorString()));
     return std::nullopt;
   }
   QString text = QString::fromUtf8(file.readAll());
   if (text.startsWith(QLatin1String("H4sIA"))) text = GZipUtils::GZipDecompress(text);
   auto mapped = net::MapReply<net::LessonListResponse>(text.toStdString());
   if (!mapped) {
-    platform::Log::Warning(QStringLiteral("class list cache %1 is unreadable: %2").arg(path, mapped.error));
+    platform::Log::Warning(
+        QStringLiteral("class list cache %1 is unreadable: %2").arg(LoggedPath(path), mapped.error));
     return std::nullopt;
   }
   mapped.value->systemTime = 0;

@@ -14,6 +14,7 @@
 #include "shell/user_prefs.h"
 #include "tests/net/net_client_fixture.h"
 #include "tests/packages/package_fixture.h"
+#include "tests/platform/log_capture.h"
 
 namespace maps {
 namespace {
@@ -159,6 +160,31 @@ TEST_F(CourseListTest, TheCacheFileIsShownFirstAndReadTolerantly) {
       EXPECT_EQ(CacheBytes(), before) << c.what;
     }
   }
+}
+
+// The file's name holds the user id, which the log never shows.
+TEST_F(CourseListTest, AnUnreadableCacheFileIsLoggedWithoutTheUserId) {
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"garbage", false}, Case{"a folder in its place", true}}) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(CacheFile());
+    QDir(CacheFile()).removeRecursively();
+    if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(CacheFile()));
+    } else {
+      WriteCache("H4sIAnot really");
+    }
+    LogCapture log;
+    EXPECT_EQ(CourseList::ReadCacheFile(CacheFile()), std::nullopt);
+    const QStringList lines = log.Lines().filter("class list cache");
+    ASSERT_EQ(lines.size(), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(lines.front().contains(uid_)) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains("***#104")) << lines.front().toStdString();
+  }
+  QDir(CacheFile()).removeRecursively();
 }
 
 TEST_F(CourseListTest, ACachedListIsReplacedByTheFreshOneAndRewritten) {
