@@ -234,7 +234,6 @@ void CourseList::DownloadCommon(Lesson common) {
       return;
     }
     if (!live()) return;
-    packages::LessonPrefs::SaveDownloadLessonInfo(QString::fromLatin1(kCommonId), common);
     if (response_ && response_->info && !response_->info->commonList.empty()) {
       response_->info->commonList.front().isUpdate = 0;
     }
@@ -242,7 +241,7 @@ void CourseList::DownloadCommon(Lesson common) {
   };
   Public::ShowWait(QString::fromUtf8(kCommonWaitText));
   const auto started = common_.Begin(owner_, Public::Instance(), common.resUrl, QString::fromLatin1(kCommonId),
-                                     std::move(events));
+                                     std::move(events), common);
   if (started == PackageInstall::Start::Busy) Public::HideWait();
 }
 

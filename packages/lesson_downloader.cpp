@@ -111,7 +111,7 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
   if (callback) callback(error, path);
 }
 
-engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback) {
+engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback, std::optional<Lesson> record) {
   if (!QFileInfo(filePath).isFile()) {
     if (callback) callback(QString::fromUtf8(kNoFile));
     co_return;
@@ -126,7 +126,8 @@ engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback
                                   [result](const QString& error, std::int32_t) {
                                     result->error = error;
                                     result->done = true;
-                                  });
+                                  },
+                                  std::move(record));
   engine::Until finished([result] { return result->done; });
   co_await finished;
   if (callback) callback(result->error.isEmpty() ? std::nullopt : std::optional<QString>(result->error));

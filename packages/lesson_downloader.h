@@ -60,8 +60,9 @@ class LessonDownloader {
   // plain http is accepted only from this machine (the development server).
   static engine::Routine Download(QString url, QString fileName, DownloadCallback callback, OnDownload onDownload);
   // Installs the downloaded zip as the package named by its file name, through the store, and
-  // deletes the zip afterwards. The old install stays complete until the new one replaces it.
-  static engine::Routine UnZip(QString filePath, UnZipCallback callback);
+  // deletes the zip afterwards. The old install stays complete until the new one replaces it. With
+  // `record` the store records the package once it is in place, whether or not the routine still runs.
+  static engine::Routine UnZip(QString filePath, UnZipCallback callback, std::optional<Lesson> record = std::nullopt);
   // Deletes the package folder of classId; an id that is not a valid package id deletes nothing.
   static void Delete(const QString& classId);
 

@@ -65,7 +65,7 @@ QString LessonStore::PresetRoot() {
 }
 
 void LessonStore::Install(const QString& zipPath, const QString& id, std::optional<std::int32_t> version,
-                          bool removeZip, Done done) {
+                          bool removeZip, Done done, std::optional<net::LessonListResponse::Lesson> record) {
   if (busy_.contains(id)) {
     if (done) done(QString::fromLatin1(kBusyText), 0);
     return;
@@ -74,7 +74,8 @@ void LessonStore::Install(const QString& zipPath, const QString& id, std::option
   InstallRequest request{zipPath, LessonsDir(), id, version};
   QPointer<LessonStore> self(this);
   const Settings settings = settings_;
-  engine::WorkerPool::Get().start([self, request, settings, removeZip, done = std::move(done)]() mutable {
+  engine::WorkerPool::Get().start([self, request, settings, removeZip, done = std::move(done),
+                                   record = std::move(record)]() mutable {
     InstallOutcome outcome;
     QString error;
     if (const auto trusted = TrustedKeys::Load(settings.trustedKeyFiles, &error)) {
@@ -84,8 +85,9 @@ void LessonStore::Install(const QString& zipPath, const QString& id, std::option
     }
     if (removeZip) QFile::remove(request.zipPath);
     QMetaObject::invokeMethod(
-        self, [self, id = request.expectedId, outcome, done = std::move(done)] {
+        self, [self, id = request.expectedId, outcome, done = std::move(done), record = std::move(record)] {
           self->busy_.remove(id);
+          if (outcome.error.isEmpty() && record) LessonPrefs::SaveDownloadLessonInfo(id, *record);
           if (done) done(outcome.error, outcome.version);
         },
         Qt::QueuedConnection);

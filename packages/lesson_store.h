@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/reply_records.h"
 #include "packages/zip_archive.h"
 
 namespace packages {
@@ -58,9 +59,11 @@ class LessonStore : public QObject {
   // Checks and installs the zip as package `id` on a worker; `done` runs on the main thread with
   // the error text (empty on success) and the installed version. A second request for an id whose
   // install runs is refused at once with `kBusyText`. With `removeZip` the zip is deleted
-  // afterwards, whatever the outcome.
+  // afterwards, whatever the outcome. With `record` the store records the installed package itself
+  // (LessonPrefs) before `done` runs, so that an install whose requester is gone is still reported
+  // to the server.
   void Install(const QString& zipPath, const QString& id, std::optional<std::int32_t> version, bool removeZip,
-               Done done);
+               Done done, std::optional<net::LessonListResponse::Lesson> record = std::nullopt);
 
   // Installs the preset zips newer than their records and records them. On the first run of an
   // installation it first deletes every package folder. Passes may overlap: a package whose

@@ -207,6 +207,15 @@ TEST_F(CourseListTest, AGoneListHearsNothing) {
   EXPECT_FALSE(IsCommonInstalled());
 }
 
+TEST_F(CourseListTest, ACommonInstallThatEndsAfterTheMapIsGoneIsStillRecorded) {
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return packages::LessonStore::Instance().IsInstalling("common"); }));
+  list_.reset();
+  ASSERT_TRUE(Pump([] { return packages::LessonStore::Instance().IsIdle(); }));
+  EXPECT_TRUE(IsCommonInstalled());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+}
+
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
   UserPrefs::SetUserId("../escape");
   EXPECT_EQ(list_->CacheFile(), std::nullopt);

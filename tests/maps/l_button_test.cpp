@@ -215,6 +215,18 @@ TEST_F(LButtonTest, AFailedInstallKeepsTheStateAndSaysWhy) {
   EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 0);
 }
 
+TEST_F(LButtonTest, AnInstallThatEndsAfterItsNodeIsGoneIsStillRecorded) {
+  Offer("/good.zip");
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->IsInstalling(); }));
+  engine_->Destroy(node_);
+  ASSERT_TRUE(Live([] { return packages::LessonStore::Instance().IsIdle(); }));
+  EXPECT_TRUE(Installed());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 1);
+  EXPECT_EQ(packages::LessonPrefs::GetPkgName("l00py001"), "com.vantrel.l00py001");
+  ASSERT_EQ(packages::LessonPrefs::GetRecords().size(), 1u) << "the next class list reports it";
+}
+
 TEST_F(LButtonTest, ALongPressOnAnInstalledNodeDeletesIt) {
   Offer("/good.zip");
   Tap();
