@@ -8,6 +8,7 @@
 #include "packages/lesson_store.h"
 #include "packages/package_manifest.h"
 #include "platform/log.h"
+#include "platform/masker.h"
 #include "platform/reachability.h"
 
 namespace packages {
@@ -16,6 +17,30 @@ namespace {
 QString FailureText() {
   return QString::fromUtf8(platform::Reachability::Current().IsReachable() ? LessonDownloader::kWeakNetwork
                                                                            : LessonDownloader::kNoNetwork);
+}
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A failed transfer as its user is told it.
+QString DownloadFailureText(const platform::HttpReply& reply) {
+  switch (reply.error) {
+    case platform::HttpError::NoSpace: return Text(LessonDownloader::kNoRoom);
+    case platform::HttpError::File: return Text(LessonDownloader::kCannotWrite);
+    case platform::HttpError::TooLarge: return Text(LessonDownloader::kDamaged);
+    default: return FailureText();
+  }
+}
+
+QString InstallFailureText(const InstallOutcome& outcome) {
+  switch (outcome.failure) {
+    case InstallFailure::None: return {};
+    case InstallFailure::Damaged: return Text(LessonDownloader::kDamaged);
+    case InstallFailure::NoRoom: return Text(LessonDownloader::kNoRoom);
+    case InstallFailure::CannotWrite: return Text(LessonDownloader::kCannotWrite);
+    case InstallFailure::Busy: return Text(LessonDownloader::kInstallBusy);
+    case InstallFailure::Other: break;
+  }
+  return Text(LessonDownloader::kInstallFailed);
 }
 
 QString IdOf(const QString& pkgName) { return pkgName.section(QLatin1Char('.'), -1); }
@@ -79,7 +104,8 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
                          !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')) &&
                          !fileName.contains(QChar(0));
   if (!plainName || !AllowedTransport(QUrl(url))) {
-    platform::Log::Warning(QStringLiteral("package download refused: %1 as \"%2\"").arg(url, fileName));
+    platform::Log::Warning(
+        QStringLiteral("package download refused: %1 as \"%2\"").arg(platform::Masker::Mask(url), fileName));
     if (onDownload) onDownload(operation);
     if (callback) callback(FailureText(), path);
     co_return;
@@ -106,7 +132,13 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
   co_await finished;
   const platform::HttpReply& reply = operation->reply_;
   std::optional<QString> error;
-  if (!reply.Ok() || reply.status >= 400) error = FailureText();
+  if (!reply.Ok() || reply.status >= 400) {
+    error = DownloadFailureText(reply);
+    platform::Log::Warning(QStringLiteral("package download %1 as \"%2\" failed: %3 (HTTP status %4)")
+                               .arg(platform::Masker::Mask(url), fileName,
+                                    reply.errorText.isEmpty() ? QStringLiteral("aborted") : reply.errorText)
+                               .arg(reply.status));
+  }
   operation->request_ = {};
   if (callback) callback(error, path);
 }
@@ -122,9 +154,14 @@ engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback
     QString error;
   };
   auto result = std::make_shared<Result>();
+  // The store reports even when this routine is gone, so the failure is logged there.
   LessonStore::Instance().Install(filePath, id, Instance().AnnouncedVersion(id), true,
-                                  [result](const QString& error, std::int32_t) {
-                                    result->error = error;
+                                  [result, id](const InstallOutcome& outcome) {
+                                    if (!outcome.error.isEmpty()) {
+                                      platform::Log::Warning(QStringLiteral("package install %1 failed: %2")
+                                                                 .arg(id, outcome.error));
+                                    }
+                                    result->error = InstallFailureText(outcome);
                                     result->done = true;
                                   },
                                   std::move(record));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/reply_records.h"
+#include "packages/package_installer.h"
 #include "packages/zip_archive.h"
 
 namespace packages {
@@ -31,7 +32,8 @@ std::optional<std::vector<PresetZip>> ScanPresets(const QString& root, QString* 
 class LessonStore : public QObject {
   Q_OBJECT
  public:
-  using Done = std::function<void(const QString& error, std::int32_t version)>;
+  // The outcome's error is empty on success; its failure says what kind of failure it was.
+  using Done = std::function<void(const InstallOutcome& outcome)>;
 
   static constexpr char kBusyText[] = "an install of this package is already running";
   static constexpr char kUpgradeFlagKey[] = "UpgradeFlag";
@@ -57,8 +59,7 @@ class LessonStore : public QObject {
   bool IsIdle() const { return busy_.isEmpty() && !clearing_; }
 
   // Checks and installs the zip as package `id` on a worker; `done` runs on the main thread with
-  // the error text (empty on success) and the installed version. A second request for an id whose
-  // install runs is refused at once with `kBusyText`. With `removeZip` the zip is deleted
+  // the outcome. A second request for an id whose install runs is refused at once with `kBusyText`. With `removeZip` the zip is deleted
   // afterwards, whatever the outcome. With `record` the store records the installed package itself
   // (LessonPrefs) before `done` runs, so that an install whose requester is gone is still reported
   // to the server.

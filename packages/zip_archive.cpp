@@ -57,6 +57,9 @@ class TreeWriter {
   TreeWriter(const TreeWriter&) = delete;
   TreeWriter& operator=(const TreeWriter&) = delete;
 
+  // The errno of the last failure that lay with the disk, 0 for one that lay with the archive.
+  int DiskErrno() const { return diskErrno_; }
+
   // The handle of folder `path` ("" is the root); -1 with `error` filled in.
   int Dir(const std::string& path, bool create, QString* error) {
     if (path.empty()) return root_;
@@ -70,14 +73,18 @@ class TreeWriter {
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
       if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+        diskErrno_ = errno;
         *error = Errno(QStringLiteral("cannot create folder"), path);
         return -1;
       }
       fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) {
-      *error = errno == ENOENT ? QStringLiteral("folder missing: %1").arg(QString::fromStdString(path))
-                               : Errno(QStringLiteral("not a folder"), path);
+      // A missing folder or a file in a folder's place comes from the archive's own entries.
+      const int err = errno;
+      diskErrno_ = err == ENOENT || err == ENOTDIR || err == ELOOP ? 0 : err;
+      *error = err == ENOENT ? QStringLiteral("folder missing: %1").arg(QString::fromStdString(path))
+                             : Errno(QStringLiteral("not a folder"), path);
       return -1;
     }
     dirs_.emplace(path, fd);
@@ -91,11 +98,16 @@ class TreeWriter {
     if (parent < 0) return -1;
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const int fd = ::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) *error = Errno(QStringLiteral("cannot write"), path);
+    if (fd < 0) {
+      const int err = errno;
+      diskErrno_ = err == EISDIR || err == ELOOP ? 0 : err;
+      *error = Errno(QStringLiteral("cannot write"), path);
+    }
     return fd;
   }
 
  private:
+  int diskErrno_ = 0;
   int root_;
   bool createParents_;
   std::unordered_map<std::string, int> dirs_;
@@ -337,7 +349,10 @@ std::optional<QByteArray> ZipReader::ReadAll(const std::string& path, std::int64
   return std::nullopt;
 }
 
-QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options) {
+QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options, int* diskErrno) {
+  int ignored = 0;
+  int& disk = diskErrno ? *diskErrno : ignored;
+  disk = 0;
   const auto& entries = reader.Entries();
   if (static_cast<std::int64_t>(entries.size()) > options.limits.maxEntries) {
     return QStringLiteral("too many entries: %1").arg(entries.size());
@@ -375,17 +390,27 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   }
   std::erase(chosen, nullptr);
 
-  if (!QDir().mkpath(dstDir)) return QStringLiteral("cannot create folder %1").arg(dstDir);
+  errno = 0;
+  if (!QDir().mkpath(dstDir)) {
+    disk = errno != 0 ? errno : EIO;
+    return QStringLiteral("cannot create folder %1").arg(dstDir);
+  }
   const int root = ::open(QFile::encodeName(dstDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
+  if (root < 0) {
+    disk = errno;
+    return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
+  }
 
   QString error;
   std::atomic<std::int64_t> written{0};
   std::atomic<bool> failed{false};
   std::mutex errorLock;
-  auto fail = [&](const QString& why) {
+  auto fail = [&](const QString& why, int err = 0) {
     std::lock_guard lock(errorLock);
-    if (!failed.exchange(true)) error = why;
+    if (!failed.exchange(true)) {
+      error = why;
+      disk = err;
+    }
   };
   auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
     TreeWriter tree(root, options.createParents);
@@ -394,12 +419,13 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       if (failed) return;
       QString why;
       if (entry->isDir) {
-        if (tree.Dir(entry->path, true, &why) < 0) return fail(why);
+        if (tree.Dir(entry->path, true, &why) < 0) return fail(why, tree.DiskErrno());
         continue;
       }
       const int fd = tree.CreateFile(entry->path, &why);
-      if (fd < 0) return fail(why);
+      if (fd < 0) return fail(why, tree.DiskErrno());
       std::int64_t entryBytes = 0;
+      int writeErrno = 0;
       QString readError = source.Read(*entry, [&](const char* data, std::size_t size) {
         entryBytes += static_cast<std::int64_t>(size);
         if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
@@ -409,17 +435,21 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
           return false;
         }
         if (!WriteAll(fd, data, size)) {
+          writeErrno = errno;
           why = Errno(QStringLiteral("cannot write"), entry->path);
           return false;
         }
         if (options.hashFiles) hash.Update(data, size);
         return !failed;
       });
-      if (::close(fd) != 0 && why.isEmpty()) why = Errno(QStringLiteral("cannot write"), entry->path);
+      if (::close(fd) != 0 && why.isEmpty()) {
+        writeErrno = errno;
+        why = Errno(QStringLiteral("cannot write"), entry->path);
+      }
       if (why.isEmpty()) why = readError;
       const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
       if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
-      if (!why.isEmpty()) return fail(why);
+      if (!why.isEmpty()) return fail(why, writeErrno);
     }
   };
 

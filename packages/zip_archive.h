@@ -108,8 +108,10 @@ struct ExtractOptions {
 };
 
 // Unpacks below `dstDir` (created when missing). Error text, or empty on success; a failure can
-// leave the entries written before it.
-QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options);
+// leave the entries written before it. With `diskErrno`, a failure of the disk under the target
+// (no room, no right to write, ...) leaves its errno there and any other failure leaves 0.
+QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options,
+                   int* diskErrno = nullptr);
 
 class ZipWriter {
  public:

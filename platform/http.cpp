@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 
@@ -59,6 +60,9 @@ HttpError KindOf(QNetworkReply::NetworkError error) {
     default: return HttpError::Network;
   }
 }
+
+// Read at once after the failing file call, before anything else can change errno.
+HttpError FileFailureKind() { return errno == ENOSPC || errno == EDQUOT ? HttpError::NoSpace : HttpError::File; }
 
 template <typename F>
 void RunGuarded(const QUrl& url, F&& f) {
@@ -117,6 +121,7 @@ class HttpJob : public QObject {
   bool SetFile(const QString& path) {
     file_ = std::make_unique<QSaveFile>(path);
     if (file_->open(QIODevice::WriteOnly)) return true;
+    fileErrorKind_ = FileFailureKind();
     fileError_ = file_->errorString();
     return false;
   }
@@ -155,6 +160,7 @@ class HttpJob : public QObject {
   }
 
   const QString& FileError() const { return fileError_; }
+  HttpError FileErrorKind() const { return fileErrorKind_; }
   bool Running() const { return !cancelled_; }
 
  private:
@@ -180,7 +186,10 @@ class HttpJob : public QObject {
       return;
     }
     if (file_ && !errorPage) {
-      if (file_->write(chunk) != chunk.size()) Fail(HttpError::File, file_->errorString());
+      if (file_->write(chunk) != chunk.size()) {
+        const HttpError kind = FileFailureKind();
+        Fail(kind, file_->errorString());
+      }
       return;
     }
     if (errorPage) {
@@ -211,7 +220,7 @@ class HttpJob : public QObject {
     }
     if (file_) {
       if (reply.Ok() && !file_->commit()) {
-        reply.error = HttpError::File;
+        reply.error = FileFailureKind();
         reply.errorText = file_->errorString();
       }
       if (!reply.Ok()) file_->cancelWriting();
@@ -243,6 +252,7 @@ class HttpJob : public QObject {
   QTimer timer_;
   std::unique_ptr<QSaveFile> file_;
   QString fileError_;
+  HttpError fileErrorKind_ = HttpError::File;
   QByteArray body_;
   qint64 received_ = 0;
   Http::Done done_;
@@ -336,7 +346,9 @@ HttpRequest Http::GetFile(QObject* owner, const QUrl& url, const QString& path, 
                                   options.timeout, options.maxBytes);
   job->SetDone(std::move(done));
   job->SetProgress(std::move(progress));
-  if (!job->SetFile(path)) job->FailSoon(HttpError::File, QStringLiteral("cannot write %1: %2").arg(path, job->FileError()));
+  if (!job->SetFile(path)) {
+    job->FailSoon(job->FileErrorKind(), QStringLiteral("cannot write %1: %2").arg(path, job->FileError()));
+  }
   return HttpRequest(job);
 }
 

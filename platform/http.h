@@ -26,6 +26,7 @@ enum class HttpError {
   Network,     // any other transport failure: name lookup, closed connection, ...
   TooLarge,    // the body exceeded the caller's byte cap
   File,        // the target file could not be written
+  NoSpace,     // the target file's disk is full
   NotAnImage,  // an image request got a body that does not decode
 };
 

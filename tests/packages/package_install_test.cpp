@@ -212,6 +212,62 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   RecordProperty("new", sawNew);
 }
 
+TEST_F(PackageTest, InstallFailuresTellThePackageFromTheDisk) {
+  InstallOld();
+  PackageContents good;
+  good.version = 2;
+  good.files = {{"l00py001.dll", "code"}};
+  PackageContents tampered = good;
+  tampered.tampered = {{"l00py001.dll", "cod3"}};
+  PackageContents unsigned_ = good;
+  unsigned_.sign = false;
+  // A file where the lessons folder should be: nothing can be written below it.
+  QFile blocker(Path("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  struct Case {
+    const char* label;
+    PackageContents contents;
+    QString lessonsDir;
+    InstallFailure failure;
+  };
+  for (const Case& c : std::vector<Case>{{"tampered", tampered, lessons_, InstallFailure::Damaged},
+                                         {"unsigned", unsigned_, lessons_, InstallFailure::Damaged},
+                                         {"no folder to write into", good, Path("blocked"), InstallFailure::CannotWrite},
+                                         {"good", good, lessons_, InstallFailure::None}}) {
+    SCOPED_TRACE(c.label);
+    WritePackage(Path("p.zip"), c.contents, key_);
+    const InstallOutcome outcome = PackageInstaller::Install({Path("p.zip"), c.lessonsDir, "l00py001", {}}, trusted_);
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.error.isEmpty(), c.failure == InstallFailure::None);
+  }
+}
+
+// A full disk, made by running the install on a small file system of its own (in a private mount
+// namespace, so that it needs no rights on this machine).
+TEST_F(PackageTest, AFullDiskIsNoRoom) {
+  PackageContents big;
+  big.files["l00py001.dll"] = "code";
+  QByteArray noise(2 << 20, '\0');
+  for (auto& b : noise) b = static_cast<char>(QRandomGenerator::global()->generate());
+  big.files["noise.bin"] = noise;
+  WritePackage(Path("big.zip"), big, key_);
+  QFile pub(Path("trusted.pub"));
+  ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+  pub.write(key_.PublicPem());
+  pub.close();
+  QProcess run;
+  run.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=512k none \"$1\" || exit 77; exec \"$2\" \"$3\" \"$1\" \"$4\" l00py001",
+                        "sh", lessons_, INSTALL_RUNNER, Path("big.zip"), Path("trusted.pub")});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  const QString out = QString::fromUtf8(run.readAllStandardOutput());
+  if (run.exitStatus() != QProcess::NormalExit || run.exitCode() == 77 || !out.startsWith("started")) {
+    GTEST_SKIP() << "no private small file system here: " << run.readAllStandardError().toStdString();
+  }
+  EXPECT_TRUE(out.contains(QString("failure=%1 ").arg(static_cast<int>(InstallFailure::NoRoom)))) << out.toStdString();
+  EXPECT_TRUE(out.contains("No space left")) << out.toStdString();
+}
+
 // A file system without the exchange of two names, whose renames fail from a chosen call on.
 struct FlakyRenames {
   static inline int exchangeErrno = EINVAL;
