@@ -86,7 +86,7 @@ class HttpJob : public QObject {
   enum class Sink { Memory, File, Image };
 
   HttpJob(QNetworkAccessManager* manager, QNetworkReply* reply, QObject* owner, Sink sink,
-          std::chrono::milliseconds timeout, qint64 maxBytes)
+          std::chrono::milliseconds timeout, qint64 maxBytes, std::chrono::milliseconds idleTimeout = {})
       : QObject(manager), reply_(reply), owner_(owner), hasOwner_(owner != nullptr), sink_(sink), maxBytes_(maxBytes) {
     url_ = reply->request().url();
     if (owner) connect(owner, &QObject::destroyed, this, [this] { Cancel(); });
@@ -107,6 +107,16 @@ class HttpJob : public QObject {
         Fail(HttpError::Timeout, QStringLiteral("no complete answer within %1 ms").arg(timeout.count()));
       });
       timer_.start(timeout);
+    }
+    if (idleTimeout.count() > 0) {
+      idleTimer_.setSingleShot(true);
+      connect(&idleTimer_, &QTimer::timeout, this, [this, idleTimeout] {
+        Fail(HttpError::Timeout, QStringLiteral("no byte within %1 ms").arg(idleTimeout.count()));
+      });
+      // Any sign of life from the server starts the wait again.
+      connect(reply, &QNetworkReply::metaDataChanged, &idleTimer_, qOverload<>(&QTimer::start));
+      connect(reply, &QIODevice::readyRead, &idleTimer_, qOverload<>(&QTimer::start));
+      idleTimer_.start(idleTimeout);
     }
   }
 
@@ -135,6 +145,7 @@ class HttpJob : public QObject {
     if (cancelled_) return;
     cancelled_ = true;
     timer_.stop();
+    idleTimer_.stop();
     if (file_) file_->cancelWriting();
     file_.reset();
     if (reply_) {
@@ -203,6 +214,7 @@ class HttpJob : public QObject {
   void OnFinished() {
     if (cancelled_) return;
     timer_.stop();
+    idleTimer_.stop();
     OnReadyRead();
     HttpReply reply;
     reply.url = url_;
@@ -250,6 +262,7 @@ class HttpJob : public QObject {
   const qint64 maxBytes_;
   QUrl url_;
   QTimer timer_;
+  QTimer idleTimer_;
   std::unique_ptr<QSaveFile> file_;
   QString fileError_;
   HttpError fileErrorKind_ = HttpError::File;
@@ -334,7 +347,7 @@ HttpRequest Http::PostForm(QObject* owner, const QUrl& url, const Fields& fields
 HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions options) {
   QNetworkAccessManager* manager = Manager();
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
-                                  options.timeout, options.maxBytes);
+                                  options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
   return HttpRequest(job);
 }
@@ -343,7 +356,7 @@ HttpRequest Http::GetFile(QObject* owner, const QUrl& url, const QString& path, 
                           GetOptions options) {
   QNetworkAccessManager* manager = Manager();
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::File,
-                                  options.timeout, options.maxBytes);
+                                  options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
   job->SetProgress(std::move(progress));
   if (!job->SetFile(path)) {

@@ -70,6 +70,8 @@ struct GetOptions {
   std::chrono::milliseconds timeout{0};
   // Largest body accepted; zero means no cap. An error page is cut at this size (64 KiB at most).
   qint64 maxBytes = 0;
+  // The transfer ends with `Timeout` when this long passes without a byte; zero means never.
+  std::chrono::milliseconds idleTimeout{0};
 };
 
 // The HTTP client over QNetworkAccessManager. No cookies are stored or sent, TLS errors are never
