@@ -112,6 +112,11 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
   }
   QFile::remove(path);
   QDir().mkpath(QFileInfo(path).path());
+  // No total time: a big package on a slow line may take long, but never without a byte for long.
+  const LessonStore::Settings& settings = LessonStore::Instance().GetSettings();
+  platform::GetOptions options;
+  options.maxBytes = settings.DownloadCap();
+  options.idleTimeout = settings.downloadIdleTimeout;
   std::weak_ptr<DownloadOperation> weak = operation;
   operation->request_ = platform::Http::Instance().GetFile(
       nullptr, QUrl(url), path,
@@ -126,7 +131,8 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
           op->received_ = received;
           op->total_ = total;
         }
-      });
+      },
+      options);
   if (onDownload) onDownload(operation);
   engine::Until finished([operation] { return operation->done_; });
   co_await finished;

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,11 @@ class LessonStore : public QObject {
     // PEM Ed25519 public keys; a package signed by any of them is trusted.
     QStringList trustedKeyFiles;
     ZipLimits limits;
+    // The largest package download; 0 takes the unpacking cap, which no package can pass anyway.
+    std::int64_t downloadMaxBytes = 0;
+    // A package download ends when no byte has come for this long.
+    std::chrono::milliseconds downloadIdleTimeout{30000};
+    std::int64_t DownloadCap() const { return downloadMaxBytes > 0 ? downloadMaxBytes : limits.maxTotalBytes; }
   };
 
   static LessonStore& Instance();
