@@ -45,7 +45,10 @@ QString LoggedPath(const QString& path) {
 CourseList::CourseList(engine::Component* owner, const Course& course, Refreshed refreshed)
     : owner_(owner), course_(course), code_(QString::fromLatin1(course.code)), refreshed_(std::move(refreshed)) {}
 
-CourseList::~CourseList() { *alive_ = false; }
+CourseList::~CourseList() {
+  *alive_ = false;
+  CancelCommon();
+}
 
 void CourseList::SetCode(const QString& code) {
   if (!code.isEmpty()) code_ = code;
@@ -203,6 +206,33 @@ void CourseList::RunCommon(CommonAction action) {
   }
 }
 
+void CourseList::ShowCommonWait(const QString& text, bool cancellable) {
+  waitShown_ = true;
+  Public::Action cancel;
+  if (cancellable) {
+    std::weak_ptr<bool> alive = alive_;
+    cancel = [this, alive] {
+      // The shell has taken the box down already.
+      auto live = alive.lock();
+      if (!live || !*live) return;
+      waitShown_ = false;
+      CancelCommon();
+    };
+  }
+  Public::ShowWait(text, std::move(cancel));
+}
+
+void CourseList::HideCommonWait() {
+  if (!waitShown_) return;
+  waitShown_ = false;
+  Public::HideWait();
+}
+
+void CourseList::CancelCommon() {
+  common_.Cancel();
+  HideCommonWait();
+}
+
 void CourseList::DownloadCommon(Lesson common) {
   // A check that comes while the common package is on its way waits for that one.
   if (IsCommonBusy()) return;
@@ -212,23 +242,24 @@ void CourseList::DownloadCommon(Lesson common) {
     return a && *a;
   };
   PackageInstall::Events events;
-  events.progress = [](float value) {
-    Public::ShowWait(QString::fromUtf8(kCommonProgressText).arg(qRound(value * 100.0f)));
+  events.progress = [this](float value) {
+    ShowCommonWait(QString::fromUtf8(kCommonProgressText).arg(qRound(value * 100.0f)), true);
   };
   events.downloadFailed = [this, live, common](const QString& error) {
-    Public::HideWait();
+    HideCommonWait();
     Public::ShowWindow(QString::fromUtf8(kCommonDownloadFailedTitle), error, [this, live, common](bool ok) {
       if (ok && live()) DownloadCommon(common);
     });
   };
-  events.fileMissing = [] {
-    Public::HideWait();
+  events.fileMissing = [this] {
+    HideCommonWait();
     Public::ShowWindow(QString::fromUtf8(kCommonInstallFailedTitle),
                        QString::fromUtf8(packages::LessonDownloader::kNoFile), [](bool) {});
   };
-  events.installing = [] { Public::ShowWait(QString::fromUtf8(kCommonInstallText)); };
+  // The unpacking cannot be stopped halfway, so the box offers no cancel now.
+  events.installing = [this] { ShowCommonWait(QString::fromUtf8(kCommonInstallText), false); };
   events.installed = [this, live, common](const QString& error) {
-    Public::HideWait();
+    HideCommonWait();
     if (!error.isEmpty()) {
       Public::ShowWindow(QString::fromUtf8(kCommonInstallFailedTitle), error, [](bool) {});
       return;
@@ -239,10 +270,10 @@ void CourseList::DownloadCommon(Lesson common) {
     }
     RefreshCache();
   };
-  Public::ShowWait(QString::fromUtf8(kCommonWaitText));
+  ShowCommonWait(QString::fromUtf8(kCommonWaitText), true);
   const auto started = common_.Begin(owner_, Public::Instance(), common.resUrl, QString::fromLatin1(kCommonId),
                                      std::move(events), common);
-  if (started == PackageInstall::Start::Busy) Public::HideWait();
+  if (started == PackageInstall::Start::Busy) HideCommonWait();
 }
 
 }  // namespace maps

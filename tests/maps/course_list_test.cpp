@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "maps/base_lesson_controller.h"
 #include "maps/course_list.h"
+#include "maps/l_button.h"
 #include "net/json_mapping.h"
 #include "packages/cache_files.h"
 #include "packages/lesson_prefs.h"
@@ -83,6 +85,12 @@ class CourseListTest : public NetClientTest {
         .arg(result)
         .toUtf8();
   }
+  void Fault(const net::Json& fault) { Control("POST", "faults", fault.dump()); }
+  bool CancelOffered() const { return Shown("LoadingDialog/ButtonCancel"); }
+  void PressCancel() {
+    Shell()->node()->Find(QStringLiteral("LoadingDialog/ButtonCancel"))->GetComponent<engine::Button>()->Press();
+  }
+  QStringList CacheFolder() const { return QDir(dir_.filePath("cache")).entryList(QDir::Files | QDir::Hidden); }
   bool SettledWithFreshList() {
     return Pump([&] {
       return !refreshes_.empty() && refreshes_.back().lessons->contains("l00py001") &&
@@ -214,6 +222,47 @@ TEST_F(CourseListTest, ACommonInstallThatEndsAfterTheMapIsGoneIsStillRecorded) {
   ASSERT_TRUE(Pump([] { return packages::LessonStore::Instance().IsIdle(); }));
   EXPECT_TRUE(IsCommonInstalled());
   EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+}
+
+TEST_F(CourseListTest, ACommonDownloadThatHangsCanBeCancelledFromTheWaitBox) {
+  Fault({{"path", "packages/common.zip"}, {"mode", "drip"}, {"intervalMs", 200}});
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return WaitShown() && CancelOffered() && list_->IsCommonBusy(); }));
+  PressCancel();
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(list_->IsCommonBusy());
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown()) << "no progress brings the box back";
+  EXPECT_EQ(CacheFolder(), QStringList());
+  // The next tap asks again; a map that goes takes the box with it.
+  EXPECT_FALSE(list_->IsCommonOk());
+  EXPECT_TRUE(list_->IsCommonBusy());
+  ASSERT_TRUE(Pump([&] { return WaitShown() && CancelOffered(); }));
+  list_.reset();
+  EXPECT_FALSE(WaitShown());
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown());
+}
+
+// The pinyin map's controller hidden for the parent scene, or destroyed by the back key or a forced
+// sign-out, while the common package downloads.
+TEST_F(CourseListTest, HidingOrDestroyingTheMapEndsTheCommonDownloadAndItsWaitBox) {
+  Fault({{"path", "packages/common.zip"}, {"mode", "drip"}, {"intervalMs", 200}});
+  list_.reset();
+  engine::Node* node = engine_->CreateNode(LButton::kControllerObject);
+  auto* controller = node->AddComponent<BaseLessonController>();
+  ASSERT_TRUE(Pump([&] { return WaitShown() && controller->courseList().IsCommonBusy(); }));
+  node->SetActive(false);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(controller->courseList().IsCommonBusy()) << "the next tap can start it again";
+  node->SetActive(true);
+  EXPECT_FALSE(controller->courseList().IsCommonOk());
+  ASSERT_TRUE(Pump([&] { return WaitShown() && controller->courseList().IsCommonBusy(); }));
+  engine_->Destroy(node);
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(CacheFolder(), QStringList());
+  BaseLessonController::DestroyKept();
 }
 
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
