@@ -224,6 +224,61 @@ TEST_F(CourseListTest, ACommonInstallThatEndsAfterTheMapIsGoneIsStillRecorded) {
   EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
 }
 
+// Every way a common download can fail ends in the failure dialog with words a parent reads, the
+// wait box gone and the download free to start again; its OK downloads again.
+TEST_F(CourseListTest, ACommonDownloadFailureSaysWhyAndItsRetryBringsThePackage) {
+  packages::LessonStore::Settings settings = packages::LessonStore::Instance().GetSettings();
+  settings.downloadMaxBytes = 1 << 20;
+  settings.downloadIdleTimeout = std::chrono::milliseconds(500);
+  packages::LessonStore::Instance().SetSettings(settings);
+  struct Case {
+    const char* label;
+    net::Json fault;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"server error", {{"path", "packages/common.zip"}, {"mode", "http503"}}, packages::LessonDownloader::kWeakNetwork},
+      {"silent server", {{"path", "packages/common.zip"}, {"mode", "stall"}, {"stallSeconds", 30}},
+       packages::LessonDownloader::kWeakNetwork},
+      {"endless body", {{"path", "packages/common.zip"}, {"mode", "endless"}}, packages::LessonDownloader::kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fault(c.fault);
+    list_->GetClassList();
+    ASSERT_TRUE(Pump([&] { return !DialogMessage().isEmpty(); }));
+    EXPECT_EQ(DialogMessage(), QString::fromUtf8(c.message));
+    EXPECT_FALSE(WaitShown());
+    EXPECT_FALSE(list_->IsCommonBusy());
+    EXPECT_EQ(CacheFolder(), QStringList());
+    if (&c != &cases.back()) CloseDialog(false);
+  }
+  EXPECT_FALSE(IsCommonInstalled());
+  Fault({{"path", "packages/common.zip"}, {"mode", "none"}});
+  CloseDialog(true);
+  ASSERT_TRUE(Pump([&] { return IsCommonInstalled() && !list_->IsCommonBusy(); }));
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_TRUE(list_->IsCommonOk());
+}
+
+TEST_F(CourseListTest, ACommonInstallFailureSaysSoAndRecordsNothing) {
+  packages::SigningKey stranger = packages::SigningKey::Generate();
+  packages::test::PackageContents contents;
+  contents.id = "common";
+  contents.files["common.dll"] = "code of a stranger";
+  packages::test::WritePackage(dir_.filePath("content/packages/common.zip"), contents, stranger);
+  LogCapture log;
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return !DialogMessage().isEmpty(); }));
+  EXPECT_EQ(DialogMessage(), QString::fromUtf8(packages::LessonDownloader::kDamaged));
+  EXPECT_TRUE(log.Contains("package install common failed: signature does not match a trusted key"));
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(list_->IsCommonBusy());
+  EXPECT_FALSE(IsCommonInstalled());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 0);
+}
+
 TEST_F(CourseListTest, ACommonDownloadThatHangsCanBeCancelledFromTheWaitBox) {
   Fault({{"path", "packages/common.zip"}, {"mode", "drip"}, {"intervalMs", 200}});
   list_->GetClassList();
