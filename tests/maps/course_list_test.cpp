@@ -320,6 +320,38 @@ TEST_F(CourseListTest, HidingOrDestroyingTheMapEndsTheCommonDownloadAndItsWaitBo
   BaseLessonController::DestroyKept();
 }
 
+// A node installs a lesson that the fresh list flagged for update and tells the map, which
+// rewrites its cache file: the next start no longer asks for that download.
+TEST_F(CourseListTest, AfterAnInstallTheCacheFileNoLongerAsksForTheUpdate) {
+  Lesson older;
+  older.pkgName = "com.vantrel.l00py001";
+  older.classVersion = 0;
+  packages::LessonPrefs::SaveDownloadLessonInfo("l00py001", older);
+  list_.reset();
+  engine::Node* map = engine_->CreateNode(LButton::kControllerObject);
+  auto* controller = map->AddComponent<BaseLessonController>();
+  CourseList& list = controller->courseList();
+  auto cachedUpdate = [&] {
+    const auto cached = CourseList::ReadCacheFile(CacheFile());
+    return cached && cached->info && !cached->info->classList.empty() ? cached->info->classList.front().isUpdate : -1;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return list.lessons() && IsCommonInstalled() && !list.IsCommonBusy() && packages::CacheFiles::Idle() &&
+           cachedUpdate() == 1;
+  }));
+  auto* button = engine_->CreateNode("l00py001")->AddComponent<LButton>();
+  button->Controller = &list;
+  Pump([&] { return button->started(); });
+  button->Refresh(list.lessons(), 0);
+  ASSERT_EQ(button->status(), LessonStatus::UnlockUndownload);
+  button->OnClick();
+  ASSERT_TRUE(Pump([&] { return button->status() == LessonStatus::UnlockDownload; }));
+  ASSERT_TRUE(Pump([&] { return packages::CacheFiles::Idle() && cachedUpdate() == 0; }));
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 1);
+  engine_->Destroy(map);
+  BaseLessonController::DestroyKept();
+}
+
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
   UserPrefs::SetUserId("../escape");
   EXPECT_EQ(list_->CacheFile(), std::nullopt);
