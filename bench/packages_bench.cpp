@@ -46,6 +46,11 @@ struct Fixture {
       f.write(data);
       bytes += data.size();
     }
+    // The install refuses a package without its module.
+    QFile module(src + "/l00py001.dll");
+    module.open(QIODevice::WriteOnly);
+    module.write("export default {}");
+    module.close();
     const SigningKey key = SigningKey::Generate();
     QString error;
     trusted.AddPem(key.PublicPem(), &error);

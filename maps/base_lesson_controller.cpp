@@ -364,6 +364,9 @@ engine::Routine BaseLessonController::GoatMove(int i) {
 }
 
 void BaseLessonController::OnDisable() {
+  // A map hidden for the parent scene, or gone for the menu or the sign-in screen, leaves no wait
+  // box up and no download holding the next tap.
+  if (list_) list_->OnMapHidden();
   for (size_t i = 0; i < _goats.size(); ++i) {
     engine::SkeletonGraphic* goat = _goats[i];
     if (!goatStarted_[i] || !goat) continue;

@@ -1,6 +1,7 @@
 #include "maps/course_list.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "engine/core/application.h"
 #include "net/http_utils.h"
@@ -10,6 +11,7 @@
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_prefs.h"
 #include "platform/log.h"
+#include "platform/masker.h"
 #include "shell/gzip_utils.h"
 #include "shell/public.h"
 #include "shell/thread_util.h"
@@ -28,12 +30,25 @@ constexpr char kCommonProgressText[] = "下载公共资源(%1%)";
 constexpr char kCommonInstallText[] = "安装公共资源...";
 constexpr char kCommonDownloadFailedTitle[] = "公共资源下载失败";
 constexpr char kCommonInstallFailedTitle[] = "公共资源安装失败";
+
+// The cache file's name starts with the user id, which the log never shows.
+QString LoggedPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  const qsizetype mark = name.lastIndexOf(QLatin1Char('#'));
+  const QString uid = mark < 0 ? name : name.left(mark);
+  return info.path() + QLatin1Char('/') + platform::Masker::MaskValue(u"uid", uid) +
+         (mark < 0 ? QString() : name.mid(mark));
+}
 }  // namespace
 
 CourseList::CourseList(engine::Component* owner, const Course& course, Refreshed refreshed)
     : owner_(owner), course_(course), code_(QString::fromLatin1(course.code)), refreshed_(std::move(refreshed)) {}
 
-CourseList::~CourseList() { *alive_ = false; }
+CourseList::~CourseList() {
+  *alive_ = false;
+  CancelCommon();
+}
 
 void CourseList::SetCode(const QString& code) {
   if (!code.isEmpty()) code_ = code;
@@ -47,14 +62,15 @@ std::optional<net::LessonListResponse> CourseList::ReadCacheFile(const QString& 
   QFile file(path);
   if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) {
-    platform::Log::Warning(QStringLiteral("class list cache %1: %2").arg(path, file.errorString()));
+    platform::Log::Warning(QStringLiteral("class list cache %1: %2").arg(LoggedPath(path), file.errorString()));
     return std::nullopt;
   }
   QString text = QString::fromUtf8(file.readAll());
   if (text.startsWith(QLatin1String("H4sIA"))) text = GZipUtils::GZipDecompress(text);
   auto mapped = net::MapReply<net::LessonListResponse>(text.toStdString());
   if (!mapped) {
-    platform::Log::Warning(QStringLiteral("class list cache %1 is unreadable: %2").arg(path, mapped.error));
+    platform::Log::Warning(
+        QStringLiteral("class list cache %1 is unreadable: %2").arg(LoggedPath(path), mapped.error));
     return std::nullopt;
   }
   mapped.value->systemTime = 0;
@@ -190,6 +206,33 @@ void CourseList::RunCommon(CommonAction action) {
   }
 }
 
+void CourseList::ShowCommonWait(const QString& text, bool cancellable) {
+  waitShown_ = true;
+  Public::Action cancel;
+  if (cancellable) {
+    std::weak_ptr<bool> alive = alive_;
+    cancel = [this, alive] {
+      // The shell has taken the box down already.
+      auto live = alive.lock();
+      if (!live || !*live) return;
+      waitShown_ = false;
+      CancelCommon();
+    };
+  }
+  Public::ShowWait(text, std::move(cancel));
+}
+
+void CourseList::HideCommonWait() {
+  if (!waitShown_) return;
+  waitShown_ = false;
+  Public::HideWait();
+}
+
+void CourseList::CancelCommon() {
+  common_.Cancel();
+  HideCommonWait();
+}
+
 void CourseList::DownloadCommon(Lesson common) {
   // A check that comes while the common package is on its way waits for that one.
   if (IsCommonBusy()) return;
@@ -199,38 +242,38 @@ void CourseList::DownloadCommon(Lesson common) {
     return a && *a;
   };
   PackageInstall::Events events;
-  events.progress = [](float value) {
-    Public::ShowWait(QString::fromUtf8(kCommonProgressText).arg(qRound(value * 100.0f)));
+  events.progress = [this](float value) {
+    ShowCommonWait(QString::fromUtf8(kCommonProgressText).arg(qRound(value * 100.0f)), true);
   };
   events.downloadFailed = [this, live, common](const QString& error) {
-    Public::HideWait();
+    HideCommonWait();
     Public::ShowWindow(QString::fromUtf8(kCommonDownloadFailedTitle), error, [this, live, common](bool ok) {
       if (ok && live()) DownloadCommon(common);
     });
   };
-  events.fileMissing = [] {
-    Public::HideWait();
+  events.fileMissing = [this] {
+    HideCommonWait();
     Public::ShowWindow(QString::fromUtf8(kCommonInstallFailedTitle),
                        QString::fromUtf8(packages::LessonDownloader::kNoFile), [](bool) {});
   };
-  events.installing = [] { Public::ShowWait(QString::fromUtf8(kCommonInstallText)); };
+  // The unpacking cannot be stopped halfway, so the box offers no cancel now.
+  events.installing = [this] { ShowCommonWait(QString::fromUtf8(kCommonInstallText), false); };
   events.installed = [this, live, common](const QString& error) {
-    Public::HideWait();
+    HideCommonWait();
     if (!error.isEmpty()) {
       Public::ShowWindow(QString::fromUtf8(kCommonInstallFailedTitle), error, [](bool) {});
       return;
     }
     if (!live()) return;
-    packages::LessonPrefs::SaveDownloadLessonInfo(QString::fromLatin1(kCommonId), common);
     if (response_ && response_->info && !response_->info->commonList.empty()) {
       response_->info->commonList.front().isUpdate = 0;
     }
     RefreshCache();
   };
-  Public::ShowWait(QString::fromUtf8(kCommonWaitText));
+  ShowCommonWait(QString::fromUtf8(kCommonWaitText), true);
   const auto started = common_.Begin(owner_, Public::Instance(), common.resUrl, QString::fromLatin1(kCommonId),
-                                     std::move(events));
-  if (started == PackageInstall::Start::Busy) Public::HideWait();
+                                     std::move(events), common);
+  if (started == PackageInstall::Start::Busy) HideCommonWait();
 }
 
 }  // namespace maps

@@ -64,8 +64,14 @@ class CourseList {
   bool IsCommonOk();
   // Before a literacy node acts.
   bool CheckCommonForNode();
+  // Shows the wait box while the common package comes, with a cancel while it downloads.
   void DownloadCommon(Lesson common);
   bool IsCommonBusy() const { return common_.IsDownloading() || common_.IsInstalling(); }
+  // Stops a running common download and takes its wait box down. An install that runs goes on
+  // (the store completes and records it) without the box.
+  void CancelCommon();
+  // The map is hidden or goes: nothing of it stays on screen and nothing of it stays busy.
+  void OnMapHidden() { CancelCommon(); }
 
   const std::optional<net::LessonListResponse>& response() const { return response_; }
   std::shared_ptr<LessonMap> lessons() const { return lessons_; }
@@ -83,6 +89,9 @@ class CourseList {
   void Request();
   void Apply(const std::shared_ptr<LessonMap>& lessons);
   void RunCommon(CommonAction action);
+  // The wait box of the common package, hidden only by the one who showed it.
+  void ShowCommonWait(const QString& text, bool cancellable);
+  void HideCommonWait();
 
   engine::Component* owner_;
   Course course_;
@@ -94,6 +103,7 @@ class CourseList {
   StudyRecords records_;
   int unlockPosition_ = 0;
   bool cacheShown_ = false;
+  bool waitShown_ = false;
   PackageInstall common_;
 };
 

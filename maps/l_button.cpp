@@ -144,7 +144,7 @@ void LButton::Download(const Lesson& lesson) {
   };
   events.installed = [this](const QString& error) { Installed(error); };
   // The install runs on the shell, so that it completes while the map is hidden for a lesson.
-  const auto started = install_.Begin(this, Public::Instance(), lesson.resUrl, clazzId_, std::move(events));
+  const auto started = install_.Begin(this, Public::Instance(), lesson.resUrl, clazzId_, std::move(events), lesson);
   if (started == PackageInstall::Start::Busy) Public::ShowToast(Text(kInstallingText));
 }
 
@@ -163,12 +163,9 @@ void LButton::Installed(const QString& error) {
     Public::ShowToast(error);
     return;
   }
-  // The shared entry, so that every holder of the lesson map sees the update mark cleared.
-  Lesson* entry = lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr;
-  if (entry != nullptr) {
-    packages::LessonPrefs::SaveDownloadLessonInfo(clazzId_, *entry);
-    entry->isUpdate = 0;
-  }
+  // The store has recorded the package. The shared entry is changed, so that every holder of the
+  // lesson map sees the update mark cleared.
+  if (Lesson* entry = lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr) entry->isUpdate = 0;
   SendToController("RefreshCache");
   Refresh(lessons_, unlockPosition_);
 }

@@ -11,7 +11,8 @@ namespace maps {
 PackageInstall::~PackageInstall() { Cancel(); }
 
 PackageInstall::Start PackageInstall::Begin(engine::Component* host, engine::Component* installHost,
-                                            const QString& url, const QString& id, Events events) {
+                                            const QString& url, const QString& id, Events events,
+                                            std::optional<packages::LessonDownloader::Lesson> record) {
   if (host == nullptr || state_->downloading || state_->installing ||
       packages::LessonStore::Instance().IsInstalling(id)) {
     return Start::Busy;
@@ -19,6 +20,7 @@ PackageInstall::Start PackageInstall::Begin(engine::Component* host, engine::Com
   state_->downloading = true;
   state_->host = host;
   state_->events = std::move(events);
+  state_->record = std::move(record);
   const QString fileName = id + QStringLiteral(".zip");
   state_->zipPath = engine::Application::temporaryCachePath() + QLatin1Char('/') + fileName;
   std::weak_ptr<State> weak = state_;
@@ -67,12 +69,15 @@ void PackageInstall::Downloaded(const std::weak_ptr<State>& weak, QPointer<engin
   }
   state->installing = true;
   if (state->events.installing) state->events.installing();
-  installHost->StartRoutine(packages::LessonDownloader::UnZip(path, [weak](std::optional<QString> failure) {
-    auto s = weak.lock();
-    if (!s) return;
-    s->installing = false;
-    if (s->events.installed) s->events.installed(failure.value_or(QString()));
-  }));
+  installHost->StartRoutine(packages::LessonDownloader::UnZip(
+      path,
+      [weak](std::optional<QString> failure) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->installing = false;
+        if (s->events.installed) s->events.installed(failure.value_or(QString()));
+      },
+      state->record));
 }
 
 bool PackageInstall::Cancel() {

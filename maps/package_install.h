@@ -39,11 +39,12 @@ class PackageInstall {
   PackageInstall(const PackageInstall&) = delete;
   PackageInstall& operator=(const PackageInstall&) = delete;
 
-  // Downloads url as package id and installs it. Refused (Busy) while this object downloads or
-  // installs, and while the store installs the same id for anyone: a second download would
-  // overwrite the zip the running install reads.
+  // Downloads url as package id and installs it; the store records `record` for id once the
+  // package is in place, even when this object is gone by then. Refused (Busy) while this object
+  // downloads or installs, and while the store installs the same id for anyone: a second download
+  // would overwrite the zip the running install reads.
   Start Begin(engine::Component* host, engine::Component* installHost, const QString& url, const QString& id,
-              Events events);
+              Events events, std::optional<packages::LessonDownloader::Lesson> record = std::nullopt);
   // Stops a running download and removes its partial file; false when none runs. A running
   // install is never stopped.
   bool Cancel();
@@ -58,6 +59,7 @@ class PackageInstall {
     bool downloading = false;
     bool installing = false;
     QString zipPath;
+    std::optional<packages::LessonDownloader::Lesson> record;
     QPointer<engine::Component> host;
     engine::RoutineHandle download;
     engine::RoutineHandle progressRoutine;

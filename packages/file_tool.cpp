@@ -120,7 +120,8 @@ bool FileTool::IsUtf8(const QByteArray& data) {
 
 QStringConverter::Encoding FileTool::GetEncodingType(QIODevice& fs) {
   const QByteArray data = fs.readAll();
-  if (data.startsWith("\xEF\xBB\xBF") || IsUtf8(data)) return QStringConverter::Utf8;
+  // Validity first: a marked file that ends inside a character is a failure, not UTF-8.
+  if (IsUtf8(data) || data.startsWith("\xEF\xBB\xBF")) return QStringConverter::Utf8;
   if (data.startsWith(QByteArray("\xFE\xFF\x00", 3))) return QStringConverter::Utf16BE;
   if (data.startsWith("\xFF\xFE\x41")) return QStringConverter::Utf16LE;
   return QStringConverter::Utf8;

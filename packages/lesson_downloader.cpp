@@ -8,6 +8,7 @@
 #include "packages/lesson_store.h"
 #include "packages/package_manifest.h"
 #include "platform/log.h"
+#include "platform/masker.h"
 #include "platform/reachability.h"
 
 namespace packages {
@@ -16,6 +17,30 @@ namespace {
 QString FailureText() {
   return QString::fromUtf8(platform::Reachability::Current().IsReachable() ? LessonDownloader::kWeakNetwork
                                                                            : LessonDownloader::kNoNetwork);
+}
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A failed transfer as its user is told it.
+QString DownloadFailureText(const platform::HttpReply& reply) {
+  switch (reply.error) {
+    case platform::HttpError::NoSpace: return Text(LessonDownloader::kNoRoom);
+    case platform::HttpError::File: return Text(LessonDownloader::kCannotWrite);
+    case platform::HttpError::TooLarge: return Text(LessonDownloader::kDamaged);
+    default: return FailureText();
+  }
+}
+
+QString InstallFailureText(const InstallOutcome& outcome) {
+  switch (outcome.failure) {
+    case InstallFailure::None: return {};
+    case InstallFailure::Damaged: return Text(LessonDownloader::kDamaged);
+    case InstallFailure::NoRoom: return Text(LessonDownloader::kNoRoom);
+    case InstallFailure::CannotWrite: return Text(LessonDownloader::kCannotWrite);
+    case InstallFailure::Busy: return Text(LessonDownloader::kInstallBusy);
+    case InstallFailure::Other: break;
+  }
+  return Text(LessonDownloader::kInstallFailed);
 }
 
 QString IdOf(const QString& pkgName) { return pkgName.section(QLatin1Char('.'), -1); }
@@ -79,13 +104,19 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
                          !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')) &&
                          !fileName.contains(QChar(0));
   if (!plainName || !AllowedTransport(QUrl(url))) {
-    platform::Log::Warning(QStringLiteral("package download refused: %1 as \"%2\"").arg(url, fileName));
+    platform::Log::Warning(
+        QStringLiteral("package download refused: %1 as \"%2\"").arg(platform::Masker::Mask(url), fileName));
     if (onDownload) onDownload(operation);
     if (callback) callback(FailureText(), path);
     co_return;
   }
   QFile::remove(path);
   QDir().mkpath(QFileInfo(path).path());
+  // No total time: a big package on a slow line may take long, but never without a byte for long.
+  const LessonStore::Settings& settings = LessonStore::Instance().GetSettings();
+  platform::GetOptions options;
+  options.maxBytes = settings.DownloadCap();
+  options.idleTimeout = settings.downloadIdleTimeout;
   std::weak_ptr<DownloadOperation> weak = operation;
   operation->request_ = platform::Http::Instance().GetFile(
       nullptr, QUrl(url), path,
@@ -100,18 +131,25 @@ engine::Routine LessonDownloader::Download(QString url, QString fileName, Downlo
           op->received_ = received;
           op->total_ = total;
         }
-      });
+      },
+      options);
   if (onDownload) onDownload(operation);
   engine::Until finished([operation] { return operation->done_; });
   co_await finished;
   const platform::HttpReply& reply = operation->reply_;
   std::optional<QString> error;
-  if (!reply.Ok() || reply.status >= 400) error = FailureText();
+  if (!reply.Ok() || reply.status >= 400) {
+    error = DownloadFailureText(reply);
+    platform::Log::Warning(QStringLiteral("package download %1 as \"%2\" failed: %3 (HTTP status %4)")
+                               .arg(platform::Masker::Mask(url), fileName,
+                                    reply.errorText.isEmpty() ? QStringLiteral("aborted") : reply.errorText)
+                               .arg(reply.status));
+  }
   operation->request_ = {};
   if (callback) callback(error, path);
 }
 
-engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback) {
+engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback, std::optional<Lesson> record) {
   if (!QFileInfo(filePath).isFile()) {
     if (callback) callback(QString::fromUtf8(kNoFile));
     co_return;
@@ -122,11 +160,17 @@ engine::Routine LessonDownloader::UnZip(QString filePath, UnZipCallback callback
     QString error;
   };
   auto result = std::make_shared<Result>();
+  // The store reports even when this routine is gone, so the failure is logged there.
   LessonStore::Instance().Install(filePath, id, Instance().AnnouncedVersion(id), true,
-                                  [result](const QString& error, std::int32_t) {
-                                    result->error = error;
+                                  [result, id](const InstallOutcome& outcome) {
+                                    if (!outcome.error.isEmpty()) {
+                                      platform::Log::Warning(QStringLiteral("package install %1 failed: %2")
+                                                                 .arg(id, outcome.error));
+                                    }
+                                    result->error = InstallFailureText(outcome);
                                     result->done = true;
-                                  });
+                                  },
+                                  std::move(record));
   engine::Until finished([result] { return result->done; });
   co_await finished;
   if (callback) callback(result->error.isEmpty() ? std::nullopt : std::optional<QString>(result->error));

@@ -43,6 +43,13 @@ class LessonDownloader {
   static constexpr char kWeakNetwork[] = "网络信号太弱了~";
   static constexpr char kNoNetwork[] = "网络还没有连接哦~ 请在设置里打开网络";
   static constexpr char kNoFile[] = "文件不存在";
+  // What a parent reads when a download or an install fails at the device or at the package; the
+  // log keeps the technical reason.
+  static constexpr char kNoRoom[] = "存储空间不足，请清理后再试";
+  static constexpr char kCannotWrite[] = "文件无法保存，请稍后再试";
+  static constexpr char kDamaged[] = "文件已损坏，请重新下载";
+  static constexpr char kInstallBusy[] = "正在安装，请稍候";
+  static constexpr char kInstallFailed[] = "安装失败，请稍后再试";
 
   static LessonDownloader& Instance();
 
@@ -56,12 +63,15 @@ class LessonDownloader {
   QString LessonJson(const QString& classId) const;
 
   // Downloads url into the temporary cache folder as fileName; the callback gets the path in both
-  // cases. The caller runs the routine on a component of its choice. Packages travel over https;
+  // cases, and on a failure the text for the child's parent (a network text, or no room, cannot
+  // write, a damaged package); the log gets the reason. The caller runs the routine on a component of its choice. Packages travel over https;
   // plain http is accepted only from this machine (the development server).
   static engine::Routine Download(QString url, QString fileName, DownloadCallback callback, OnDownload onDownload);
   // Installs the downloaded zip as the package named by its file name, through the store, and
-  // deletes the zip afterwards. The old install stays complete until the new one replaces it.
-  static engine::Routine UnZip(QString filePath, UnZipCallback callback);
+  // deletes the zip afterwards. A failure reaches the callback as the text for the child's parent
+  // and the log with its reason. The old install stays complete until the new one replaces it. With
+  // `record` the store records the package once it is in place, whether or not the routine still runs.
+  static engine::Routine UnZip(QString filePath, UnZipCallback callback, std::optional<Lesson> record = std::nullopt);
   // Deletes the package folder of classId; an id that is not a valid package id deletes nothing.
   static void Delete(const QString& classId);
 

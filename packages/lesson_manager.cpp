@@ -53,6 +53,39 @@ nlohmann::ordered_json SetJson(const LessonSet& set) {
   return array;
 }
 
+// The class-list reply as this cache reads it: a reply without a class list must be told apart
+// from one with an empty list, since only a list replaces what the user's cache holds.
+struct ListReply : net::Response {
+  struct Info {
+    std::optional<std::vector<Lesson>> classList;
+    std::vector<Lesson> commonList;
+    template <class Self, class V>
+    static void Fields(Self& s, V& v) {
+      v("classList", s.classList);
+      v("commonList", s.commonList);
+    }
+  };
+  std::optional<Info> info;
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    Response::Fields(s, v);
+    v("info", s.info);
+  }
+};
+
+// One downloaded package as this cache reports it, the package name first.
+struct DownloadedRecord {
+  QString classPkgName;
+  QString classId;
+  std::int32_t classVersion = 0;
+  template <class Self, class V>
+  static void Fields(Self& s, V& v) {
+    v("classPkgName", s.classPkgName);
+    v("classId", s.classId);
+    v("classVersion", s.classVersion);
+  }
+};
+
 template <class F>
 void OnMain(F action) {
   QMetaObject::invokeMethod(CacheFiles::MainThread(), std::move(action), Qt::QueuedConnection);
@@ -110,13 +143,16 @@ void LessonManager::GetLessonList(engine::Component* host, const QString& uid, i
     return;
   }
   LoadDownloadedNow();
-  std::vector<net::Record> records;
+  std::vector<DownloadedRecord> records;
   for (const Lesson& lesson : *state().downloaded) {
-    records.push_back({lesson.pkgName.section(QLatin1Char('.'), -1), lesson.classVersion, lesson.pkgName});
+    records.push_back({lesson.pkgName, lesson.pkgName.section(QLatin1Char('.'), -1), lesson.classVersion});
   }
-  net::HttpUtils::Post<net::LessonListResponse>(
-      host, QLatin1String(net::ApiPath::GetClassList), net::HttpUtils::GetClassData(lessonType, 1, records),
-      [uid, lessonType, callback](const QString& error, const net::LessonListResponse* reply) {
+  net::FormFields form = net::HttpUtils::GetClassData(lessonType, 1, {});
+  form.Set(QStringLiteral("clazzRecord"),
+           QString::fromStdString(net::ToJson(records).dump(-1, ' ', false, net::Json::error_handler_t::replace)));
+  net::HttpUtils::Post<ListReply>(
+      host, QLatin1String(net::ApiPath::GetClassList), form,
+      [uid, lessonType, callback](const QString& error, const ListReply* reply) {
         if (!error.isEmpty() || !reply || reply->result != net::Response::RESPONSE_OK) {
           Answer(uid, callback);
           return;
@@ -127,7 +163,8 @@ void LessonManager::GetLessonList(engine::Component* host, const QString& uid, i
           ++state().commonChanges;
           AsyncSaveCommonInfo(*state().common);
         }
-        LessonSet entries(reply->info->classList.begin(), reply->info->classList.end());
+        if (!reply->info->classList) return;
+        LessonSet entries(reply->info->classList->begin(), reply->info->classList->end());
         ApplyList(uid, lessonType, entries);
         AsyncSaveLessonInfoToDisk(uid, lessonType, state().memory[ListKey(uid, lessonType)]);
         Answer(uid, callback);

@@ -65,28 +65,31 @@ QString LessonStore::PresetRoot() {
 }
 
 void LessonStore::Install(const QString& zipPath, const QString& id, std::optional<std::int32_t> version,
-                          bool removeZip, Done done) {
+                          bool removeZip, Done done, std::optional<net::LessonListResponse::Lesson> record) {
   if (busy_.contains(id)) {
-    if (done) done(QString::fromLatin1(kBusyText), 0);
+    if (done) done({QString::fromLatin1(kBusyText), InstallFailure::Busy, 0});
     return;
   }
   busy_.insert(id);
   InstallRequest request{zipPath, LessonsDir(), id, version};
   QPointer<LessonStore> self(this);
   const Settings settings = settings_;
-  engine::WorkerPool::Get().start([self, request, settings, removeZip, done = std::move(done)]() mutable {
+  engine::WorkerPool::Get().start([self, request, settings, removeZip, done = std::move(done),
+                                   record = std::move(record)]() mutable {
     InstallOutcome outcome;
     QString error;
     if (const auto trusted = TrustedKeys::Load(settings.trustedKeyFiles, &error)) {
       outcome = PackageInstaller::Install(request, *trusted, settings.limits);
     } else {
       outcome.error = error;
+      outcome.failure = InstallFailure::Other;
     }
     if (removeZip) QFile::remove(request.zipPath);
     QMetaObject::invokeMethod(
-        self, [self, id = request.expectedId, outcome, done = std::move(done)] {
+        self, [self, id = request.expectedId, outcome, done = std::move(done), record = std::move(record)] {
           self->busy_.remove(id);
-          if (done) done(outcome.error, outcome.version);
+          if (outcome.error.isEmpty() && record) LessonPrefs::SaveDownloadLessonInfo(id, *record);
+          if (done) done(outcome);
         },
         Qt::QueuedConnection);
   });
@@ -134,9 +137,9 @@ void LessonStore::ScanAndInstallPresets() {
   }
   for (const PresetZip& preset : *presets) {
     if (LessonPrefs::GetVersion(preset.id) >= preset.version || busy_.contains(preset.id)) continue;
-    Install(preset.path, preset.id, preset.version, false, [preset](const QString& error, std::int32_t) {
-      if (!error.isEmpty()) {
-        platform::Log::Error(QStringLiteral("Preset error :") + error);
+    Install(preset.path, preset.id, preset.version, false, [preset](const InstallOutcome& outcome) {
+      if (!outcome.error.isEmpty()) {
+        platform::Log::Error(QStringLiteral("Preset error :") + outcome.error);
         return;
       }
       RecordPreset(preset);

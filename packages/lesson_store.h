@@ -6,11 +6,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "net/reply_records.h"
+#include "packages/package_installer.h"
 #include "packages/zip_archive.h"
 
 namespace packages {
@@ -30,7 +33,8 @@ std::optional<std::vector<PresetZip>> ScanPresets(const QString& root, QString* 
 class LessonStore : public QObject {
   Q_OBJECT
  public:
-  using Done = std::function<void(const QString& error, std::int32_t version)>;
+  // The outcome's error is empty on success; its failure says what kind of failure it was.
+  using Done = std::function<void(const InstallOutcome& outcome)>;
 
   static constexpr char kBusyText[] = "an install of this package is already running";
   static constexpr char kUpgradeFlagKey[] = "UpgradeFlag";
@@ -39,6 +43,11 @@ class LessonStore : public QObject {
     // PEM Ed25519 public keys; a package signed by any of them is trusted.
     QStringList trustedKeyFiles;
     ZipLimits limits;
+    // The largest package download; 0 takes the unpacking cap, which no package can pass anyway.
+    std::int64_t downloadMaxBytes = 0;
+    // A package download ends when no byte has come for this long.
+    std::chrono::milliseconds downloadIdleTimeout{30000};
+    std::int64_t DownloadCap() const { return downloadMaxBytes > 0 ? downloadMaxBytes : limits.maxTotalBytes; }
   };
 
   static LessonStore& Instance();
@@ -56,11 +65,12 @@ class LessonStore : public QObject {
   bool IsIdle() const { return busy_.isEmpty() && !clearing_; }
 
   // Checks and installs the zip as package `id` on a worker; `done` runs on the main thread with
-  // the error text (empty on success) and the installed version. A second request for an id whose
-  // install runs is refused at once with `kBusyText`. With `removeZip` the zip is deleted
-  // afterwards, whatever the outcome.
+  // the outcome. A second request for an id whose install runs is refused at once with `kBusyText`. With `removeZip` the zip is deleted
+  // afterwards, whatever the outcome. With `record` the store records the installed package itself
+  // (LessonPrefs) before `done` runs, so that an install whose requester is gone is still reported
+  // to the server.
   void Install(const QString& zipPath, const QString& id, std::optional<std::int32_t> version, bool removeZip,
-               Done done);
+               Done done, std::optional<net::LessonListResponse::Lesson> record = std::nullopt);
 
   // Installs the preset zips newer than their records and records them. On the first run of an
   // installation it first deletes every package folder. Passes may overlap: a package whose

@@ -1,25 +1,27 @@
 #include "packages/package_installer.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
+#include "packages/folder_swap.h"
+
 namespace packages {
 namespace {
 
 constexpr std::int64_t kMaxManifestBytes = 8 * 1024 * 1024;
 constexpr char kStagingMark[] = ".staging-";
+constexpr char kModuleSuffix[] = ".dll";
 // Unpacking is bound by inflating and writing; a few workers keep the disk busy.
 constexpr int kWorkers = 4;
 
@@ -33,33 +35,32 @@ void RemoveStaleStaging(const QString& lessonsDir, const QString& id) {
   for (const QString& name : stale) QDir(dir.filePath(name)).removeRecursively();
 }
 
-QString WriteSmallFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+// Into the fresh staging folder; the errno of a failure goes to `err`.
+QString WriteSmallFile(const QString& path, const QByteArray& bytes, int* err) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  const char* data = bytes.constData();
+  std::size_t left = static_cast<std::size_t>(bytes.size());
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) data += n, left -= static_cast<std::size_t>(n);
   }
-  return {};
-}
-
-// Puts `staging` under the name `live`; whatever was live before ends up under `staging`.
-QString Swap(const QString& staging, const QString& live) {
-  const QByteArray from = QFile::encodeName(staging);
-  const QByteArray to = QFile::encodeName(live);
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return {};
-  if (errno == ENOENT && ::rename(from.constData(), to.constData()) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) {
-    return QStringLiteral("cannot move the package into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!ok) *err = errno != 0 ? errno : EIO;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    *err = errno;
   }
-  // A file system without the exchange: two renames, with a short moment with no live folder.
-  const QByteArray old = QFile::encodeName(staging + QStringLiteral(".old"));
-  if (::rename(to.constData(), old.constData()) != 0 || ::rename(from.constData(), to.constData()) != 0 ||
-      ::rename(old.constData(), from.constData()) != 0) {
-    return QStringLiteral("cannot move the package into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-  }
-  return {};
+  if (ok) return {};
+  return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(*err)));
 }
 
 }  // namespace
+
+InstallFailure DiskFailure(int err) {
+  return err == ENOSPC || err == EDQUOT ? InstallFailure::NoRoom : InstallFailure::CannotWrite;
+}
 
 std::optional<Manifest> PackageInstaller::Verify(const ZipReader& reader, const TrustedKeys& trusted, QString* error) {
   const auto json = reader.ReadAll(kManifestName, kMaxManifestBytes, error);
@@ -90,6 +91,8 @@ std::int32_t PackageInstaller::InstalledVersion(const QString& lessonsDir, const
 InstallOutcome PackageInstaller::Install(const InstallRequest& request, const TrustedKeys& trusted,
                                          const ZipLimits& limits) {
   InstallOutcome outcome;
+  // Until the unpacking starts, every refusal is about the package.
+  outcome.failure = InstallFailure::Damaged;
   if (!IsValidPackageId(request.expectedId)) {
     outcome.error = QStringLiteral("invalid package id \"%1\"").arg(request.expectedId);
     return outcome;
@@ -100,6 +103,14 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
   if (!manifest) return outcome;
   if (manifest->id != request.expectedId) {
     outcome.error = QStringLiteral("package id \"%1\" is not the expected \"%2\"").arg(manifest->id, request.expectedId);
+    return outcome;
+  }
+  // The launch loads the package through its module; a package without one would replace a
+  // working install with one that can never start.
+  const std::string module = request.expectedId.toStdString() + kModuleSuffix;
+  if (std::none_of(manifest->files.begin(), manifest->files.end(),
+                   [&](const ManifestFile& file) { return file.path == module; })) {
+    outcome.error = QStringLiteral("package lacks its module %1").arg(QString::fromStdString(module));
     return outcome;
   }
   if (request.expectedVersion && manifest->version != *request.expectedVersion) {
@@ -138,24 +149,29 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
     ++extracted;
     return {};
   };
-  outcome.error = ExtractZip(*reader, staging, options);
+  int diskErrno = 0;
+  outcome.error = ExtractZip(*reader, staging, options, &diskErrno);
+  if (!outcome.error.isEmpty() && diskErrno != 0) outcome.failure = DiskFailure(diskErrno);
   if (outcome.error.isEmpty() && extracted != manifest->files.size()) {
     outcome.error = QStringLiteral("package lacks files that its manifest lists");
   }
-  if (outcome.error.isEmpty()) {
-    // The launch checks the manifest again, so it travels with the files.
+  // The launch checks the manifest again, so it travels with the files.
+  for (const auto& [name, cap] : {std::pair{kManifestName, kMaxManifestBytes}, std::pair{kSignatureName, std::int64_t{64}}}) {
+    if (!outcome.error.isEmpty()) break;
     QString ignored;
-    outcome.error = WriteSmallFile(staging + QStringLiteral("/") + QLatin1String(kManifestName),
-                                   *reader->ReadAll(kManifestName, kMaxManifestBytes, &ignored));
+    outcome.error = WriteSmallFile(staging + QStringLiteral("/") + QLatin1String(name),
+                                   *reader->ReadAll(name, cap, &ignored), &diskErrno);
+    if (!outcome.error.isEmpty()) outcome.failure = DiskFailure(diskErrno);
   }
   if (outcome.error.isEmpty()) {
-    QString ignored;
-    outcome.error = WriteSmallFile(staging + QStringLiteral("/") + QLatin1String(kSignatureName),
-                                   *reader->ReadAll(kSignatureName, 64, &ignored));
+    outcome.error = SwapFolders(staging, live);
+    if (!outcome.error.isEmpty()) outcome.failure = InstallFailure::CannotWrite;
   }
-  if (outcome.error.isEmpty()) outcome.error = Swap(staging, live);
   QDir(staging).removeRecursively();
-  if (outcome.error.isEmpty()) outcome.version = manifest->version;
+  if (outcome.error.isEmpty()) {
+    outcome.failure = InstallFailure::None;
+    outcome.version = manifest->version;
+  }
   return outcome;
 }
 

@@ -24,8 +24,22 @@ struct InstallRequest {
   std::optional<std::int32_t> expectedVersion;
 };
 
+// What stopped an install, in the terms its user is told; the error text keeps the technical reason.
+enum class InstallFailure {
+  None,
+  Damaged,      // the package itself: not a zip, not signed, not the one announced, not what its manifest says
+  NoRoom,       // the disk is full
+  CannotWrite,  // the disk refused otherwise
+  Busy,         // the same package is being installed already
+  Other,        // anything else (the trusted keys cannot be read, ...)
+};
+
+// The failure of a disk call by its errno: no room, or no writing.
+InstallFailure DiskFailure(int err);
+
 struct InstallOutcome {
   QString error;  // empty on success
+  InstallFailure failure = InstallFailure::None;
   std::int32_t version = 0;
 };
 

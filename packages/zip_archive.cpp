@@ -57,6 +57,9 @@ class TreeWriter {
   TreeWriter(const TreeWriter&) = delete;
   TreeWriter& operator=(const TreeWriter&) = delete;
 
+  // The errno of the last failure that lay with the disk, 0 for one that lay with the archive.
+  int DiskErrno() const { return diskErrno_; }
+
   // The handle of folder `path` ("" is the root); -1 with `error` filled in.
   int Dir(const std::string& path, bool create, QString* error) {
     if (path.empty()) return root_;
@@ -64,19 +67,24 @@ class TreeWriter {
     const auto slash = path.rfind('/');
     const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int parent = Dir(parentPath, createParents_, error);
+    // A folder that is made makes its parents too; only a file needs its folder to exist.
+    const int parent = Dir(parentPath, create || createParents_, error);
     if (parent < 0) return -1;
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
       if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+        diskErrno_ = errno;
         *error = Errno(QStringLiteral("cannot create folder"), path);
         return -1;
       }
       fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) {
-      *error = errno == ENOENT ? QStringLiteral("folder missing: %1").arg(QString::fromStdString(path))
-                               : Errno(QStringLiteral("not a folder"), path);
+      // A missing folder or a file in a folder's place comes from the archive's own entries.
+      const int err = errno;
+      diskErrno_ = err == ENOENT || err == ENOTDIR || err == ELOOP ? 0 : err;
+      *error = err == ENOENT ? QStringLiteral("folder missing: %1").arg(QString::fromStdString(path))
+                             : Errno(QStringLiteral("not a folder"), path);
       return -1;
     }
     dirs_.emplace(path, fd);
@@ -90,11 +98,16 @@ class TreeWriter {
     if (parent < 0) return -1;
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const int fd = ::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) *error = Errno(QStringLiteral("cannot write"), path);
+    if (fd < 0) {
+      const int err = errno;
+      diskErrno_ = err == EISDIR || err == ELOOP ? 0 : err;
+      *error = Errno(QStringLiteral("cannot write"), path);
+    }
     return fd;
   }
 
  private:
+  int diskErrno_ = 0;
   int root_;
   bool createParents_;
   std::unordered_map<std::string, int> dirs_;
@@ -186,32 +199,36 @@ std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* r
   return path;
 }
 
-ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path)
-    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)) {
+ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path, ZipNames names)
+    : archive_(archive), bytes_(std::move(bytes)), path_(std::move(path)), names_(names) {
   Index();
 }
 
 ZipReader::~ZipReader() { zip_discard(archive_); }
 
-std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* error) {
+namespace {
+int OpenFlags(ZipNames names) { return ZIP_RDONLY | (names == ZipNames::Unique ? ZIP_CHECKCONS : 0); }
+}  // namespace
+
+std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* error, ZipNames names) {
   // libzip reads an empty file as an empty archive; nothing that writes zips makes one.
   if (QFileInfo(path).size() == 0) {
     *error = QStringLiteral("cannot open archive %1: not a zip archive").arg(path);
     return nullptr;
   }
   int code = 0;
-  zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip* archive = zip_open(QFile::encodeName(path).constData(), OpenFlags(names), &code);
   if (!archive) {
     *error = QStringLiteral("cannot open archive %1: %2").arg(path, ZipErrorText(code));
     return nullptr;
   }
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path, names));
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) reader->MarkNulNames(NamesWithNul(file));
   return reader;
 }
 
-std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString* error) {
+std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString* error, ZipNames names) {
   if (bytes.isEmpty()) {
     *error = QStringLiteral("cannot open archive: not a zip archive");
     return nullptr;
@@ -220,7 +237,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
   zip_error_init(&zerror);
   QByteArray kept = bytes;
   zip_source_t* source = zip_source_buffer_create(kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0, &zerror);
-  zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror) : nullptr;
+  zip* archive = source ? zip_open_from_source(source, OpenFlags(names), &zerror) : nullptr;
   if (!archive) {
     if (source) zip_source_free(source);
     *error = QStringLiteral("cannot open archive: %1").arg(QString::fromUtf8(zip_error_strerror(&zerror)));
@@ -228,7 +245,7 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
     return nullptr;
   }
   zip_error_fini(&zerror);
-  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}));
+  auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}, names));
   QBuffer buffer(&kept);
   buffer.open(QIODevice::ReadOnly);
   reader->MarkNulNames(NamesWithNul(buffer));
@@ -241,7 +258,7 @@ void ZipReader::SetPassword(const std::string& password) {
 }
 
 std::unique_ptr<ZipReader> ZipReader::Reopen(QString* error) const {
-  auto other = path_.isEmpty() ? OpenBytes(bytes_, error) : OpenFile(path_, error);
+  auto other = path_.isEmpty() ? OpenBytes(bytes_, error, names_) : OpenFile(path_, error, names_);
   if (other && other->entries_.size() != entries_.size()) {
     *error = QStringLiteral("the archive changed while it was read");
     return nullptr;
@@ -332,7 +349,10 @@ std::optional<QByteArray> ZipReader::ReadAll(const std::string& path, std::int64
   return std::nullopt;
 }
 
-QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options) {
+QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options, int* diskErrno) {
+  int ignored = 0;
+  int& disk = diskErrno ? *diskErrno : ignored;
+  disk = 0;
   const auto& entries = reader.Entries();
   if (static_cast<std::int64_t>(entries.size()) > options.limits.maxEntries) {
     return QStringLiteral("too many entries: %1").arg(entries.size());
@@ -340,10 +360,15 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   // Which entries go to disk, decided before the first byte is written.
   std::vector<const ZipEntry*> chosen;
   std::unordered_set<std::string> seenFiles;
+  // Where each file chosen so far stands in `chosen`, for a later entry of the same name.
+  std::unordered_map<std::string, std::size_t> chosenFiles;
   std::int64_t declared = 0;
+  const bool laterReplaces = options.duplicates == DuplicateEntry::LaterReplaces;
   for (const ZipEntry& entry : entries) {
     QString unsafe = entry.unsafeReason;
-    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second) unsafe = QStringLiteral("duplicate entry");
+    if (unsafe.isEmpty() && !entry.isDir && !seenFiles.insert(entry.path).second && !laterReplaces) {
+      unsafe = QStringLiteral("duplicate entry");
+    }
     if (!unsafe.isEmpty()) {
       if (options.onUnsafe == UnsafeEntry::Fail) {
         return QStringLiteral("unsafe entry \"%1\": %2").arg(QString::fromUtf8(entry.rawName.c_str()), unsafe);
@@ -351,22 +376,41 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       continue;
     }
     if (options.accept && !options.accept(entry)) continue;
+    if (!entry.isDir) {
+      auto [earlier, fresh] = chosenFiles.try_emplace(entry.path, chosen.size());
+      if (!fresh) {
+        declared -= chosen[earlier->second]->size;
+        chosen[earlier->second] = nullptr;
+        earlier->second = chosen.size();
+      }
+    }
     declared += entry.isDir ? 0 : entry.size;
     if (declared > options.limits.maxTotalBytes) return QStringLiteral("archive unpacks beyond the size cap");
     chosen.push_back(&entry);
   }
+  std::erase(chosen, nullptr);
 
-  if (!QDir().mkpath(dstDir)) return QStringLiteral("cannot create folder %1").arg(dstDir);
+  errno = 0;
+  if (!QDir().mkpath(dstDir)) {
+    disk = errno != 0 ? errno : EIO;
+    return QStringLiteral("cannot create folder %1").arg(dstDir);
+  }
   const int root = ::open(QFile::encodeName(dstDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
+  if (root < 0) {
+    disk = errno;
+    return Errno(QStringLiteral("cannot open folder"), dstDir.toStdString());
+  }
 
   QString error;
   std::atomic<std::int64_t> written{0};
   std::atomic<bool> failed{false};
   std::mutex errorLock;
-  auto fail = [&](const QString& why) {
+  auto fail = [&](const QString& why, int err = 0) {
     std::lock_guard lock(errorLock);
-    if (!failed.exchange(true)) error = why;
+    if (!failed.exchange(true)) {
+      error = why;
+      disk = err;
+    }
   };
   auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
     TreeWriter tree(root, options.createParents);
@@ -375,12 +419,13 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       if (failed) return;
       QString why;
       if (entry->isDir) {
-        if (tree.Dir(entry->path, true, &why) < 0) return fail(why);
+        if (tree.Dir(entry->path, true, &why) < 0) return fail(why, tree.DiskErrno());
         continue;
       }
       const int fd = tree.CreateFile(entry->path, &why);
-      if (fd < 0) return fail(why);
+      if (fd < 0) return fail(why, tree.DiskErrno());
       std::int64_t entryBytes = 0;
+      int writeErrno = 0;
       QString readError = source.Read(*entry, [&](const char* data, std::size_t size) {
         entryBytes += static_cast<std::int64_t>(size);
         if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
@@ -390,17 +435,21 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
           return false;
         }
         if (!WriteAll(fd, data, size)) {
+          writeErrno = errno;
           why = Errno(QStringLiteral("cannot write"), entry->path);
           return false;
         }
         if (options.hashFiles) hash.Update(data, size);
         return !failed;
       });
-      if (::close(fd) != 0 && why.isEmpty()) why = Errno(QStringLiteral("cannot write"), entry->path);
+      if (::close(fd) != 0 && why.isEmpty()) {
+        writeErrno = errno;
+        why = Errno(QStringLiteral("cannot write"), entry->path);
+      }
       if (why.isEmpty()) why = readError;
       const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
       if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
-      if (!why.isEmpty()) return fail(why);
+      if (!why.isEmpty()) return fail(why, writeErrno);
     }
   };
 

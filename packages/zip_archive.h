@@ -40,6 +40,11 @@ struct ZipEntry {
 // The normalised form of an entry name, or none with `reason` filled in.
 std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* reason);
 
+// Whether an archive may name one file twice. Strict reading refuses such an archive when it is
+// opened (with every other consistency check of the archive's directory); the tolerant form is for
+// unpackers whose rule is that the later entry replaces the earlier.
+enum class ZipNames { Unique, RepeatsAllowed };
+
 class ZipReader {
  public:
   ~ZipReader();
@@ -47,9 +52,10 @@ class ZipReader {
   ZipReader& operator=(const ZipReader&) = delete;
 
   // None, with `error`, when the file is missing, truncated or not a zip.
-  static std::unique_ptr<ZipReader> OpenFile(const QString& path, QString* error);
+  static std::unique_ptr<ZipReader> OpenFile(const QString& path, QString* error, ZipNames names = ZipNames::Unique);
   // The bytes are kept by the reader.
-  static std::unique_ptr<ZipReader> OpenBytes(const QByteArray& bytes, QString* error);
+  static std::unique_ptr<ZipReader> OpenBytes(const QByteArray& bytes, QString* error,
+                                              ZipNames names = ZipNames::Unique);
   // A second reader of the same archive, for another thread.
   std::unique_ptr<ZipReader> Reopen(QString* error) const;
   // Decrypts encrypted entries with this password from now on; empty means none.
@@ -62,15 +68,21 @@ class ZipReader {
   std::optional<QByteArray> ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const;
 
  private:
-  ZipReader(zip* archive, QByteArray bytes, QString path);
+  ZipReader(zip* archive, QByteArray bytes, QString path, ZipNames names);
   void Index();
   void MarkNulNames(const std::vector<bool>& nul);
 
   zip* archive_;
   QByteArray bytes_;
   QString path_;
+  ZipNames names_;
   std::string password_;
   std::vector<ZipEntry> entries_;
+};
+
+enum class DuplicateEntry {
+  Unsafe,         // a second file entry of one name is an unsafe entry
+  LaterReplaces,  // only the last accepted entry of a name is written
 };
 
 enum class UnsafeEntry {
@@ -80,6 +92,7 @@ enum class UnsafeEntry {
 
 struct ExtractOptions {
   UnsafeEntry onUnsafe = UnsafeEntry::Fail;
+  DuplicateEntry duplicates = DuplicateEntry::Unsafe;
   // False: a file entry needs its folder to exist already (made by a folder entry or present before).
   bool createParents = true;
   ZipLimits limits;
@@ -95,8 +108,10 @@ struct ExtractOptions {
 };
 
 // Unpacks below `dstDir` (created when missing). Error text, or empty on success; a failure can
-// leave the entries written before it.
-QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options);
+// leave the entries written before it. With `diskErrno`, a failure of the disk under the target
+// (no room, no right to write, ...) leaves its errno there and any other failure leaves 0.
+QString ExtractZip(const ZipReader& reader, const QString& dstDir, const ExtractOptions& options,
+                   int* diskErrno = nullptr);
 
 class ZipWriter {
  public:

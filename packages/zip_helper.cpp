@@ -27,6 +27,7 @@ bool Unzip(std::unique_ptr<ZipReader> reader, const QString& error, const QStrin
   packages::ExtractOptions options;
   options.onUnsafe = packages::UnsafeEntry::Skip;
   options.createParents = false;
+  options.duplicates = packages::DuplicateEntry::LaterReplaces;
   options.limits = ZipHelper::Limits;
   if (cb) {
     options.accept = [cb](const ZipEntry& entry) { return cb->OnPreUnzip(entry); };
@@ -98,7 +99,7 @@ bool ZipHelper::UnzipFile(const QString& pZipFilePath, const QString& pOutPath, 
                           UnzipCallback* pCB) {
   if (pZipFilePath.isEmpty() || pOutPath.isEmpty()) return Finish(pCB, false);
   QString error;
-  auto reader = ZipReader::OpenFile(pZipFilePath, &error);
+  auto reader = ZipReader::OpenFile(pZipFilePath, &error, packages::ZipNames::RepeatsAllowed);
   return Unzip(std::move(reader), error, pOutPath, pPassword, pCB);
 }
 
@@ -106,7 +107,7 @@ bool ZipHelper::UnzipFile(const QByteArray& pFileBytes, const QString& pOutPath,
                           UnzipCallback* pCB) {
   if (pFileBytes.isNull() || pOutPath.isEmpty()) return Finish(pCB, false);
   QString error;
-  auto reader = ZipReader::OpenBytes(pFileBytes, &error);
+  auto reader = ZipReader::OpenBytes(pFileBytes, &error, packages::ZipNames::RepeatsAllowed);
   return Unzip(std::move(reader), error, pOutPath, pPassword, pCB);
 }
 

@@ -29,7 +29,8 @@ class ZipHelper {
     virtual void OnFinished(bool) {}
   };
 
-  // A file entry needs its folder: one made by an earlier folder entry or present before.
+  // A file entry needs its folder: one made by an earlier folder entry or present before. A folder
+  // entry makes its parents; of two entries with one name the later one is written.
   static bool UnzipFile(const QString& pZipFilePath, const QString& pOutPath, const QString& pPassword = {},
                         UnzipCallback* pCB = nullptr);
   static bool UnzipFile(const QByteArray& pFileBytes, const QString& pOutPath, const QString& pPassword = {},

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 
@@ -60,6 +61,9 @@ HttpError KindOf(QNetworkReply::NetworkError error) {
   }
 }
 
+// Read at once after the failing file call, before anything else can change errno.
+HttpError FileFailureKind() { return errno == ENOSPC || errno == EDQUOT ? HttpError::NoSpace : HttpError::File; }
+
 template <typename F>
 void RunGuarded(const QUrl& url, F&& f) {
   try {
@@ -82,7 +86,7 @@ class HttpJob : public QObject {
   enum class Sink { Memory, File, Image };
 
   HttpJob(QNetworkAccessManager* manager, QNetworkReply* reply, QObject* owner, Sink sink,
-          std::chrono::milliseconds timeout, qint64 maxBytes)
+          std::chrono::milliseconds timeout, qint64 maxBytes, std::chrono::milliseconds idleTimeout = {})
       : QObject(manager), reply_(reply), owner_(owner), hasOwner_(owner != nullptr), sink_(sink), maxBytes_(maxBytes) {
     url_ = reply->request().url();
     if (owner) connect(owner, &QObject::destroyed, this, [this] { Cancel(); });
@@ -104,6 +108,16 @@ class HttpJob : public QObject {
       });
       timer_.start(timeout);
     }
+    if (idleTimeout.count() > 0) {
+      idleTimer_.setSingleShot(true);
+      connect(&idleTimer_, &QTimer::timeout, this, [this, idleTimeout] {
+        Fail(HttpError::Timeout, QStringLiteral("no byte within %1 ms").arg(idleTimeout.count()));
+      });
+      // Any sign of life from the server starts the wait again.
+      connect(reply, &QNetworkReply::metaDataChanged, &idleTimer_, qOverload<>(&QTimer::start));
+      connect(reply, &QIODevice::readyRead, &idleTimer_, qOverload<>(&QTimer::start));
+      idleTimer_.start(idleTimeout);
+    }
   }
 
   ~HttpJob() override {
@@ -117,6 +131,7 @@ class HttpJob : public QObject {
   bool SetFile(const QString& path) {
     file_ = std::make_unique<QSaveFile>(path);
     if (file_->open(QIODevice::WriteOnly)) return true;
+    fileErrorKind_ = FileFailureKind();
     fileError_ = file_->errorString();
     return false;
   }
@@ -130,6 +145,7 @@ class HttpJob : public QObject {
     if (cancelled_) return;
     cancelled_ = true;
     timer_.stop();
+    idleTimer_.stop();
     if (file_) file_->cancelWriting();
     file_.reset();
     if (reply_) {
@@ -155,6 +171,7 @@ class HttpJob : public QObject {
   }
 
   const QString& FileError() const { return fileError_; }
+  HttpError FileErrorKind() const { return fileErrorKind_; }
   bool Running() const { return !cancelled_; }
 
  private:
@@ -180,7 +197,10 @@ class HttpJob : public QObject {
       return;
     }
     if (file_ && !errorPage) {
-      if (file_->write(chunk) != chunk.size()) Fail(HttpError::File, file_->errorString());
+      if (file_->write(chunk) != chunk.size()) {
+        const HttpError kind = FileFailureKind();
+        Fail(kind, file_->errorString());
+      }
       return;
     }
     if (errorPage) {
@@ -194,6 +214,7 @@ class HttpJob : public QObject {
   void OnFinished() {
     if (cancelled_) return;
     timer_.stop();
+    idleTimer_.stop();
     OnReadyRead();
     HttpReply reply;
     reply.url = url_;
@@ -211,7 +232,7 @@ class HttpJob : public QObject {
     }
     if (file_) {
       if (reply.Ok() && !file_->commit()) {
-        reply.error = HttpError::File;
+        reply.error = FileFailureKind();
         reply.errorText = file_->errorString();
       }
       if (!reply.Ok()) file_->cancelWriting();
@@ -241,8 +262,10 @@ class HttpJob : public QObject {
   const qint64 maxBytes_;
   QUrl url_;
   QTimer timer_;
+  QTimer idleTimer_;
   std::unique_ptr<QSaveFile> file_;
   QString fileError_;
+  HttpError fileErrorKind_ = HttpError::File;
   QByteArray body_;
   qint64 received_ = 0;
   Http::Done done_;
@@ -324,7 +347,7 @@ HttpRequest Http::PostForm(QObject* owner, const QUrl& url, const Fields& fields
 HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions options) {
   QNetworkAccessManager* manager = Manager();
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
-                                  options.timeout, options.maxBytes);
+                                  options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
   return HttpRequest(job);
 }
@@ -333,10 +356,12 @@ HttpRequest Http::GetFile(QObject* owner, const QUrl& url, const QString& path, 
                           GetOptions options) {
   QNetworkAccessManager* manager = Manager();
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::File,
-                                  options.timeout, options.maxBytes);
+                                  options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
   job->SetProgress(std::move(progress));
-  if (!job->SetFile(path)) job->FailSoon(HttpError::File, QStringLiteral("cannot write %1: %2").arg(path, job->FileError()));
+  if (!job->SetFile(path)) {
+    job->FailSoon(job->FileErrorKind(), QStringLiteral("cannot write %1: %2").arg(path, job->FileError()));
+  }
   return HttpRequest(job);
 }
 

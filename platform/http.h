@@ -26,6 +26,7 @@ enum class HttpError {
   Network,     // any other transport failure: name lookup, closed connection, ...
   TooLarge,    // the body exceeded the caller's byte cap
   File,        // the target file could not be written
+  NoSpace,     // the target file's disk is full
   NotAnImage,  // an image request got a body that does not decode
 };
 
@@ -69,6 +70,8 @@ struct GetOptions {
   std::chrono::milliseconds timeout{0};
   // Largest body accepted; zero means no cap. An error page is cut at this size (64 KiB at most).
   qint64 maxBytes = 0;
+  // The transfer ends with `Timeout` when this long passes without a byte; zero means never.
+  std::chrono::milliseconds idleTimeout{0};
 };
 
 // The HTTP client over QNetworkAccessManager. No cookies are stored or sent, TLS errors are never

@@ -96,6 +96,11 @@ void Public::FindOverlays() {
   loadingDialog_ = root->Find(u"LoadingDialog");
   loadingAnimation_ = root->Find(u"LoadingDialog/Content/Loading");
   loadingMessage_ = Child<engine::Text>(root, "LoadingDialog/Content/Message");
+  if (auto* cancel = Child<engine::Button>(root, "LoadingDialog/ButtonCancel")) {
+    waitCancel_ = cancel->node();
+    cancel->onClick.AddListener([self] { if (self) self->WaitCancelled(); });
+    waitCancel_->SetActive(false);
+  }
   if (loadingDialog_) loadingDialog_->SetActive(false);
 
   toast_ = root->Find(u"Toast");
@@ -220,21 +225,31 @@ void Public::Toast(const QString& text) {
 
 // ---- Wait box -----------------------------------------------------------------------------------
 
-void Public::ShowWait(const QString& text) {
-  if (Public* p = Live("ShowWait")) p->Wait(text);
+void Public::ShowWait(const QString& text, Action onCancel) {
+  if (Public* p = Live("ShowWait")) p->Wait(text, std::move(onCancel));
 }
 
 void Public::HideWait() {
   Public* p = Live("HideWait");
   if (!p || !p->loadingDialog_) return;
+  p->onWaitCancel_ = {};
+  if (p->waitCancel_) p->waitCancel_->SetActive(false);
   if (p->waitSpin_) p->waitSpin_->Kill();
   p->waitSpin_.reset();
   p->loadingDialog_->SetActive(false);
 }
 
-void Public::Wait(const QString& text) {
+void Public::WaitCancelled() {
+  Action cancel = std::move(onWaitCancel_);
+  HideWait();
+  if (cancel) cancel();
+}
+
+void Public::Wait(const QString& text, Action onCancel) {
   if (!loadingDialog_) return;
   if (loadingMessage_) loadingMessage_->setText(text);
+  onWaitCancel_ = std::move(onCancel);
+  if (waitCancel_) waitCancel_->SetActive(static_cast<bool>(onWaitCancel_));
   loadingDialog_->SetActive(true);
   if (loadingAnimation_ && !(waitSpin_ && waitSpin_->IsActive())) {
     QPointer<Node> spinner(loadingAnimation_.data());

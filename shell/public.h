@@ -62,7 +62,9 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
 
   // ---- Overlays -------------------------------------------------------------------------------
   static void ShowToast(const QString& text);
-  static void ShowWait(const QString& text);
+  // With `onCancel` the box offers a cancel button: a press hides the box and then runs it. Shown
+  // again without one, or hidden, the box forgets it.
+  static void ShowWait(const QString& text, Action onCancel = {});
   static void HideWait();
   // `title`, `close` and `confirmSprite` are accepted and not used.
   static void ShowWindow(const QString& title, const QString& info, ResultAction callback, Action close = {},
@@ -110,7 +112,8 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   void HandleBackKey();
 
   void Toast(const QString& text);
-  void Wait(const QString& text);
+  void Wait(const QString& text, Action onCancel);
+  void WaitCancelled();
   void Window(const QString& info, const QString& detailInfo, ResultAction callback);
   void PopWindow(const QString& imgUrl, const QString& url, Action onClick, Action onClose);
   void PopWindow(std::shared_ptr<engine::Texture> texture, const QString& url, Action onClick, Action onClose);
@@ -127,6 +130,8 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   QPointer<BaseDialog> dialog_;
   QPointer<engine::Node> loadingDialog_, loadingAnimation_;
   QPointer<engine::Text> loadingMessage_;
+  QPointer<engine::Node> waitCancel_;
+  Action onWaitCancel_;
   QPointer<engine::Node> toast_;
   QPointer<engine::Image> toastImage_;
   QPointer<engine::Text> toastText_;

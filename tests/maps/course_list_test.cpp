@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "maps/base_lesson_controller.h"
 #include "maps/course_list.h"
+#include "maps/l_button.h"
 #include "net/json_mapping.h"
 #include "packages/cache_files.h"
 #include "packages/lesson_prefs.h"
@@ -14,6 +16,7 @@
 #include "shell/user_prefs.h"
 #include "tests/net/net_client_fixture.h"
 #include "tests/packages/package_fixture.h"
+#include "tests/platform/log_capture.h"
 
 namespace maps {
 namespace {
@@ -82,6 +85,12 @@ class CourseListTest : public NetClientTest {
         .arg(result)
         .toUtf8();
   }
+  void Fault(const net::Json& fault) { Control("POST", "faults", fault.dump()); }
+  bool CancelOffered() const { return Shown("LoadingDialog/ButtonCancel"); }
+  void PressCancel() {
+    Shell()->node()->Find(QStringLiteral("LoadingDialog/ButtonCancel"))->GetComponent<engine::Button>()->Press();
+  }
+  QStringList CacheFolder() const { return QDir(dir_.filePath("cache")).entryList(QDir::Files | QDir::Hidden); }
   bool SettledWithFreshList() {
     return Pump([&] {
       return !refreshes_.empty() && refreshes_.back().lessons->contains("l00py001") &&
@@ -161,6 +170,31 @@ TEST_F(CourseListTest, TheCacheFileIsShownFirstAndReadTolerantly) {
   }
 }
 
+// The file's name holds the user id, which the log never shows.
+TEST_F(CourseListTest, AnUnreadableCacheFileIsLoggedWithoutTheUserId) {
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"garbage", false}, Case{"a folder in its place", true}}) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(CacheFile());
+    QDir(CacheFile()).removeRecursively();
+    if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(CacheFile()));
+    } else {
+      WriteCache("H4sIAnot really");
+    }
+    LogCapture log;
+    EXPECT_EQ(CourseList::ReadCacheFile(CacheFile()), std::nullopt);
+    const QStringList lines = log.Lines().filter("class list cache");
+    ASSERT_EQ(lines.size(), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(lines.front().contains(uid_)) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains("***#104")) << lines.front().toStdString();
+  }
+  QDir(CacheFile()).removeRecursively();
+}
+
 TEST_F(CourseListTest, ACachedListIsReplacedByTheFreshOneAndRewritten) {
   WriteCache(CachedJson(1));
   list_->GetClassList();
@@ -179,6 +213,143 @@ TEST_F(CourseListTest, AGoneListHearsNothing) {
   PumpFor(500);
   EXPECT_TRUE(refreshes_.empty());
   EXPECT_FALSE(IsCommonInstalled());
+}
+
+TEST_F(CourseListTest, ACommonInstallThatEndsAfterTheMapIsGoneIsStillRecorded) {
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return packages::LessonStore::Instance().IsInstalling("common"); }));
+  list_.reset();
+  ASSERT_TRUE(Pump([] { return packages::LessonStore::Instance().IsIdle(); }));
+  EXPECT_TRUE(IsCommonInstalled());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+}
+
+// Every way a common download can fail ends in the failure dialog with words a parent reads, the
+// wait box gone and the download free to start again; its OK downloads again.
+TEST_F(CourseListTest, ACommonDownloadFailureSaysWhyAndItsRetryBringsThePackage) {
+  packages::LessonStore::Settings settings = packages::LessonStore::Instance().GetSettings();
+  settings.downloadMaxBytes = 1 << 20;
+  settings.downloadIdleTimeout = std::chrono::milliseconds(500);
+  packages::LessonStore::Instance().SetSettings(settings);
+  struct Case {
+    const char* label;
+    net::Json fault;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"server error", {{"path", "packages/common.zip"}, {"mode", "http503"}}, packages::LessonDownloader::kWeakNetwork},
+      {"silent server", {{"path", "packages/common.zip"}, {"mode", "stall"}, {"stallSeconds", 30}},
+       packages::LessonDownloader::kWeakNetwork},
+      {"endless body", {{"path", "packages/common.zip"}, {"mode", "endless"}}, packages::LessonDownloader::kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fault(c.fault);
+    list_->GetClassList();
+    ASSERT_TRUE(Pump([&] { return !DialogMessage().isEmpty(); }));
+    EXPECT_EQ(DialogMessage(), QString::fromUtf8(c.message));
+    EXPECT_FALSE(WaitShown());
+    EXPECT_FALSE(list_->IsCommonBusy());
+    EXPECT_EQ(CacheFolder(), QStringList());
+    if (&c != &cases.back()) CloseDialog(false);
+  }
+  EXPECT_FALSE(IsCommonInstalled());
+  Fault({{"path", "packages/common.zip"}, {"mode", "none"}});
+  CloseDialog(true);
+  ASSERT_TRUE(Pump([&] { return IsCommonInstalled() && !list_->IsCommonBusy(); }));
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 1);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_TRUE(list_->IsCommonOk());
+}
+
+TEST_F(CourseListTest, ACommonInstallFailureSaysSoAndRecordsNothing) {
+  packages::SigningKey stranger = packages::SigningKey::Generate();
+  packages::test::PackageContents contents;
+  contents.id = "common";
+  contents.files["common.dll"] = "code of a stranger";
+  packages::test::WritePackage(dir_.filePath("content/packages/common.zip"), contents, stranger);
+  LogCapture log;
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return !DialogMessage().isEmpty(); }));
+  EXPECT_EQ(DialogMessage(), QString::fromUtf8(packages::LessonDownloader::kDamaged));
+  EXPECT_TRUE(log.Contains("package install common failed: signature does not match a trusted key"));
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(list_->IsCommonBusy());
+  EXPECT_FALSE(IsCommonInstalled());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("common"), 0);
+}
+
+TEST_F(CourseListTest, ACommonDownloadThatHangsCanBeCancelledFromTheWaitBox) {
+  Fault({{"path", "packages/common.zip"}, {"mode", "drip"}, {"intervalMs", 200}});
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return WaitShown() && CancelOffered() && list_->IsCommonBusy(); }));
+  PressCancel();
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(list_->IsCommonBusy());
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown()) << "no progress brings the box back";
+  EXPECT_EQ(CacheFolder(), QStringList());
+  // The next tap asks again; a map that goes takes the box with it.
+  EXPECT_FALSE(list_->IsCommonOk());
+  EXPECT_TRUE(list_->IsCommonBusy());
+  ASSERT_TRUE(Pump([&] { return WaitShown() && CancelOffered(); }));
+  list_.reset();
+  EXPECT_FALSE(WaitShown());
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown());
+}
+
+// The pinyin map's controller hidden for the parent scene, or destroyed by the back key or a forced
+// sign-out, while the common package downloads.
+TEST_F(CourseListTest, HidingOrDestroyingTheMapEndsTheCommonDownloadAndItsWaitBox) {
+  Fault({{"path", "packages/common.zip"}, {"mode", "drip"}, {"intervalMs", 200}});
+  list_.reset();
+  engine::Node* node = engine_->CreateNode(LButton::kControllerObject);
+  auto* controller = node->AddComponent<BaseLessonController>();
+  ASSERT_TRUE(Pump([&] { return WaitShown() && controller->courseList().IsCommonBusy(); }));
+  node->SetActive(false);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_FALSE(controller->courseList().IsCommonBusy()) << "the next tap can start it again";
+  node->SetActive(true);
+  EXPECT_FALSE(controller->courseList().IsCommonOk());
+  ASSERT_TRUE(Pump([&] { return WaitShown() && controller->courseList().IsCommonBusy(); }));
+  engine_->Destroy(node);
+  PumpFor(300);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(CacheFolder(), QStringList());
+  BaseLessonController::DestroyKept();
+}
+
+// A node installs a lesson that the fresh list flagged for update and tells the map, which
+// rewrites its cache file: the next start no longer asks for that download.
+TEST_F(CourseListTest, AfterAnInstallTheCacheFileNoLongerAsksForTheUpdate) {
+  Lesson older;
+  older.pkgName = "com.vantrel.l00py001";
+  older.classVersion = 0;
+  packages::LessonPrefs::SaveDownloadLessonInfo("l00py001", older);
+  list_.reset();
+  engine::Node* map = engine_->CreateNode(LButton::kControllerObject);
+  auto* controller = map->AddComponent<BaseLessonController>();
+  CourseList& list = controller->courseList();
+  auto cachedUpdate = [&] {
+    const auto cached = CourseList::ReadCacheFile(CacheFile());
+    return cached && cached->info && !cached->info->classList.empty() ? cached->info->classList.front().isUpdate : -1;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return list.lessons() && IsCommonInstalled() && !list.IsCommonBusy() && packages::CacheFiles::Idle() &&
+           cachedUpdate() == 1;
+  }));
+  auto* button = engine_->CreateNode("l00py001")->AddComponent<LButton>();
+  button->Controller = &list;
+  Pump([&] { return button->started(); });
+  button->Refresh(list.lessons(), 0);
+  ASSERT_EQ(button->status(), LessonStatus::UnlockUndownload);
+  button->OnClick();
+  ASSERT_TRUE(Pump([&] { return button->status() == LessonStatus::UnlockDownload; }));
+  ASSERT_TRUE(Pump([&] { return packages::CacheFiles::Idle() && cachedUpdate() == 0; }));
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 1);
+  engine_->Destroy(map);
+  BaseLessonController::DestroyKept();
 }
 
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {

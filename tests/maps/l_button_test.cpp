@@ -16,6 +16,7 @@
 #include "platform/reachability.h"
 #include "shell/progress_bar.h"
 #include "tests/packages/package_fixture.h"
+#include "tests/platform/log_capture.h"
 #include "tests/platform/loopback_server.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -203,16 +204,30 @@ TEST_F(LButtonTest, ASecondTapCancelsTheDownloadAndLeavesNothing) {
 }
 
 TEST_F(LButtonTest, AFailedInstallKeepsTheStateAndSaysWhy) {
+  LogCapture log;
   Offer("/tampered.zip");
   Tap();
   ASSERT_TRUE(Live([&] { return !button_->IsDownloading() && !button_->IsInstalling() && !BarShown() &&
                                 packages::LessonStore::Instance().IsIdle(); }));
   EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
   EXPECT_FALSE(Installed());
-  EXPECT_FALSE(Toast().isEmpty());
-  EXPECT_NE(Toast(), QString::fromUtf8(LButton::kCancelText));
+  EXPECT_EQ(Toast(), QString::fromUtf8(packages::LessonDownloader::kDamaged)) << "in words a parent reads";
+  EXPECT_TRUE(log.Contains("package install l00py001 failed: l00py001.dll does not match the manifest"))
+      << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(log_->messages.isEmpty()) << "nothing recorded, nothing cached";
   EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 0);
+}
+
+TEST_F(LButtonTest, AnInstallThatEndsAfterItsNodeIsGoneIsStillRecorded) {
+  Offer("/good.zip");
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->IsInstalling(); }));
+  engine_->Destroy(node_);
+  ASSERT_TRUE(Live([] { return packages::LessonStore::Instance().IsIdle(); }));
+  EXPECT_TRUE(Installed());
+  EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 1);
+  EXPECT_EQ(packages::LessonPrefs::GetPkgName("l00py001"), "com.vantrel.l00py001");
+  ASSERT_EQ(packages::LessonPrefs::GetRecords().size(), 1u) << "the next class list reports it";
 }
 
 TEST_F(LButtonTest, ALongPressOnAnInstalledNodeDeletesIt) {

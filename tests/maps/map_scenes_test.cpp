@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "shell/loading_controller.h"
 #include "shell/user_prefs.h"
+#include "tests/platform/loopback_server.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace maps {
@@ -97,6 +98,37 @@ TEST_F(MapScenesTest, ThePinyinMapRegistersAllItsNodesAndShowsEachStage) {
       EXPECT_FALSE(img.isNull());
     }
   }
+}
+
+// The common package on its way from a server that hardly sends anything: the wait box with its
+// progress and its way out, over the map.
+TEST_F(MapScenesTest, ThePinyinMapShowsTheCommonDownloadWithAWayOut) {
+  ASSERT_TRUE(Boot());
+  LoopbackServer server;
+  server.server().Get("/common.zip", server.Trickle("c", std::chrono::milliseconds(200)));
+  server.Start();
+  ASSERT_TRUE(SpinUntil([&] { return server.server().is_running(); }));
+  ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+  Frames(2);
+  BaseLessonController* live = BaseLessonController::Live();
+  ASSERT_NE(live, nullptr);
+  Lesson common;
+  common.pkgName = "com.vantrel.common";
+  common.resUrl = server.Url("/common.zip").toString();
+  live->courseList().DownloadCommon(common);
+  ASSERT_TRUE(FramesUntil([&] {
+    QCoreApplication::processEvents();
+    return Shown("LoadingDialog/ButtonCancel") &&
+           OverlayComponent<engine::Text>("LoadingDialog/Content/Message")->text() == QString::fromUtf8("下载公共资源(0%)");
+  }));
+  for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{2400, 1080, "wider"}}) {
+    const QImage img = Shot(w, h, QStringLiteral("lesson-common-download-%1").arg(shape));
+    ASSERT_FALSE(img.isNull());
+  }
+  OverlayComponent<engine::Button>("LoadingDialog/ButtonCancel")->Press();
+  EXPECT_FALSE(Shown("LoadingDialog"));
+  EXPECT_FALSE(live->courseList().IsCommonBusy());
+  server.Stop();
 }
 
 TEST_F(MapScenesTest, HomeShowsTheCurrentIslandAtTheTop) {

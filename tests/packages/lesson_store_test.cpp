@@ -92,7 +92,7 @@ TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
     SCOPED_TRACE(zip.toStdString());
     QString outcome = "not run";
     LessonStore::Instance().Install(zip, "common", presets->front().version, false,
-                                    [&](const QString& e, std::int32_t) { outcome = e; });
+                                    [&](const InstallOutcome& o) { outcome = o.error; });
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(outcome, "");
     EXPECT_TRUE(QFile::exists(Lessons() + "/common/common.dll"));
@@ -126,7 +126,7 @@ TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePack
     SCOPED_TRACE(res.toStdString());
     QString outcome = "not run";
     LessonStore::Instance().Install(QStringLiteral(DEV_CONTENT "/") + res, id, entry["classVersion"].toInt(), false,
-                                    [&](const QString& e, std::int32_t) { outcome = e; });
+                                    [&](const InstallOutcome& o) { outcome = o.error; });
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(outcome, "");
     EXPECT_TRUE(QFile::exists(Lessons() + "/" + id + "/" + id + ".dll"));
@@ -211,6 +211,7 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
 
 TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
   PackageContents contents;
+  contents.files["l00py001.dll"] = "code";
   for (int i = 0; i < 40; ++i) contents.files["f" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
   const QString zip = dirs_.filePath("cache/l00py001.zip");
   WritePackage(zip, contents, key_);
@@ -223,14 +224,14 @@ TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
     auto* owner = node->AddComponent<StoreHost>();
     owner->StartRoutine(LessonDownloader::UnZip(zip, [&](std::optional<QString> error) { firstError = error.value_or(""); }));
     LessonStore::Instance().Install(dirs_.filePath("second.zip"), "l00py001", {}, false,
-                                    [&](const QString& error, std::int32_t) { secondError = error; });
+                                    [&](const InstallOutcome& o) { secondError = o.error; });
     EXPECT_EQ(secondError, LessonStore::kBusyText);
     engine_->Destroy(node);
     Frames(1);
   }
   ASSERT_TRUE(WaitIdle());
   EXPECT_FALSE(firstError.has_value());
-  EXPECT_EQ(Tree(Lessons() + "/l00py001").size(), 42u);
+  EXPECT_EQ(Tree(Lessons() + "/l00py001").size(), 43u);
   EXPECT_FALSE(QFile::exists(zip));
 }
 
@@ -258,9 +259,10 @@ TEST_F(StoreTest, UnZipReportsAndAlwaysRemovesTheZip) {
   contents.version = 2;
   contents.files = {{"l00py001.dll", "code"}};
   WritePackage(dirs_.filePath("cache/l00py001.zip"), contents, key_);
+  LogCapture log;
   ASSERT_TRUE(run(dirs_.filePath("cache/l00py001.zip")));
-  ASSERT_TRUE(result.has_value());
-  EXPECT_TRUE(result->contains("not the expected 3"));
+  EXPECT_EQ(result, QString::fromUtf8(LessonDownloader::kDamaged));
+  EXPECT_TRUE(log.Contains("package install l00py001 failed: package version 2 is not the expected 3"));
   EXPECT_FALSE(QFile::exists(dirs_.filePath("cache/l00py001.zip")));
 
   contents.version = 3;
@@ -367,6 +369,18 @@ TEST_F(DownloadTest, FailuresGiveTheNetworkTextsAndLeaveNoFile) {
   reachability_.SetReachable(false);
   EXPECT_EQ(Fetch("/missing").error, QString("网络还没有连接哦~ 请在设置里打开网络"));
   reachability_.SetReachable(true);
+
+  // A cache folder that cannot be written is no network failure; every failure is logged.
+  LogCapture log;
+  EXPECT_EQ(Fetch("/missing").error, QString::fromUtf8(LessonDownloader::kWeakNetwork));
+  EXPECT_TRUE(log.Contains("l00py001.zip\" failed: HTTP 404 (HTTP status 404)")) << log.Lines().join('\n').toStdString();
+  QFile blocker(dirs_.filePath("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  engine::Application::setTemporaryCachePath(dirs_.filePath("blocked"));
+  EXPECT_EQ(Fetch("/pkg.zip").error, QString::fromUtf8(LessonDownloader::kCannotWrite));
+  EXPECT_TRUE(log.Contains("cannot write")) << log.Lines().join('\n').toStdString();
+  engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));
 
   std::shared_ptr<DownloadOperation> operation;
   QTimer abortWhenStarted;

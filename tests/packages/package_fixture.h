@@ -141,7 +141,8 @@ class PackageTest : public ::testing::Test {
   void InstallOld(const QString& id = "l00py001") {
     PackageContents old;
     old.id = id;
-    old.files = {{"old.txt", "old content"}, {"deep/old.bin", QByteArray(5000, 'o')}};
+    old.files = {{id.toStdString() + ".dll", "old code"}, {"old.txt", "old content"},
+                 {"deep/old.bin", QByteArray(5000, 'o')}};
     WritePackage(Path("old.zip"), old, key_);
     ASSERT_EQ(Install(Path("old.zip"), id).error, "");
     oldTree_ = Tree(lessons_ + "/" + id);

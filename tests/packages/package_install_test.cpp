@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "packages/folder_swap.h"
 #include "tests/packages/package_fixture.h"
 
 namespace packages::test {
@@ -59,6 +60,13 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
   changedManifest.tamperManifest = true;
   PackageContents otherId = contents(2);
   otherId.id = "l00py002";
+  PackageContents empty = contents(2);
+  empty.files.clear();
+  PackageContents noModule = contents(2);
+  noModule.files.erase("l00py001.dll");
+  PackageContents otherModule = contents(2);
+  otherModule.files.erase("l00py001.dll");
+  otherModule.files["common.dll"] = "code";
   std::vector<Case> cases{
       {"tampered file", tampered, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
       {"file of another size", longer, &key_, "l00py001", {}, "a/b.txt does not match the manifest"},
@@ -70,6 +78,9 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
       {"below the installed version", contents(0), &key_, "l00py001", {}, "below the installed version 1"},
       {"unsafe expected id", contents(2), &key_, "../l00py001", {}, "invalid package id"},
       {"empty expected id", contents(2), &key_, "", {}, "invalid package id"},
+      {"no files at all", empty, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
+      {"files without the module", noModule, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
+      {"another package's module", otherModule, &key_, "l00py001", {}, "lacks its module l00py001.dll"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -93,7 +104,7 @@ TEST_F(PackageTest, UnlistedEntriesAreNotExtracted) {
 TEST_F(PackageTest, EqualVersionInstallsAgain) {
   InstallOld();
   PackageContents contents;
-  contents.files = {{"again.txt", "again"}};
+  contents.files = {{"l00py001.dll", "code"}, {"again.txt", "again"}};
   WritePackage(Path("p.zip"), contents, key_);
   EXPECT_EQ(Install(Path("p.zip"), "l00py001").error, "");
   EXPECT_TRUE(Tree(lessons_ + "/l00py001").count("again.txt"));
@@ -149,6 +160,8 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   PackageContents v1;
   PackageContents v2;
   v2.version = 2;
+  v1.files["l00py001.dll"] = "old code";
+  v2.files["l00py001.dll"] = "new code";
   for (int i = 0; i < 150; ++i) {
     const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
     v1.files[name] = QByteArray(4000, static_cast<char>('a' + i % 26));
@@ -199,6 +212,122 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   RecordProperty("new", sawNew);
 }
 
+TEST_F(PackageTest, InstallFailuresTellThePackageFromTheDisk) {
+  InstallOld();
+  PackageContents good;
+  good.version = 2;
+  good.files = {{"l00py001.dll", "code"}};
+  PackageContents tampered = good;
+  tampered.tampered = {{"l00py001.dll", "cod3"}};
+  PackageContents unsigned_ = good;
+  unsigned_.sign = false;
+  // A file where the lessons folder should be: nothing can be written below it.
+  QFile blocker(Path("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  struct Case {
+    const char* label;
+    PackageContents contents;
+    QString lessonsDir;
+    InstallFailure failure;
+  };
+  for (const Case& c : std::vector<Case>{{"tampered", tampered, lessons_, InstallFailure::Damaged},
+                                         {"unsigned", unsigned_, lessons_, InstallFailure::Damaged},
+                                         {"no folder to write into", good, Path("blocked"), InstallFailure::CannotWrite},
+                                         {"good", good, lessons_, InstallFailure::None}}) {
+    SCOPED_TRACE(c.label);
+    WritePackage(Path("p.zip"), c.contents, key_);
+    const InstallOutcome outcome = PackageInstaller::Install({Path("p.zip"), c.lessonsDir, "l00py001", {}}, trusted_);
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.error.isEmpty(), c.failure == InstallFailure::None);
+  }
+}
+
+// A full disk, made by running the install on a small file system of its own (in a private mount
+// namespace, so that it needs no rights on this machine).
+TEST_F(PackageTest, AFullDiskIsNoRoom) {
+  PackageContents big;
+  big.files["l00py001.dll"] = "code";
+  QByteArray noise(2 << 20, '\0');
+  for (auto& b : noise) b = static_cast<char>(QRandomGenerator::global()->generate());
+  big.files["noise.bin"] = noise;
+  WritePackage(Path("big.zip"), big, key_);
+  QFile pub(Path("trusted.pub"));
+  ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+  pub.write(key_.PublicPem());
+  pub.close();
+  QProcess run;
+  run.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=512k none \"$1\" || exit 77; exec \"$2\" \"$3\" \"$1\" \"$4\" l00py001",
+                        "sh", lessons_, INSTALL_RUNNER, Path("big.zip"), Path("trusted.pub")});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  const QString out = QString::fromUtf8(run.readAllStandardOutput());
+  if (run.exitStatus() != QProcess::NormalExit || run.exitCode() == 77 || !out.startsWith("started")) {
+    GTEST_SKIP() << "no private small file system here: " << run.readAllStandardError().toStdString();
+  }
+  EXPECT_TRUE(out.contains(QString("failure=%1 ").arg(static_cast<int>(InstallFailure::NoRoom)))) << out.toStdString();
+  EXPECT_TRUE(out.contains("No space left")) << out.toStdString();
+}
+
+// A file system without the exchange of two names, whose renames fail from a chosen call on.
+struct FlakyRenames {
+  static inline int exchangeErrno = EINVAL;
+  static inline int failAt = 0;  // the 1-based rename call that fails; 0 for none
+  static inline int calls = 0;
+  static int Exchange(const char*, const char*) {
+    errno = exchangeErrno;
+    return -1;
+  }
+  static int Rename(const char* from, const char* to) {
+    if (++calls == failAt) {
+      errno = EIO;
+      return -1;
+    }
+    return ::rename(from, to);
+  }
+};
+
+TEST_F(PackageTest, SwapWithoutExchangeKeepsALivePackageWhicheverRenameFails) {
+  struct Case {
+    const char* label;
+    int exchangeErrno;
+    int failAt;
+    bool liveBefore;
+    bool ok;
+    const char* liveAfter;
+  };
+  const std::vector<Case> cases{
+      {"all renames succeed", EINVAL, 0, true, true, "new"},
+      {"the live folder cannot move aside", EINVAL, 1, true, false, "old"},
+      {"the new folder cannot take the live name", EINVAL, 2, true, false, "old"},
+      {"the old folder cannot take the staging name", EINVAL, 3, true, true, "new"},
+      {"no exchange call and no live folder yet", ENOSYS, 0, false, true, "new"},
+  };
+  const RenameCalls flaky{&FlakyRenames::Exchange, &FlakyRenames::Rename};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(lessons_).removeRecursively();
+    QDir().mkpath(lessons_ + "/.l00py001.staging-1");
+    {
+      QFile f(lessons_ + "/.l00py001.staging-1/which");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("new");
+    }
+    if (c.liveBefore) {
+      QDir().mkpath(lessons_ + "/l00py001");
+      QFile f(lessons_ + "/l00py001/which");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
+    FlakyRenames::exchangeErrno = c.exchangeErrno;
+    FlakyRenames::failAt = c.failAt;
+    FlakyRenames::calls = 0;
+    const QString error = SwapFolders(lessons_ + "/.l00py001.staging-1", lessons_ + "/l00py001", flaky);
+    EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+    EXPECT_EQ(Tree(lessons_ + "/l00py001")["which"], c.liveAfter);
+    EXPECT_FALSE(QDir(lessons_ + "/.l00py001.staging-1.old").exists()) << "nothing is left under a third name";
+  }
+}
+
 class LessonPackTool : public PackageTest {
  protected:
   struct Run {
@@ -221,6 +350,10 @@ TEST_F(LessonPackTool, KeygenPackVerifyInstall) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_TRUE(QFile::exists(Path("k.pub")));
   QDir().mkpath(Path("src/sub"));
+  QFile module(Path("src/l00py001.dll"));
+  module.open(QIODevice::WriteOnly);
+  module.write("code");
+  module.close();
   QFile f(Path("src/sub/x.txt"));
   f.open(QIODevice::WriteOnly);
   f.write("content");

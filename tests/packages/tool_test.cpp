@@ -73,6 +73,17 @@ TEST_F(PackageTest, ZipHelperSkipsUnsafeEntriesAndNeedsFolders) {
   }
 }
 
+TEST_F(PackageTest, ZipHelperFolderEntriesMakeTheirParentsAndLaterEntriesReplaceEarlierOnes) {
+  WriteRawZip(Path("a.zip"), {{"a/b/", {}, RawEntry::Dir},
+                              {"a/b/c.txt", "c"},
+                              {"dup.txt", "first"},
+                              {"{DUP}", "second"}});
+  Recorder cb;
+  ASSERT_TRUE(ZipHelper::UnzipFile(Path("a.zip"), Path("out"), {}, &cb));
+  EXPECT_EQ(Tree(Path("out")), (std::map<QString, QByteArray>{{"a/b/c.txt", "c"}, {"dup.txt", "second"}}));
+  EXPECT_EQ(cb.finished, std::vector<bool>{true});
+}
+
 TEST_F(PackageTest, ZipHelperPacksFoldersAndFilesWithPassword) {
   WriteFile(Path("src/a.txt"), "a");
   WriteFile(Path("src/sub/b.txt"), "b");
@@ -136,6 +147,11 @@ TEST(FileToolEncoding, DetectsUtf8AndUtf16) {
   EXPECT_FALSE(FileTool::IsUtf8("\xfe\x80\x80\x80\x80\x80\x80"));
   EXPECT_FALSE(FileTool::IsUtf8("\xc3\x28"));
   EXPECT_THROW(FileTool::IsUtf8("ok\xe8\xaf"), std::runtime_error);
+  // Validity is looked at before the byte-order mark, so a marked file cut inside a character fails.
+  QByteArray cut("\xEF\xBB\xBFok\xe8\xaf");
+  QBuffer buffer(&cut);
+  buffer.open(QIODevice::ReadOnly);
+  EXPECT_THROW(FileTool::GetEncodingType(buffer), std::runtime_error);
 }
 
 TEST_F(PackageTest, FileToolWalksAndCopies) {

@@ -47,6 +47,7 @@ class HostileArchiveTest : public PackageTest {
   void WriteCase(const QString& zip, const HostileCase& c) {
     PackageContents contents;
     contents.version = 2;
+    contents.files["l00py001.dll"] = "code";
     std::vector<RawEntry> raw;
     for (const RawEntry& entry : c.entries) {
       QString reason;
@@ -95,6 +96,7 @@ TEST_F(HostileArchiveTest, NothingLeavesTheTargetAndTheOldInstallStays) {
         QStringList written = AllPaths(Path("outer/in"));
         written.removeAll("manifest.json");
         written.removeAll("manifest.sig");
+        written.removeAll("l00py001.dll");
         EXPECT_EQ(written, *c.skipped);
       } else {
         EXPECT_NE(result, "");

@@ -295,6 +295,30 @@ TEST_F(HttpTest, FailedDownloadsLeaveNoFile) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(HttpTest, AFileDownloadThatFallsSilentTimesOutAndOneThatKeepsComingDoesNot) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("common.zip"));
+  server_.server().Get("/hush", server_.Trickle("h", 600ms, 3));
+  server_.server().Get("/steady", server_.Trickle("s", 30ms, 20));
+  struct Case {
+    const char* path;
+    HttpError expected;
+  };
+  for (const Case& c : {Case{"/hush", HttpError::Timeout}, Case{"/steady", HttpError::None}}) {
+    SCOPED_TRACE(c.path);
+    std::optional<HttpReply> reply;
+    QElapsedTimer took;
+    took.start();
+    auto request = http_.GetFile(nullptr, server_.Url(c.path), path, [&](const HttpReply& r) { reply = r; }, {},
+                                 {.idleTimeout = 200ms});
+    ASSERT_TRUE(SpinUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->error, c.expected) << reply->errorText.toStdString();
+    EXPECT_LT(took.elapsed(), 1500);
+  }
+  SpinFor(50);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"common.zip"});
+}
+
 TEST_F(HttpTest, ImagesDecodeAndOtherBodiesAreRefused) {
   std::optional<HttpReply> reply;
   QImage image;

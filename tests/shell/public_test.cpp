@@ -205,5 +205,27 @@ TEST_F(ShellTest, WaitBoxHasNoCounting) {
   EXPECT_FALSE(Shown("LoadingDialog"));
 }
 
+TEST_F(ShellTest, AWaitBoxWithACancelOffersItOnceAndHidingForgetsIt) {
+  ASSERT_TRUE(Boot());
+  int cancelled = 0;
+  Public::ShowWait("plain");
+  EXPECT_FALSE(Shown("LoadingDialog/ButtonCancel")) << "no way out unless the one who shows it offers one";
+  Public::ShowWait("with a way out", [&] { ++cancelled; });
+  ASSERT_TRUE(Shown("LoadingDialog/ButtonCancel"));
+  EXPECT_EQ(OverlayComponent<engine::Text>("LoadingDialog/ButtonCancel/Text")->text(), QString::fromUtf8("取消"));
+  OverlayComponent<engine::Button>("LoadingDialog/ButtonCancel")->Press();
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(Shown("LoadingDialog"));
+
+  // A box hidden by its owner, or shown again without a way out, forgets the action.
+  Public::ShowWait("again", [&] { ++cancelled; });
+  Public::HideWait();
+  Public::ShowWait("plain again");
+  EXPECT_FALSE(Shown("LoadingDialog/ButtonCancel"));
+  OverlayComponent<engine::Button>("LoadingDialog/ButtonCancel")->Press();
+  EXPECT_EQ(cancelled, 1);
+  Public::HideWait();
+}
+
 }  // namespace
 }  // namespace com::vantrel::pelmora::test

@@ -30,6 +30,8 @@ constexpr char kControlPrefix[] = "/__control/";
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 constexpr std::int64_t kSmsCodeLifetimeMs = 5 * 60 * 1000;
 constexpr int kDefaultStallSeconds = 8;
+constexpr int kDefaultDripMs = 1000;
+constexpr std::size_t kEndlessChunk = 64 * 1024;
 // A one-key or number-check token the development server accepts: this prefix and the phone
 // number that the operator vouches for. Real operator tokens cannot be checked here.
 constexpr char kDevOperatorTokenPrefix[] = "devkey:";
@@ -113,6 +115,7 @@ struct Fault {
   int stallSeconds = kDefaultStallSeconds;
   // Held before the fault's answer, so that a reply made now arrives after later ones.
   int delayMs = 0;
+  int intervalMs = kDefaultDripMs;
 };
 
 // One API call: its decoded fields, with a few typed readers.
@@ -212,10 +215,36 @@ struct DevServer::Impl {
       res.set_content(Dump(Reply(0, fault->description)), kJsonType);
     } else if (mode == "body") {
       res.set_content(fault->body, kJsonType);
+    } else if (mode == "endless") {
+      res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+        if (Stopping()) {
+          sink.done();
+          return true;
+        }
+        static const std::string chunk(kEndlessChunk, 'z');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    } else if (mode == "drip") {
+      const auto interval = std::chrono::milliseconds(fault->intervalMs);
+      res.set_chunked_content_provider("application/zip", [this, interval](size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(stateMutex);
+        if (stopSignal.wait_for(lock, interval, [&] { return stopping; })) {
+          lock.unlock();
+          sink.done();
+          return true;
+        }
+        lock.unlock();
+        return sink.write("d", 1);
+      });
     } else {
       return false;
     }
     return true;
+  }
+
+  bool Stopping() const {
+    std::lock_guard lock(stateMutex);
+    return stopping;
   }
 
   // ---- control endpoint ----
@@ -260,14 +289,14 @@ struct DevServer::Impl {
     server.Post("/__control/faults", [this, guard](const httplib::Request& req, httplib::Response& res) {
       if (!guard(req, res)) return;
       const Json j = Json::parse(req.body, nullptr, false);
-      static const std::vector<std::string> kModes = {"none",       "http503",   "stall",     "html",   "null",
-                                                      "emptyArray", "emptyBody", "signedOut", "failed", "body"};
+      static const std::vector<std::string> kModes = {"none",      "http503", "stall", "html",    "null", "emptyArray",
+                                                      "emptyBody", "signedOut", "failed", "body", "endless", "drip"};
       if (!j.is_object() || !j.contains("path") || !j["path"].is_string() || !j.contains("mode") ||
           !j["mode"].is_string() ||
           std::find(kModes.begin(), kModes.end(), j["mode"].get<std::string>()) == kModes.end()) {
         res.status = 400;
         res.set_content("expected {\"path\": text, \"mode\": one of none, http503, stall, html, null, "
-                        "emptyArray, emptyBody, signedOut, failed, body}",
+                        "emptyArray, emptyBody, signedOut, failed, body, endless, drip}",
                         "text/plain");
         return;
       }
@@ -281,6 +310,8 @@ struct DevServer::Impl {
         fault.stallSeconds = std::clamp(j["stallSeconds"].get<int>(), 0, 600);
       if (j.contains("delayMs") && j["delayMs"].is_number_integer())
         fault.delayMs = std::clamp(j["delayMs"].get<int>(), 0, 60000);
+      if (j.contains("intervalMs") && j["intervalMs"].is_number_integer())
+        fault.intervalMs = std::clamp(j["intervalMs"].get<int>(), 1, 600000);
       std::lock_guard lock(stateMutex);
       if (fault.mode == "none") {
         faults.erase(path);

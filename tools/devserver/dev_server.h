@@ -10,13 +10,15 @@
 //                            [key, value] pairs as decoded), body (raw), headers
 //   DELETE records           forget the records
 //   POST   faults            {"path": P, "mode": M, "description": D, "body": B, "stallSeconds": S,
-//                            "delayMs": W}; mode "none" clears the path's fault; W ms are waited
-//                            before the fault's answer
+//                            "delayMs": W, "intervalMs": I}; mode "none" clears the path's fault; W ms
+//                            are waited before the fault's answer
 //   DELETE faults            clear every fault
 //   POST   settings          {key: value, ...} replaces server settings
 // Fault modes: "http503", "stall" (answers after S seconds, default 8, past the client's 5 s),
 // "html" ("<html>"), "null", "emptyArray" ("[]"), "emptyBody" (""), "signedOut" (result -1),
-// "failed" (result 0 with D), "body" (B as it is: a reply the real server would not give).
+// "failed" (result 0 with D), "body" (B as it is: a reply the real server would not give), and for
+// downloads "endless" (a body that never ends, as fast as the client takes it) and "drip" (one byte
+// every I milliseconds, default 1000, for ever). Faults apply to served files (GET) as to API paths.
 // Settings: "appVersion" (object of version-check fields; "needUpdate" is worked out from the
 // caller's "versions"), "applePayStatus" (the store-review status value, default "0"),
 // "contacts" (object of contact ids), "defaultSubjects" (subject codes of new accounts),

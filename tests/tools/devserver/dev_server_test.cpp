@@ -177,6 +177,40 @@ TEST_F(DevServerTest, StallOutlastsTheClientTimeoutAndStopWakesIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
 }
 
+// Downloads that never end: a body without end at full speed, and one that drips a byte at a time.
+TEST_F(DevServerTest, EndlessAndDrippingBodiesGoOnUntilTheClientOrTheServerStops) {
+  Control("POST", "faults", Json{{"path", "packages/common.zip"}, {"mode", "endless"}}.dump());
+  Control("POST", "faults", Json{{"path", "packages/l00py001.zip"}, {"mode", "drip"}, {"intervalMs", 100}}.dump());
+  struct Case {
+    const char* path;
+    std::size_t enough;
+    std::size_t atMost;
+  };
+  for (const Case& c : {Case{"/packages/common.zip", 8u << 20, SIZE_MAX}, Case{"/packages/l00py001.zip", 3, 12}}) {
+    SCOPED_TRACE(c.path);
+    std::size_t received = 0;
+    const auto started = std::chrono::steady_clock::now();
+    auto res = client_->Get(c.path, [&](const char*, size_t length) {
+      received += length;
+      return received < c.enough;
+    });
+    EXPECT_FALSE(res) << "the client ended it";
+    EXPECT_GE(received, c.enough);
+    EXPECT_LE(received, c.atMost);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+  // A drip that is still running does not hold the server's shutdown.
+  std::thread reader([&] {
+    httplib::Client slow("127.0.0.1", server_->Port());
+    slow.Get("/packages/l00py001.zip", [](const char*, size_t) { return true; });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stopping = std::chrono::steady_clock::now();
+  server_->Stop();
+  reader.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+}
+
 TEST_F(DevServerTest, ControlEndpointAnswersLoopbackOnly) {
   QString outside;
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
