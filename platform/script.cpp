@@ -1,16 +1,120 @@
 #include "platform/script.h"
 
-#include <QStringList>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstdint>
-#include <utility>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
-// Interrupts the engine once an armed call runs past its deadline; setInterrupted is the one
-// QJSEngine call that may come from another thread. Arming and disarming only take an uncontended
-// lock: the thread looks every few milliseconds instead of being woken per call, which keeps a
-// host → script call cheap at the price of that much slack in the budget.
+namespace {
+
+std::atomic<std::int64_t> gMemoryBudget{Script::kDefaultMemoryBudget};
+std::atomic<std::int64_t> gLaunchSize{0};
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The host's helpers, evaluated into every engine before any other code. Each catches what the
+// script throws and hands back a sentinel, with the error's text already made: making the text runs
+// the thrown value's own toString and stack getter, which must happen inside the armed entry.
+// `fn.call` is looked up on the callee as script would; a lesson that replaces it only breaks its
+// own calls. Reflect's functions are taken now, before any lesson code can replace them.
+constexpr const char* kHelpers = R"js((function (limit) {
+  var apply = Reflect.apply, construct = Reflect.construct;
+  var THREW = {}, DONE = {};
+  var state = { error: "", nested: false };
+  function cut(s) { return s.length > limit ? s.slice(0, limit) + "..." : s; }
+  function describe(e) {
+    var message, stack = "";
+    try { message = String(e); } catch (x) { message = "(an error that cannot be shown as text)"; }
+    try {
+      if (e !== null && (typeof e === "object" || typeof e === "function")) {
+        var s = e.stack;
+        if (s !== undefined && s !== null && s !== "") stack = String(s);
+        else if (e.fileName !== undefined) stack = String(e.fileName) + ":" + String(e.lineNumber);
+      }
+    } catch (x) {}
+    return cut(message) + "\n" + cut(stack);
+  }
+  function fail(e) { state.error = describe(e); return THREW; }
+  function isRoutine(v) {
+    return v !== null && typeof v === "object" && (typeof v.next === "function" || typeof v.MoveNext === "function");
+  }
+  return {
+    THREW: THREW, DONE: DONE, state: state,
+    describe: describe,
+    c0: function (fn, self) { try { return fn.call(self); } catch (e) { return fail(e); } },
+    c1: function (fn, self, a) { try { return fn.call(self, a); } catch (e) { return fail(e); } },
+    c2: function (fn, self, a, b) { try { return fn.call(self, a, b); } catch (e) { return fail(e); } },
+    c3: function (fn, self, a, b, c) { try { return fn.call(self, a, b, c); } catch (e) { return fail(e); } },
+    many: function (fn, self, args) { try { return apply(fn, self, args); } catch (e) { return fail(e); } },
+    construct: function (type, args) { try { return construct(type, args); } catch (e) { return fail(e); } },
+    method: function (o, name) {
+      try { var f = o[name]; return typeof f === "function" ? f : undefined; } catch (e) { return fail(e); }
+    },
+    find: function (parts) {
+      try {
+        var at = globalThis;
+        for (var i = 0; i < parts.length; i++) {
+          if (at === null || (typeof at !== "object" && typeof at !== "function")) return undefined;
+          at = at[parts[i]];
+        }
+        return at;
+      } catch (e) { return fail(e); }
+    },
+    advance: function (r) {
+      try {
+        state.nested = false;
+        var value;
+        if (typeof r.next === "function") {
+          var s = r.next();
+          if (s === null || typeof s !== "object" || s.done) return DONE;
+          value = s.value;
+        } else if (typeof r.MoveNext === "function") {
+          if (!r.MoveNext()) return DONE;
+          var get = r.get_Current;
+          value = typeof get === "function" ? get.call(r) : r.Current;
+        } else {
+          return DONE;
+        }
+        state.nested = isRoutine(value);
+        return value;
+      } catch (e) { return fail(e); }
+    },
+    close: function (r) {
+      try {
+        if (r === null || typeof r !== "object") return;
+        if (typeof r.next === "function") { if (typeof r["return"] === "function") r["return"](); return; }
+        var d = r.Dispose;
+        if (typeof d !== "function") d = r["System.IDisposable.Dispose"];
+        if (typeof d === "function") d.call(r);
+      } catch (e) { return fail(e); }
+    },
+    isRoutine: function (v) { try { return isRoutine(v); } catch (e) { return fail(e); } },
+    text: function (v) { try { return cut(String(v)); } catch (e) { return fail(e); } }
+  };
+}))js";
+
+}  // namespace
+
+// Interrupts the engine once an armed entry runs past its deadline, or runs while the process is
+// past its memory budget; setInterrupted is the one QJSEngine call that may come from another
+// thread. Arming and disarming are a few atomic stores, so that every entry can afford them: the
+// thread looks every few milliseconds instead of being woken per entry, at the price of that much
+// slack in the budget.
+//
+// The thread checks that the entry it judges is still the armed one after reading its deadline.
+// What is left is the moment between that check and the interrupt: an entry that overran its
+// budget and ended exactly then leaves the interrupt to the next one, which Arm clears.
 class Script::Watchdog {
  public:
   static constexpr auto kTick = std::chrono::milliseconds(5);
@@ -25,135 +129,214 @@ class Script::Watchdog {
     thread_.join();
   }
 
-  void Arm(std::chrono::steady_clock::duration budget) {
-    std::lock_guard lock(mutex_);
-    deadline_ = std::chrono::steady_clock::now() + budget;
-    armed_ = true;
-    ++generation_;
+  std::uint64_t Arm(std::int64_t budgetNs) {
+    if (engine_->isInterrupted()) engine_->setInterrupted(false);
+    const std::uint64_t g = generation_.load(std::memory_order_relaxed) + 1;
+    generation_.store(g, std::memory_order_relaxed);
+    deadline_.store(NowNs() + budgetNs, std::memory_order_release);
+    return g;
   }
-  // True when the watchdog fired during the call armed last.
-  bool Disarm() {
-    std::lock_guard lock(mutex_);
-    armed_ = false;
-    return firedGeneration_ == generation_;
+  // Why the watchdog stopped entry `g`, if it did.
+  Stop Disarm(std::uint64_t g) {
+    deadline_.store(0, std::memory_order_release);
+    if (fired_.load(std::memory_order_acquire) != g) return Stop::None;
+    return Stop(reason_.load(std::memory_order_relaxed));
   }
 
  private:
+  static bool OverMemory() {
+    const std::int64_t budget = gMemoryBudget.load(std::memory_order_relaxed);
+    const std::int64_t size = ResidentBytes();
+    return budget > 0 && size > 0 && size - gLaunchSize.load(std::memory_order_relaxed) > budget;
+  }
+
   void Run() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
       wake_.wait_for(lock, kTick);
-      if (armed_ && firedGeneration_ != generation_ && std::chrono::steady_clock::now() >= deadline_) {
-        firedGeneration_ = generation_;
-        engine_->setInterrupted(true);
-      }
+      const std::int64_t deadline = deadline_.load(std::memory_order_acquire);
+      if (deadline == 0) continue;
+      const std::uint64_t g = generation_.load(std::memory_order_relaxed);
+      if (deadline_.load(std::memory_order_acquire) != deadline || fired_.load(std::memory_order_relaxed) == g) continue;
+      const Stop why = NowNs() >= deadline ? Stop::Time : OverMemory() ? Stop::Memory : Stop::None;
+      if (why == Stop::None) continue;
+      reason_.store(int(why), std::memory_order_relaxed);
+      fired_.store(g, std::memory_order_release);
+      engine_->setInterrupted(true);
     }
   }
 
   QJSEngine* engine_;
+  std::atomic<std::int64_t> deadline_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<std::uint64_t> fired_{0};
+  std::atomic<int> reason_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::chrono::steady_clock::time_point deadline_{};
-  bool armed_ = false;
-  std::uint64_t generation_ = 0;
-  std::uint64_t firedGeneration_ = 0;
   bool quit_ = false;
   std::thread thread_;
 };
 
-// Host calls go through this trampoline so that whatever the script throws (an Error, a plain
-// text, any value) comes back as a caught value instead of being told apart from a result.
-constexpr const char* kTrampoline = R"((function (fn, self, args, construct) {
-  try {
-    return { ok: true, value: construct ? Reflect.construct(fn, args) : Reflect.apply(fn, self, args) };
-  } catch (e) {
-    return { ok: false, value: e };
-  }
-}))";
+void Script::SetMemoryBudget(std::int64_t bytes) {
+  gMemoryBudget.store(bytes > 0 ? bytes : kDefaultMemoryBudget, std::memory_order_relaxed);
+}
+
+std::int64_t Script::memoryBudget() { return gMemoryBudget.load(std::memory_order_relaxed); }
+
+void Script::RecordLaunchSize() { gLaunchSize.store(ResidentBytes(), std::memory_order_relaxed); }
+
+std::int64_t Script::ResidentBytes() {
+  // statm rather than status: one short line, read every tick while script runs.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const char* end = text + n;
+  const char* at = std::find(static_cast<const char*>(text), end, ' ');
+  std::int64_t pages = 0;
+  if (at == end || std::from_chars(at + 1, end, pages).ec != std::errc()) return 0;
+  return pages * std::int64_t(::sysconf(_SC_PAGESIZE));
+}
 
 Script::Script() : watchdog_(std::make_unique<Watchdog>(&engine_)) {
+  if (gLaunchSize.load(std::memory_order_relaxed) == 0) RecordLaunchSize();
   // This engine's language level predates the standard name of the global object.
   QJSValue global = engine_.globalObject();
   if (global.property(QStringLiteral("globalThis")).isUndefined()) global.setProperty(QStringLiteral("globalThis"), global);
-  trampoline_ = engine_.evaluate(QString::fromLatin1(kTrampoline), QStringLiteral("host"));
+  const QJSValue helpers =
+      engine_.evaluate(QString::fromLatin1(kHelpers), QStringLiteral("host")).call({QJSValue(kMaxErrorPart)});
+  const auto get = [&helpers](const char* name) { return helpers.property(QString::fromLatin1(name)); };
+  calls_[0] = get("c0");
+  calls_[1] = get("c1");
+  calls_[2] = get("c2");
+  calls_[3] = get("c3");
+  callMany_ = get("many");
+  construct_ = get("construct");
+  describe_ = get("describe");
+  method_ = get("method");
+  find_ = get("find");
+  advance_ = get("advance");
+  close_ = get("close");
+  isRoutine_ = get("isRoutine");
+  text_ = get("text");
+  threw_ = get("THREW");
+  done_ = get("DONE");
+  state_ = get("state");
 }
 
-Script::~Script() { watchdog_.reset(); }
+Script::~Script() {
+  watchdog_.reset();
+  for (const auto& weak : kept_)
+    if (auto k = weak.lock()) k->value = QJSValue();
+}
+
+std::shared_ptr<Script::Kept> Script::Keep(QJSValue value) {
+  // Holders come and go with the lesson's objects; forget the gone ones now and then.
+  if (kept_.size() >= keptSweep_) {
+    std::erase_if(kept_, [](const auto& w) { return w.expired(); });
+    keptSweep_ = std::max<std::size_t>(64, kept_.size() * 2);
+  }
+  auto k = std::make_shared<Kept>(Kept{std::move(value)});
+  kept_.push_back(k);
+  return k;
+}
 
 void Script::SetBudget(double seconds) { budget_ = seconds > 0 ? seconds : kDefaultBudgetSeconds; }
 
-QString Script::ErrorText(const QJSValue& thrown) {
-  if (!thrown.isObject()) return thrown.toString() + QLatin1Char('\n');
-  // "Name: message" for Error objects, so the kind of failure stays in the log line.
-  const QString message = thrown.toString();
-  QString stack = thrown.property(QStringLiteral("stack")).toString();
-  if (stack == QLatin1String("undefined")) stack.clear();
-  if (stack.isEmpty()) {
-    const QJSValue file = thrown.property(QStringLiteral("fileName"));
-    const QJSValue line = thrown.property(QStringLiteral("lineNumber"));
-    if (!file.isUndefined()) stack = file.toString() + QLatin1Char(':') + line.toString();
-  }
-  return message + QLatin1Char('\n') + stack;
+Script::Result Script::Refused() const {
+  Result r;
+  r.error = QString::fromLatin1(kClosedText) + QLatin1Char('\n');
+  return r;
 }
 
-void Script::Arm() {
-  if (depth_ == 0)
-    watchdog_->Arm(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(budget_)));
-}
-
-Script::Result Script::Finish(QJSValue value, bool threw) {
-  Result result;
-  if (depth_ == 0) {
-    result.interrupted = watchdog_->Disarm();
-    if (result.interrupted || engine_.isInterrupted()) {
+Script::Result Script::Run(const QJSValue& helper, const QJSValueList& args) {
+  if (closed_) return Refused();
+  const bool outer = depth_ == 0;
+  std::uint64_t entry = 0;
+  if (outer) entry = watchdog_->Arm(std::int64_t(budget_ * 1e9));
+  ++depth_;
+  QJSValue value = helper.call(args);
+  --depth_;
+  Result r;
+  Stop why = Stop::None;
+  if (outer) {
+    why = watchdog_->Disarm(entry);
+    if (engine_.isInterrupted()) {
       engine_.setInterrupted(false);
-      result.interrupted = true;
+      if (why == Stop::None) why = Stop::Time;
     }
+    if (why != Stop::None) {
+      ++interrupts_;
+      lastStop_ = why;
+    }
+  } else if (engine_.isInterrupted()) {
+    // An inner entry of an interrupted one: the outer entry counts it.
+    why = lastStop_ == Stop::Memory ? Stop::Memory : Stop::Time;
   }
-  if (engine_.hasError()) {
-    result.error = ErrorText(engine_.catchError());
-  } else if (threw) {
-    result.error = ErrorText(value);
-    if (result.error.isEmpty()) result.error = QStringLiteral("script error\n");
+  if (why != Stop::None) {
+    r.interrupted = true;
+    r.stop = why;
+    r.error = QString::fromLatin1(why == Stop::Memory ? kMemoryText : kInterruptedText) + QLatin1Char('\n');
+    return r;
   }
-  if (result.interrupted) result.error = QString::fromUtf8(kInterruptedText) + QLatin1Char('\n') + result.error;
-  if (result.ok()) result.value = std::move(value);
-  return result;
+  if (value.strictlyEquals(threw_)) {
+    r.error = state_.property(QStringLiteral("error")).toString();
+    if (r.error.isEmpty()) r.error = QStringLiteral("script error\n");
+    return r;
+  }
+  r.value = std::move(value);
+  return r;
 }
-
-namespace {
-// Keeps the watchdog armed for the outermost host → script call only: a call that the script
-// makes back into the host and from there into script again belongs to the same frame budget.
-struct Depth {
-  int& depth;
-  explicit Depth(int& d) : depth(d) { ++depth; }
-  ~Depth() { --depth; }
-};
-}  // namespace
 
 Script::Result Script::Evaluate(const QByteArray& source, const QString& fileName) {
-  Arm();
+  if (closed_) return Refused();
+  const bool outer = depth_ == 0;
+  std::uint64_t entry = 0;
+  if (outer) entry = watchdog_->Arm(std::int64_t(budget_ * 1e9));
   QJSValue value;
   QStringList trace;
-  {
-    Depth d(depth_);
-    value = engine_.evaluate(QString::fromUtf8(source), fileName, 1, &trace);
+  ++depth_;
+  value = engine_.evaluate(QString::fromUtf8(source), fileName, 1, &trace);
+  --depth_;
+  Stop why = Stop::None;
+  if (outer) {
+    why = watchdog_->Disarm(entry);
+    if (engine_.isInterrupted()) {
+      engine_.setInterrupted(false);
+      if (why == Stop::None) why = Stop::Time;
+    }
   }
-  const bool threw = !trace.isEmpty() || value.isError();
-  Result result = Finish(std::move(value), threw);
+  if (why != Stop::None) {
+    ++interrupts_;
+    lastStop_ = why;
+    Result r;
+    r.interrupted = true;
+    r.stop = why;
+    r.error = QString::fromLatin1(why == Stop::Memory ? kMemoryText : kInterruptedText) + QLatin1Char('\n');
+    return r;
+  }
+  if (trace.isEmpty() && !value.isError()) return {std::move(value), {}, false, Stop::None};
+  // The thrown value's text is made inside an entry of its own: it may run the value's own code.
+  Result r = Run(describe_, {value});
+  if (r.ok()) r.error = r.value.toString();
+  r.value = QJSValue();
   // A thrown plain value carries no stack of its own; the engine's trace stands in.
-  if (threw && result.error.endsWith(QLatin1Char('\n'))) result.error += trace.join(QLatin1Char('\n'));
-  return result;
+  if (r.error.endsWith(QLatin1Char('\n'))) r.error += trace.join(QLatin1Char('\n'));
+  if (r.error.isEmpty()) r.error = QStringLiteral("script error\n");
+  return r;
 }
 
-QJSValue Script::Find(const QString& dottedName) const {
-  QJSValue at = const_cast<QJSEngine&>(engine_).globalObject();
-  for (const QString& part : dottedName.split(QLatin1Char('.'))) {
-    if (part.isEmpty() || !at.isObject()) return QJSValue(QJSValue::UndefinedValue);
-    at = at.property(part);
+QJSValue Script::Find(const QString& dottedName) {
+  const QStringList parts = dottedName.split(QLatin1Char('.'));
+  QJSValue list = engine_.newArray(uint(parts.size()));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (parts[i].isEmpty()) return QJSValue(QJSValue::UndefinedValue);
+    list.setProperty(quint32(i), parts[i]);
   }
-  return at;
+  const Result r = Run(find_, {list});
+  return r.ok() ? r.value : QJSValue(QJSValue::UndefinedValue);
 }
 
 void Script::Expose(const QString& dottedName, const QJSValue& value) {
@@ -177,44 +360,68 @@ void Script::Expose(const QString& dottedName, QObject* object) {
 }
 
 QJSValue Script::Method(const QJSValue& object, const QString& name) {
-  // property() already walks the prototype chain; the explicit walk only rejects a non-function
-  // found on the way, so that a data field with a method's name does not shadow nothing.
-  for (QJSValue at = object; at.isObject(); at = at.prototype()) {
-    const QJSValue own = at.property(name);
-    if (own.isCallable()) return own;
-    if (!own.isUndefined()) break;
-  }
-  return QJSValue(QJSValue::UndefinedValue);
+  if (!object.isObject()) return QJSValue(QJSValue::UndefinedValue);
+  const Result r = Run(method_, {object, QJSValue(name)});
+  return r.ok() ? r.value : QJSValue(QJSValue::UndefinedValue);
 }
 
 Script::Result Script::Construct(const QJSValue& type, const QJSValueList& args) {
-  if (!type.isCallable()) return {QJSValue(), QStringLiteral("not a type\n"), false};
-  return Trampoline(type, QJSValue(), args, true);
+  if (!type.isCallable()) return {QJSValue(), QStringLiteral("not a type\n"), false, Stop::None};
+  QJSValue list = engine_.newArray(uint(args.size()));
+  for (qsizetype i = 0; i < args.size(); ++i) list.setProperty(quint32(i), args[i]);
+  return Run(construct_, {type, list});
 }
 
 Script::Result Script::Call(const QJSValue& fn, const QJSValue& self, const QJSValueList& args) {
-  if (!fn.isCallable()) return {QJSValue(), QStringLiteral("not a function\n"), false};
-  return Trampoline(fn, self, args, false);
-}
-
-Script::Result Script::Trampoline(const QJSValue& fn, const QJSValue& self, const QJSValueList& args, bool construct) {
-  Arm();
+  if (!fn.isCallable()) return {QJSValue(), QStringLiteral("not a function\n"), false, Stop::None};
+  switch (args.size()) {
+    case 0:
+      return Run(calls_[0], {fn, self});
+    case 1:
+      return Run(calls_[1], {fn, self, args[0]});
+    case 2:
+      return Run(calls_[2], {fn, self, args[0], args[1]});
+    case 3:
+      return Run(calls_[3], {fn, self, args[0], args[1], args[2]});
+    default:
+      break;
+  }
   QJSValue list = engine_.newArray(uint(args.size()));
   for (qsizetype i = 0; i < args.size(); ++i) list.setProperty(quint32(i), args[i]);
-  QJSValue outcome;
-  {
-    Depth d(depth_);
-    outcome = trampoline_.call({fn, self, list, QJSValue(construct)});
-  }
-  // An interrupted call leaves the trampoline itself without an outcome object.
-  const bool threw = !outcome.isObject() || !outcome.property(QStringLiteral("ok")).toBool();
-  return Finish(outcome.isObject() ? outcome.property(QStringLiteral("value")) : outcome, threw);
+  return Run(callMany_, {fn, self, list});
 }
 
 Script::Result Script::Invoke(const QJSValue& object, const QString& name, const QJSValueList& args) {
   const QJSValue fn = Method(object, name);
-  if (!fn.isCallable()) return {QJSValue(), QStringLiteral("no method ") + name + QLatin1Char('\n'), false};
+  if (!fn.isCallable()) return {QJSValue(), QStringLiteral("no method ") + name + QLatin1Char('\n'), false, Stop::None};
   return Call(fn, object, args);
+}
+
+Script::Step Script::Advance(const QJSValue& routine) {
+  Step step;
+  Result r = Run(advance_, {routine});
+  if (!r.ok()) {
+    step.error = std::move(r.error);
+    return step;
+  }
+  if (r.value.strictlyEquals(done_)) return step;
+  step.done = false;
+  step.yielded = std::move(r.value);
+  step.nested = state_.property(QStringLiteral("nested")).toBool();
+  return step;
+}
+
+QString Script::CloseRoutine(const QJSValue& routine) { return Run(close_, {routine}).error; }
+
+QString Script::Text(const QJSValue& value) {
+  const Result r = Run(text_, {value});
+  return r.ok() ? r.value.toString() : QString();
+}
+
+bool Script::IsRoutine(const QJSValue& value) {
+  if (!value.isObject()) return false;
+  const Result r = Run(isRoutine_, {value});
+  return r.ok() && r.value.toBool();
 }
 
 }  // namespace platform

@@ -46,9 +46,9 @@ TEST(ScriptTest, FindsTypesByDottedNameAndCallsMethodsAlongThePrototypeChain) {
   // An inherited method is found, and parameter counts play no part (default and rest params).
   EXPECT_EQ(script.Invoke(made.value, "hello", {QJSValue("Mei")}).value.toString(), "hi Mei");
   EXPECT_EQ(script.Invoke(made.value, "twice", {QJSValue(4)}).value.toInt(), 8);
-  EXPECT_TRUE(platform::Script::Method(made.value, "twice").isCallable());
+  EXPECT_TRUE(script.Method(made.value, "twice").isCallable());
   // A data field is not a method.
-  EXPECT_TRUE(platform::Script::Method(made.value, "size").isUndefined());
+  EXPECT_TRUE(script.Method(made.value, "size").isUndefined());
   EXPECT_FALSE(script.Invoke(made.value, "absent").ok());
 }
 
