@@ -12,6 +12,8 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <cstdio>
+
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/render/scene_view.h"
@@ -25,6 +27,17 @@ namespace {
 // Fixed for this app, so its device id stays the same across installs on one machine.
 const QByteArray kDeviceIdKey = QByteArrayLiteral("pelmora-device-id-1b7c");
 }  // namespace
+
+std::int64_t ScriptMemoryBudget() {
+  const QByteArray text = qgetenv("PELMORA_SCRIPT_MEMORY_MB");
+  if (text.isEmpty()) return 0;
+  bool ok = false;
+  const qlonglong mib = text.toLongLong(&ok);
+  // Past 1 TiB it is no budget at all.
+  if (ok && mib > 0 && mib <= (qlonglong(1) << 20)) return std::int64_t(mib) << 20;
+  std::fprintf(stderr, "pelmora: PELMORA_SCRIPT_MEMORY_MB=%s is not a number of MiB; the default is used\n", text.constData());
+  return 0;
+}
 
 void PrepareEnvironment(const Options& options) {
   if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");

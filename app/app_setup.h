@@ -3,6 +3,7 @@
 // only strings these together, so further services are wired in here.
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "app/command_line.h"
@@ -16,6 +17,9 @@ class SceneView;
 
 namespace app {
 
+// The memory budget of scripts in bytes: $PELMORA_SCRIPT_MEMORY_MB, else 0 for the default. A
+// value that is not a positive number of MiB is said on standard error and ignored.
+std::int64_t ScriptMemoryBudget();
 // Must run before the application object exists: platform plugin and media backend.
 void PrepareEnvironment(const Options& options);
 // Folders, identifier, version, platform and device id for engine::Application; the data folder

@@ -12,6 +12,8 @@
 #include "engine/media/media_types.h"
 #include "engine/ui/engine_components.h"
 #include "platform/process_end.h"
+#include "platform/script.h"
+#include "platform/script_stack.h"
 
 namespace {
 
@@ -75,8 +77,15 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int code = Run(argc, argv);
-  // Everything of the app's own has been torn down inside Run.
-  app::CloseServices();
+  // Before anything is loaded: the memory budget of scripts counts from here, and sizes the stacks
+  // of the thread that runs them, which is the thread the whole app runs on.
+  platform::Script::RecordLaunchSize();
+  platform::Script::SetMemoryBudget(app::ScriptMemoryBudget());
+  const int code = platform::RunOnScriptStack([argc, argv] {
+    const int result = Run(argc, argv);
+    // Everything of the app's own has been torn down inside Run.
+    app::CloseServices();
+    return result;
+  });
   platform::EndProcess(code);
 }
