@@ -283,6 +283,17 @@ Node* Engine::CreateNode(const QString& name, Node* parent) {
   return n;
 }
 
+Node* Engine::CreateNode(const QString& name, Scene* scene) {
+  auto* n = new Node(name);
+  if (!scene) {
+    Place(n, nullptr);
+  } else {
+    scene->AddRoot(n);
+    if (scene->loaded()) HierarchyActivated(n);
+  }
+  return n;
+}
+
 void Engine::Place(Node* n, Node* parent) {
   if (parent) {
     n->SetParent(parent);

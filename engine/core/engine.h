@@ -71,6 +71,8 @@ class Engine : public QObject {
   // ---- Objects ------------------------------------------------------------------------------------
   // A new node: under `parent`, or a root of the active scene.
   Node* CreateNode(const QString& name, Node* parent = nullptr);
+  // A new root of `scene`.
+  Node* CreateNode(const QString& name, Scene* scene);
   // Destruction is deferred to the end of the frame; the object gets no callbacks from now on.
   void Destroy(Node* node);
   void Destroy(Component* component);

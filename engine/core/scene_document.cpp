@@ -306,8 +306,8 @@ class Builder {
  public:
   // `prefabDepth` counts the prefabs this document is built inside; `nodeDepth` is how deep in
   // the whole tree its roots stand.
-  Builder(QString document, int prefabDepth, int nodeDepth)
-      : document_(std::move(document)), prefabDepth_(prefabDepth), nodeDepth_(nodeDepth) {}
+  Builder(QString document, int prefabDepth, int nodeDepth, const SceneDocument::TypeFilter* allow)
+      : document_(std::move(document)), prefabDepth_(prefabDepth), nodeDepth_(nodeDepth), allow_(allow) {}
 
   bool BuildAll(const QJsonArray& nodes, std::vector<Node*>& roots) {
     for (const auto& v : nodes) {
@@ -468,7 +468,7 @@ class Builder {
       Error(path, QStringLiteral("prefab \"%1\": %2").arg(v.toString(), readError.message));
       return nullptr;
     }
-    Builder inner(v.toString() + QStringLiteral(".json"), prefabDepth_ + 1, depth);
+    Builder inner(v.toString() + QStringLiteral(".json"), prefabDepth_ + 1, depth, allow_);
     std::vector<Node*> roots;
     if (!inner.BuildAll(doc[QLatin1String("nodes")].toArray(), roots)) {
       Error(path, QStringLiteral("prefab: %1").arg(inner.error.text()));
@@ -489,6 +489,8 @@ class Builder {
     if (type.isEmpty()) return Error(path, QStringLiteral("a component needs a \"type\""));
     const QMetaObject* mo = ComponentRegistry::MetaObject(type);
     if (!mo) return Error(path, QStringLiteral("unknown component type \"%1\"").arg(type));
+    if (allow_ && *allow_ && !(*allow_)(type))
+      return Error(path, QStringLiteral("component type \"%1\" is not allowed in this document").arg(type));
     Component* c = ComponentRegistry::Create(type);
     n->Attach(c);
     for (auto it = co.begin(); it != co.end(); ++it) {
@@ -569,6 +571,7 @@ class Builder {
   QString document_;
   int prefabDepth_;
   int nodeDepth_;
+  const SceneDocument::TypeFilter* allow_;
   std::vector<Ref> refs_;
   std::vector<Node*> roots_;
   std::vector<Node*> orphans_;
@@ -677,12 +680,12 @@ bool SceneDocument::Read(const QString& path, QJsonObject& doc, SceneError& erro
 }
 
 bool SceneDocument::Build(const QJsonObject& doc, const QString& documentName, std::vector<Node*>& roots,
-                          SceneError& error) {
+                          SceneError& error, const TypeFilter& allow) {
   if (!doc[QLatin1String("nodes")].isArray()) {
     error = {documentName, {}, QStringLiteral("a document is an object with a \"nodes\" array")};
     return false;
   }
-  Builder b(documentName, 0, 0);
+  Builder b(documentName, 0, 0, &allow);
   if (!b.BuildAll(doc[QLatin1String("nodes")].toArray(), roots)) {
     error = b.error;
     return false;

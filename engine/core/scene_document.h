@@ -14,6 +14,7 @@
 // with the name, activity and transform keys given here applied on top.
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -29,10 +30,13 @@ struct SceneError {
 
 class SceneDocument {
  public:
+  // Which component types a document may hold (all when unset).
+  using TypeFilter = std::function<bool(const QString& type)>;
+
   // Builds the roots of `doc` as detached nodes (not yet in a scene, so nothing wakes).
   // On failure returns false, fills `error` and builds nothing.
   static bool Build(const QJsonObject& doc, const QString& documentName, std::vector<Node*>& roots,
-                    SceneError& error);
+                    SceneError& error, const TypeFilter& allow = {});
   // Writes the nodes as a document; only values that differ from a new component's are written.
   static QJsonObject Save(const std::vector<Node*>& roots);
   // Reads and parses a document file.

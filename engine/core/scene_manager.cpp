@@ -34,6 +34,8 @@ bool ValidName(const QString& name) {
 
 struct SceneManager::Pending {
   QString name;
+  QString document;
+  SceneDocument::TypeFilter allow;
   LoadSceneMode mode = LoadSceneMode::Single;
   bool unload = false;
   std::shared_ptr<AsyncOperation> op;
@@ -72,16 +74,23 @@ QString SceneManager::LoadScene(const QString& name, LoadSceneMode mode) {
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name, LoadSceneMode mode) {
+  return LoadSceneAsync(name, mode, {}, {});
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name, LoadSceneMode mode,
+                                                             const QString& documentPath, SceneDocument::TypeFilter allow) {
   auto p = std::make_shared<Pending>();
   p->name = name;
   p->mode = mode;
+  p->document = documentPath;
+  p->allow = std::move(allow);
   p->op = std::make_shared<AsyncOperation>();
   if (!ValidName(name)) {
     p->op->Finish(DocumentName(name) + QStringLiteral(": not a scene name"));
     return p->op;
   }
   p->job = std::make_shared<ParseJob>();
-  WorkerPool::Get().start([job = p->job, path = DocumentPath(name)] {
+  WorkerPool::Get().start([job = p->job, path = documentPath.isEmpty() ? DocumentPath(name) : documentPath] {
     SceneDocument::Read(path, job->doc, job->error);
     job->done.store(true, std::memory_order_release);
   });
@@ -115,7 +124,7 @@ void SceneManager::Process() {
       if (p->job && !p->built) {
         if (!p->job->done.load(std::memory_order_acquire)) continue;
         SceneError error = p->job->error;
-        if (error.message.isEmpty()) SceneDocument::Build(p->job->doc, DocumentName(p->name), p->roots, error);
+        if (error.message.isEmpty()) SceneDocument::Build(p->job->doc, DocumentName(p->name), p->roots, error, p->allow);
         if (!error.message.isEmpty()) {
           error.document = DocumentName(p->name);
           qCCritical(lcNode).noquote() << "scene" << p->name << "not loaded:" << error.text();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/core/scene_document.h"
 
 namespace engine {
 
@@ -26,6 +27,10 @@ class SceneManager {
   // Returns an error text, empty on success.
   QString LoadScene(const QString& name, LoadSceneMode mode = LoadSceneMode::Single);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const QString& name, LoadSceneMode mode = LoadSceneMode::Single);
+  // The same from a document outside the assets (a lesson's own), holding only the component
+  // types `allow` accepts.
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const QString& name, LoadSceneMode mode, const QString& documentPath,
+                                                 SceneDocument::TypeFilter allow);
   std::shared_ptr<AsyncOperation> UnloadSceneAsync(const QString& name);
 
   Scene* GetActiveScene() const { return active_; }

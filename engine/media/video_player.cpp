@@ -15,12 +15,19 @@ VideoBackend::Factory& Factory() {
   return f;
 }
 
+VideoPlayer::SourceCheck& Check() {
+  static VideoPlayer::SourceCheck check;
+  return check;
+}
+
 }  // namespace
 
 VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() = default;
 
 void VideoPlayer::setBackendFactory(VideoBackend::Factory factory) { Factory() = std::move(factory); }
+
+void VideoPlayer::setSourceCheck(SourceCheck check) { Check() = std::move(check); }
 
 void VideoPlayer::setUrl(const QString& url) {
   if (url == url_) return;
@@ -39,6 +46,16 @@ RawImage* VideoPlayer::targetImage() const {
 
 void VideoPlayer::Open() {
   if (backend_ || url_.isEmpty()) return;
+  QString source = url_;
+  if (const SourceCheck& check = Check()) {
+    const std::optional<QString> allowed = check(*this, url_);
+    if (!allowed) {
+      qCWarning(lcVideo).noquote() << "refused to open" << url_.left(300);
+      errorReceived.Invoke(this, QStringLiteral("this video may not be opened"));
+      return;
+    }
+    source = *allowed;
+  }
   backend_ = Factory() ? Factory()() : VideoBackend::CreateDevice();
   pending_ = std::make_shared<Pending>();
   // The backend writes into a record that Update reads; a record the player dropped takes nothing.
@@ -61,7 +78,7 @@ void VideoPlayer::Open() {
       },
   });
   frameIndex_ = -1;
-  backend_->Open(url_);
+  backend_->Open(source);
 }
 
 void VideoPlayer::Prepare() {

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <QStringList>
 #include <memory>
 
@@ -64,6 +66,10 @@ class VideoPlayer : public Component {
 
   // Makes the backends of players opened from now on; an empty factory restores Qt Multimedia.
   static void setBackendFactory(VideoBackend::Factory factory);
+  // Decides what a player may open: the source to open for `url`, or none to refuse it (reported
+  // as the player's error). Unset, every url opens as it is.
+  using SourceCheck = std::function<std::optional<QString>(VideoPlayer& player, const QString& url)>;
+  static void setSourceCheck(SourceCheck check);
 
  protected:
   void Awake() override;
