@@ -80,7 +80,7 @@ void LessonFrame(benchmark::State& state) {
     QJSValue lesson = mono->entry().property("lesson");
     Hotfix::DllLoader::Instance().appdomain().Invoke(lesson, "traceScreen");
     QJSValue tracing = lesson.property("tracing");
-    const QJSValue pen = platform::Script::Method(tracing, "pen");
+    const QJSValue pen = Hotfix::DllLoader::Instance().appdomain().Method(tracing, "pen");
     float x = 200;
     for (auto _ : state) {
       // A child's finger moves a little every frame.

@@ -257,30 +257,4 @@ void AsyncOperationObject::OnCompleted(const QJSValue& fn) {
   });
 }
 
-// A scene is named, never placed: the name becomes part of a document path.
-void SceneLoadApi::CheckName(const QString& name) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_ -]+$"));
-  if (!plain.match(name).hasMatch()) throw std::invalid_argument("not a scene name: " + name.toStdString());
-}
-
-QJSValue SceneLoadApi::LoadSceneAsync(const QString& name, bool additive) {
-  return script_.Guard([&] {
-    auto* e = engine::Engine::Instance();
-    if (!e) return QJSValue(QJSValue::NullValue);
-    CheckName(name);
-    auto op = e->scenes().LoadSceneAsync(name, additive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);
-    return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
-  });
-}
-
-QJSValue SceneLoadApi::UnloadSceneAsync(const QString& name) {
-  return script_.Guard([&] {
-    auto* e = engine::Engine::Instance();
-    if (!e) return QJSValue(QJSValue::NullValue);
-    CheckName(name);
-    auto op = e->scenes().UnloadSceneAsync(name);
-    return op ? script_.engine().newQObject(new AsyncOperationObject(std::move(op))) : QJSValue(QJSValue::NullValue);
-  });
-}
-
 }  // namespace com::vantrel::starter::Hotfix

@@ -147,17 +147,4 @@ class AsyncOperationObject : public ScriptObject {
   std::shared_ptr<engine::AsyncOperation> op_;
 };
 
-// Registered as "SceneManager": loads and unloads scenes of the app by name.
-class SceneLoadApi : public QObject {
-  Q_OBJECT
- public:
-  explicit SceneLoadApi(platform::Script& script) : script_(script) {}
-  Q_INVOKABLE QJSValue LoadSceneAsync(const QString& name, bool additive = false);
-  Q_INVOKABLE QJSValue UnloadSceneAsync(const QString& name);
-
- private:
-  static void CheckName(const QString& name);
-  platform::Script& script_;
-};
-
 }  // namespace com::vantrel::starter::Hotfix

@@ -20,10 +20,28 @@
 
 namespace com::vantrel::starter::Hotfix {
 
+// What the entry's constructor gets for the host: a stand-in that can start routines. The host
+// component itself stays out of lesson code's reach: switched off, it would stop the lesson's
+// frames and the back key.
+class MainMonoHandle : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString name READ name CONSTANT)
+ public:
+  explicit MainMonoHandle(SceneApi& scene) : scene_(scene) {}
+  QString name() const { return QStringLiteral("MainMono"); }
+  Q_INVOKABLE void StartCoroutine(const QJSValue& routine) { scene_.StartCoroutine(routine); }
+
+ private:
+  SceneApi& scene_;
+};
+
 class Bindings {
  public:
   // `owner` runs the lesson's script routines; `lessonFolder` is where the lesson may save files.
   static std::unique_ptr<Bindings> Bind(platform::Script& domain, engine::Component* owner, const QString& lessonFolder);
+  // The object the entry is constructed with.
+  QObject* host() { return &host_; }
+  SceneApi& scene() { return scene_; }
 
  private:
   Bindings(platform::Script& domain, engine::Component* owner, const QString& lessonFolder)
@@ -38,7 +56,8 @@ class Bindings {
         functionExpansion_(domain, scene_),
         uiExtFun_(domain),
         uTools_(domain),
-        ui_(domain) {}
+        ui_(domain),
+        host_(scene_) {}
   IPlatformObject platform_;
   StarterObject starter_;
   LogObject log_;
@@ -53,6 +72,7 @@ class Bindings {
   UIExtFunApi uiExtFun_;
   UToolsApi uTools_;
   UIEventsApi ui_;
+  MainMonoHandle host_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -12,14 +12,33 @@ namespace com::vantrel::starter::Hotfix {
 namespace {
 constexpr qint64 kMaxManifestBytes = 8 * 1024 * 1024;
 constexpr qint64 kMaxModuleBytes = 64 * 1024 * 1024;
+constexpr qint64 kChunk = 1024 * 1024;
 
-[[noreturn]] void Fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void Damaged(const QString& text) { throw LoadError(LoadError::Kind::Damaged, text); }
 
 QByteArray ReadSmall(const QString& path, qint64 cap) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + path);
-  if (f.size() > cap) Fail(path + QStringLiteral(" is too large"));
+  if (!f.open(QIODevice::ReadOnly)) Damaged(QStringLiteral("cannot read ") + path);
+  if (f.size() > cap) Damaged(path + QStringLiteral(" is too large"));
   return f.readAll();
+}
+
+// Whether the file at `path` is exactly `file`: its size first, then its SHA-256, read in chunks.
+bool Matches(const QString& path, const packages::ManifestFile& file, QByteArray* keep) {
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly) || f.size() != file.size) return false;
+  if (keep) {
+    *keep = f.readAll();
+    return keep->size() == file.size && packages::Sha256::Of(*keep) == file.sha256;
+  }
+  packages::Sha256 hash;
+  QByteArray chunk;
+  qint64 total = 0;
+  while (!(chunk = f.read(kChunk)).isEmpty()) {
+    hash.Update(chunk.constData(), std::size_t(chunk.size()));
+    total += chunk.size();
+  }
+  return total == file.size && hash.HexDigest() == file.sha256;
 }
 }  // namespace
 
@@ -37,32 +56,40 @@ void DllLoader::Dispose() {
 
 VerifiedModule DllLoader::ReadVerified(const QString& dllPath) {
   const QFileInfo info(dllPath);
-  if (!info.isFile()) Fail(QString::fromLatin1(kMissingText) + dllPath);
+  if (!info.isFile()) throw LoadError(LoadError::Kind::Missing, QString::fromLatin1(kMissingText) + dllPath);
   // The package folder holds the manifest that the installer kept with the files.
   const QDir folder = info.dir();
   const QByteArray json = ReadSmall(folder.filePath(QLatin1String(packages::kManifestName)), kMaxManifestBytes);
   const QByteArray signature = ReadSmall(folder.filePath(QLatin1String(packages::kSignatureName)), 64);
   const auto keys = trusted_;
   if (!keys || keys->IsEmpty() || !keys->Verify(json, signature))
-    Fail(QStringLiteral("package manifest is not signed by a trusted key: ") + dllPath);
+    Damaged(QStringLiteral("package manifest is not signed by a trusted key: ") + dllPath);
   QString error;
   const auto manifest = packages::ParseManifest(json, &error);
-  if (!manifest) Fail(error);
-  if (manifest->id != folder.dirName()) Fail(QStringLiteral("package id does not match its folder: ") + dllPath);
+  if (!manifest) Damaged(error);
+  if (manifest->id != folder.dirName()) Damaged(QStringLiteral("package id does not match its folder: ") + dllPath);
   const std::string name = info.fileName().toStdString();
+  VerifiedModule module{dllPath, {}, {}};
+  bool listed = false;
   for (const auto& file : manifest->files) {
-    if (file.path != name) continue;
-    QByteArray bytes = ReadSmall(dllPath, kMaxModuleBytes);
-    if (bytes.size() != file.size || packages::Sha256::Of(bytes) != file.sha256)
-      Fail(QStringLiteral("module does not match its manifest: ") + dllPath);
-    return {dllPath, std::move(bytes)};
+    const QString relative = QString::fromStdString(file.path);
+    module.files << relative;
+    const bool isModule = file.path == name;
+    if (isModule) {
+      listed = true;
+      if (file.size > kMaxModuleBytes) Damaged(dllPath + QStringLiteral(" is too large"));
+    }
+    if (!Matches(folder.filePath(relative), file, isModule ? &module.source : nullptr))
+      Damaged(QStringLiteral("%1 does not match its manifest: %2").arg(isModule ? QStringLiteral("module") : QStringLiteral("file"),
+                                                                      folder.filePath(relative)));
   }
-  Fail(QStringLiteral("module is not in its manifest: ") + dllPath);
+  if (!listed) Damaged(QStringLiteral("module is not in its manifest: ") + dllPath);
+  return module;
 }
 
 void DllLoader::Load(const VerifiedModule& module) {
   const auto result = script_->Evaluate(module.source, QFileInfo(module.path).fileName());
-  if (!result.ok()) Fail(result.error);
+  if (!result.ok()) throw std::runtime_error(result.error.toStdString());
 }
 
 void DllLoader::LoadDllSync(const QString& dllPath, const QString&) { Load(ReadVerified(dllPath)); }

@@ -2,10 +2,14 @@
 // The lesson's code domain: one interpreter per launch, created on first use and dropped when the
 // lesson ends, so the next lesson starts from an empty domain.
 //
-// A module is read and checked on a worker (ReadVerified: the package's signed manifest, then the
-// module's size and SHA-256 against it) and the verified bytes are evaluated on the main thread.
+// A module is read and checked on a worker and the verified bytes are evaluated on the main
+// thread. The check covers the whole package folder the module stands in, not only the module:
+// its manifest against a trusted key, the manifest's id against the folder, and every file the
+// manifest lists, by size and SHA-256. A picture changed on disk is as much a damaged lesson as a
+// changed module.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -18,6 +22,16 @@ namespace com::vantrel::starter::Hotfix {
 struct VerifiedModule {
   QString path;
   QByteArray source;
+  // The files of its package, as the manifest lists them.
+  QStringList files;
+};
+
+// Why a module was refused: it is not there, or its package does not match what was signed.
+class LoadError : public std::runtime_error {
+ public:
+  enum class Kind { Missing, Damaged };
+  LoadError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind(kind) {}
+  Kind kind;
 };
 
 class DllLoader {
@@ -33,8 +47,8 @@ class DllLoader {
   static void SetTrustedKeys(std::shared_ptr<const packages::TrustedKeys> keys) { trusted_ = std::move(keys); }
   static std::shared_ptr<const packages::TrustedKeys> trustedKeys() { return trusted_; }
 
-  // Any thread. Throws std::runtime_error: kMissingText + path for a missing file, else the
-  // reason the module does not match its package's signed manifest.
+  // Any thread. Throws LoadError: kMissingText + path (Missing) for a missing module, else the
+  // reason its package does not match its signed manifest (Damaged).
   static VerifiedModule ReadVerified(const QString& dllPath);
 
   // Main thread. Evaluates a verified module into the domain; throws std::runtime_error with the
@@ -44,6 +58,8 @@ class DllLoader {
   void LoadDllSync(const QString& dllPath, const QString& pdbPath = {});
 
   platform::Script& appdomain() { return *script_; }
+  // The domain for its owner, which keeps it until it has let go of every script value it holds.
+  const std::shared_ptr<platform::Script>& domain() const { return script_; }
   // For callbacks that engine objects keep: empty once the lesson's domain is gone.
   std::weak_ptr<platform::Script> weakDomain() const { return script_; }
 

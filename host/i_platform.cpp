@@ -6,16 +6,53 @@
 #include "engine/core/scene_manager.h"
 #include "host/starter.h"
 #include "platform/log.h"
+#include "platform/json_record.h"
 #include "records/message_receiver.h"
 
 namespace com::vantrel::starter {
 
 namespace {
-constexpr const char* kReceiverName = "MessageReceiver";
+using pelmora::DataBase::MessageReceiver;
 
+// The receiver is the app's persistent one, taken from its instance rather than by object name: a
+// lesson may name its own objects "MessageReceiver".
 engine::Node* FindReceiverNode() {
-  auto* e = engine::Engine::Instance();
-  return e ? e->scenes().Find(QString::fromLatin1(kReceiverName)) : nullptr;
+  MessageReceiver* receiver = MessageReceiver::Instance();
+  return receiver && !receiver->destroyed() ? receiver->node() : nullptr;
+}
+
+// The commands that write study data, and the fields that say whose data and which class.
+bool Writes(QStringView command) {
+  return command.startsWith(QLatin1String("update")) || command.startsWith(QLatin1String("set"));
+}
+constexpr std::string_view kUserKeys[] = {"uid"};
+constexpr std::string_view kClassKeys[] = {"classId", "clsId", "sysClsId"};
+
+// The first field of `value`, at any depth, that names another user or class; empty when none.
+QString ForeignField(const platform::Json& value, const std::string& uid, const std::string& classId) {
+  std::vector<const platform::Json*> todo{&value};
+  while (!todo.empty()) {
+    const platform::Json* at = todo.back();
+    todo.pop_back();
+    if (at->is_array()) {
+      for (const auto& item : *at) todo.push_back(&item);
+      continue;
+    }
+    if (!at->is_object()) continue;
+    for (auto it = at->begin(); it != at->end(); ++it) {
+      const std::string& key = it.key();
+      const auto check = [&](std::string_view name, const std::string& own) {
+        if (key != name) return false;
+        return !(it->is_string() && it->get_ref<const std::string&>() == own);
+      };
+      for (auto name : kUserKeys)
+        if (check(name, uid)) return QString::fromStdString(key);
+      for (auto name : kClassKeys)
+        if (check(name, classId)) return QString::fromStdString(key);
+      if (it->is_structured()) todo.push_back(&*it);
+    }
+  }
+  return {};
 }
 }  // namespace
 
@@ -46,10 +83,24 @@ QString VexilPlatform::GetStartParam(const QString& key) { return Starter::confi
 std::optional<QString> VexilPlatform::SendMessage(const QString& msg) {
   // The receiver is looked up per message rather than kept: it is persistent, but a test or a
   // shutdown may replace it between two messages of one lesson.
-  engine::Node* node = FindReceiverNode();
-  auto* receiver = node ? node->GetComponent<pelmora::DataBase::MessageReceiver>() : nullptr;
-  if (!receiver) throw SendMessageError("no MessageReceiver");
+  MessageReceiver* receiver = MessageReceiver::Instance();
+  if (!receiver || receiver->destroyed()) throw SendMessageError("no MessageReceiver");
+  if (msg.size() > maxMessageBytes_) throw SendMessageError("message too long");
   const QByteArray utf8 = msg.toUtf8();
+  if (utf8.size() > maxMessageBytes_) throw SendMessageError("message too long");
+  const qsizetype split = utf8.indexOf("::");
+  const QByteArray command = split < 0 ? utf8 : utf8.left(split);
+  if (split >= 0 && Writes(QString::fromLatin1(command))) {
+    const auto parsed = platform::TryParseJson(std::string_view(utf8.constData() + split + 2, size_t(utf8.size() - split - 2)));
+    if (parsed.value) {
+      const QString foreign =
+          ForeignField(*parsed.value, Starter::launchedUser().toStdString(), Starter::launchedClass().toStdString());
+      if (!foreign.isEmpty())
+        throw SendMessageError(QStringLiteral("%1: \"%2\" must name this lesson's user and class")
+                                   .arg(QString::fromLatin1(command), foreign)
+                                   .toStdString());
+    }
+  }
   const auto reply = receiver->onVexilMessage(std::string_view(utf8.constData(), size_t(utf8.size())));
   if (!reply.ok()) throw SendMessageError(reply.error);
   if (!reply.text) return std::nullopt;

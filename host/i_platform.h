@@ -46,14 +46,23 @@ class IPlatform {
   static inline std::unique_ptr<IPlatform> instance_;
 };
 
+// Inside the app. Every message goes to the lesson command bus, within two limits: a message is
+// at most maxMessageBytes() long (a setting), and a command that writes study data may name only
+// the signed-in user of this launch and the lesson's own class.
 class VexilPlatform final : public IPlatform {
  public:
   static constexpr const char* kQuitMessage = "internal/lesson_quit";
+  static constexpr qsizetype kDefaultMaxMessageBytes = 1 << 20;
+  static void SetMaxMessageBytes(qsizetype bytes) { maxMessageBytes_ = bytes > 0 ? bytes : kDefaultMaxMessageBytes; }
+  static qsizetype maxMessageBytes() { return maxMessageBytes_; }
 
   QString GetStartParam(const QString& key) override;
   std::optional<QString> SendMessage(const QString& msg) override;
   void Exit() override;
   QString name() const override { return QStringLiteral("Vexil"); }
+
+ private:
+  static inline qsizetype maxMessageBytes_ = kDefaultMaxMessageBytes;
 };
 
 // Outside the app: no launcher to talk to, so messages are only logged.

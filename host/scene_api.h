@@ -1,12 +1,18 @@
 #pragma once
 // What lesson code can do with the scene: find its objects, create and activate them, add and get
-// components (engine types by name, script classes through ScriptComponent), and run script
-// generators as step routines of the lesson host.
+// components (engine types by name, script classes through ScriptComponent), run script generators
+// as step routines of the lesson host, and load the scenes of its own package.
 //
-// A missing object where one is needed is a script error (the NullReference of this contract).
+// All of it stays inside the lesson's sandbox (host/lesson_sandbox.h): objects of the app are not
+// found, not touched and not parented to, component types come from the allow-list, and no scene
+// but the lesson's own loads. A missing or foreign object where one is needed is a script error
+// (the NullReference of this contract), as is a type or a scene the lesson may not use.
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "platform/script.h"
@@ -17,8 +23,15 @@ class SceneApi : public QObject {
   Q_OBJECT
  public:
   SceneApi(platform::Script& script, engine::Component* owner) : script_(script), owner_(owner) {}
+  ~SceneApi() override;
 
-  // A node by name or path in the loaded scenes; null when there is none.
+  // Closes every routine still running (a generator returns, an enumerator is disposed), while the
+  // domain still answers; the lesson is ending.
+  void CloseRoutines();
+  struct RunningRoutine;
+  std::shared_ptr<RunningRoutine> Track(std::shared_ptr<platform::Script::Kept> routine);
+
+  // A node by name or path in the lesson's scenes; null when there is none.
   Q_INVOKABLE QObject* Find(const QString& nameOrPath);
   Q_INVOKABLE QObject* Create(const QString& name, QObject* parent = nullptr);
   Q_INVOKABLE void SetActive(QObject* node, bool active);
@@ -30,8 +43,11 @@ class SceneApi : public QObject {
   Q_INVOKABLE QJSValue GetComponent(QObject* node, const QJSValue& type);
   // Runs a generator (or any object with "next", or one with "MoveNext" and "Current") once per
   // frame: a yielded null waits one frame, a number that many seconds, a tween until it completes
-  // or is killed, a track entry until it completes, an asynchronous operation until it is done, a wait object of Externs until it ends,
-  // a sound source until its clip has played out, another generator until it ends. An object with neither "next" nor "MoveNext" ends at once.
+  // or is killed, a track entry until it completes, an asynchronous operation until it is done, a
+  // wait object of Externs until it ends, a sound source until its clip has played out, another
+  // generator until it ends. An object with neither "next" nor "MoveNext" ends at once. A routine
+  // stopped before its end (the lesson ends) is closed: a generator returns, an enumerator is
+  // disposed.
   Q_INVOKABLE void StartCoroutine(const QJSValue& routine);
 
   // Places a node by its centre relative to its parent's centre, with a size.
@@ -44,8 +60,26 @@ class SceneApi : public QObject {
   Q_INVOKABLE void OnPointer(QObject* node, const QString& kind, const QJSValue& fn);
 
  private:
+  QJSValue Out(QObject* object);
   platform::Script& script_;
   QPointer<engine::Component> owner_;
+  std::vector<std::shared_ptr<RunningRoutine>> routines_;
+};
+
+// Registered as "SceneManager". A lesson loads the scenes of its own package (documents under
+// "scenes/" in its folder, holding only the component types lesson code may use), each once and
+// added to its own; and it may leave for the scene it returns to, which goes through the host's
+// return as the back key does. Every other scene, its own "Starter" included, is refused.
+class SceneLoadApi : public QObject {
+  Q_OBJECT
+ public:
+  explicit SceneLoadApi(platform::Script& script) : script_(script) {}
+  Q_INVOKABLE QJSValue LoadSceneAsync(const QString& name, bool additive = false);
+  Q_INVOKABLE QJSValue UnloadSceneAsync(const QString& name);
+
+ private:
+  QJSValue Refuse(const QString& why);
+  platform::Script& script_;
 };
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -1,5 +1,7 @@
 #include "host/script_api.h"
 
+#include <QJSValueIterator>
+
 #include "host/i_platform.h"
 #include "host/starter.h"
 #include "platform/log.h"
@@ -31,8 +33,21 @@ void PlatformObject::Dispose() {
   if (IPlatform::HasInstance()) IPlatform::Instance().Dispose();
 }
 
-void IPlatformObject::Analytics(const QString& eventId, const QVariantMap& attributes) {
-  script_.Guard([&] { IPlatform::Analytics(eventId, attributes); });
+void IPlatformObject::Analytics(const QString& eventId, const QJSValue& attributes) {
+  QVariantMap map;
+  if (attributes.isObject()) {
+    QJSValueIterator it(attributes);
+    while (it.hasNext()) {
+      it.next();
+      const QJSValue v = it.value();
+      if (v.isObject()) {
+        script_.engine().throwError(QStringLiteral("Analytics: the attribute \"%1\" must be a text").arg(it.name().left(100)));
+        return;
+      }
+      map.insert(it.name(), v.toString());
+    }
+  }
+  script_.Guard([&] { IPlatform::Analytics(eventId, map); });
 }
 
 QString StartConfigObject::classId() const { return Starter::config().classId; }

@@ -33,7 +33,9 @@ class IPlatformObject : public QObject {
  public:
   explicit IPlatformObject(platform::Script& script) : platform_(script), script_(script) {}
   QObject* Instance() { return &platform_; }
-  Q_INVOKABLE void Analytics(const QString& eventId, const QVariantMap& attributes = {});
+  // `attributes` is a map of texts: its own properties are taken as text, one level deep, so no
+  // nesting crosses into the host.
+  Q_INVOKABLE void Analytics(const QString& eventId, const QJSValue& attributes = QJSValue());
 
  private:
   PlatformObject platform_;

@@ -3,19 +3,22 @@
 #include <utility>
 
 #include "host/dll_loader.h"
-#include "platform/log.h"
 
 namespace com::vantrel::starter::Hotfix {
 
-ScriptCallback::ScriptCallback(QJSValue fn, QString what)
-    : fn_(std::move(fn)), what_(std::move(what)), domain_(DllLoader::Instance().weakDomain()) {}
+ScriptCallback::ScriptCallback(const QJSValue& fn, QString what) : what_(std::move(what)) {
+  if (!DllLoader::HasInstance()) return;
+  const auto& domain = DllLoader::Instance().domain();
+  domain_ = domain;
+  fn_ = domain->Keep(fn);
+}
 
 QJSValue ScriptCallback::operator()(const Args& args) const {
   const auto script = domain_.lock();
-  if (!script || !fn_.isCallable()) return {};
-  const auto result = script->Call(fn_, QJSValue(), args ? args(*script) : QJSValueList{});
+  if (!script || !callable()) return {};
+  const auto result = script->Call(fn_->value, QJSValue(), args ? args(*script) : QJSValueList{});
   if (result.ok()) return result.value;
-  platform::Log::Error(what_ + QStringLiteral(": ") + result.error);
+  LessonLog::Error(*log_, what_ + QStringLiteral(": ") + result.error);
   return {};
 }
 

@@ -5,17 +5,17 @@
 // The script object is made from the class's prototype without running its constructor (its
 // field initialisers stay unrun), as the lesson code of this contract expects. "Awake" is called
 // once, right after the object is set; "Start", "Update" and "OnTriggerEnter" follow the engine.
-// No other callback is forwarded. Each method is looked up once.
+// No other callback is forwarded. Each method is looked up once. A failure is logged at most once
+// a second per method.
 #include <QJSValue>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
-
-namespace platform {
-class Script;
-}
+#include "host/lesson_log.h"
+#include "platform/script.h"
 
 namespace com::vantrel::starter::Hotfix {
 
@@ -26,13 +26,13 @@ class ScriptComponent : public engine::Component {
   ~ScriptComponent() override;
 
   // Sets the script object and runs its "Awake".
-  void Bind(QJSValue instance, platform::Script* domain);
-  QJSValue instance() const { return instance_; }
+  void Bind(const QJSValue& instance, const std::shared_ptr<platform::Script>& domain);
+  QJSValue instance() const { return instance_ ? instance_->value : QJSValue(); }
 
   // A trigger contact began; `other` is the other object's collider.
   Q_INVOKABLE void OnTriggerEnter(QObject* other);
 
-  // Drops every script value held by a component, before the domain that made them goes.
+  // Lets go of every script object, before the domain that made them goes.
   static void ReleaseAll();
 
  protected:
@@ -41,13 +41,15 @@ class ScriptComponent : public engine::Component {
 
  private:
   struct Forward {
-    QJSValue fn;
+    std::shared_ptr<platform::Script::Kept> fn;
     bool looked = false;
+    LessonLog::Source log;
   };
   void Call(Forward& f, const char* name, const QJSValueList& args = {});
+  void Release();
 
-  QJSValue instance_;
-  platform::Script* domain_ = nullptr;
+  std::shared_ptr<platform::Script::Kept> instance_;
+  std::weak_ptr<platform::Script> domain_;
   Forward awake_, start_, update_, trigger_;
   bool firstTrigger_ = true;
   static inline std::vector<ScriptComponent*> live_;

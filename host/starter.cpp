@@ -37,6 +37,8 @@ void SendEvent(const platform::Json& map) {
 
 void Starter::Start(const StartConfig& cfg) {
   config_ = std::make_unique<StartConfig>(cfg);
+  launchedUser_ = cfg.userId;
+  launchedClass_ = cfg.classId;
   if (auto* e = engine::Engine::Instance()) {
     const QString error = e->scenes().LoadScene(QString::fromLatin1(kSceneName));
     if (!error.isEmpty()) platform::Log::Error(QStringLiteral("Starter: ") + error);
@@ -50,12 +52,18 @@ void Starter::Start(const StartConfig& cfg) {
 
 StartConfig& Starter::config() { return config_ ? *config_ : ReadConfig(); }
 
-void Starter::Reset() { config_.reset(); }
+void Starter::Reset() {
+  config_.reset();
+  launchedUser_.clear();
+  launchedClass_.clear();
+}
 
 StartConfig& Starter::ReadConfig() {
   // Made current first: the platform choice below reads it.
   config_ = std::make_unique<StartConfig>();
   StartConfig& cfg = *config_;
+  launchedUser_.clear();
+  launchedClass_.clear();
   IPlatform& p = IPlatform::Instance();
   cfg.classId = p.GetStartParam(QStringLiteral("classId"));
   cfg.isMX20 = p.isMX20();
@@ -66,6 +74,8 @@ StartConfig& Starter::ReadConfig() {
     if (cfg.pathRoot.isEmpty()) cfg.pathRoot = shippedLessons;
     cfg.userId = p.GetStartParam(QStringLiteral("userId"));
     cfg.isDebug = p.GetStartParam(QStringLiteral("isDebug")) == QLatin1String("true");
+    launchedUser_ = cfg.userId;
+    launchedClass_ = cfg.classId;
     return cfg;
   }
   // A lesson built as an app of its own: the identifier's last segment names it.
@@ -74,6 +84,7 @@ StartConfig& Starter::ReadConfig() {
   cfg.pathRoot = shippedLessons;
   cfg.needCommon = true;
   cfg.isDebug = true;
+  launchedClass_ = cfg.classId;
   return cfg;
 }
 

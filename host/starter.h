@@ -23,10 +23,16 @@ class Starter {
   static bool hasConfig() { return config_ != nullptr; }
   // Forgets the configuration (tests, and a stand-alone start).
   static void Reset();
+  // The user and class the launcher started the lesson for. Lesson code may rewrite the
+  // configuration's fields; these stay as launched.
+  static const QString& launchedUser() { return launchedUser_; }
+  static const QString& launchedClass() { return launchedClass_; }
 
  private:
   static StartConfig& ReadConfig();
   static inline std::unique_ptr<StartConfig> config_;
+  static inline QString launchedUser_;
+  static inline QString launchedClass_;
 };
 
 }  // namespace com::vantrel::starter

@@ -10,6 +10,7 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "host/animation_api.h"
+#include "host/lesson_sandbox.h"
 #include "host/scene_api.h"
 #include "host/script_callback.h"
 #include "host/script_values.h"
@@ -32,6 +33,12 @@ T* Need(QObject* o) {
   auto* t = qobject_cast<T*>(o);
   if (!t) throw std::invalid_argument(kNullReference);
   return t;
+}
+
+// A tween a helper started for the lesson, which the lesson's end kills.
+QJSValue Tween(platform::Script& script, engine::TweenPtr tween) {
+  if (LessonSandbox* sandbox = LessonSandbox::Current()) sandbox->Adopt(tween);
+  return script.engine().newQObject(new TweenObject(std::move(tween)));
 }
 
 QJSValue Wait(platform::Script& script, std::shared_ptr<engine::YieldInstruction> wait) {
@@ -236,8 +243,7 @@ QJSValue UIExtFunApi::GetColliderPosition(QObject* rect, QObject* parent, int al
 QJSValue UToolsApi::DoJump(QObject* rect, const QJSValue& end, double top, double duration) {
   return script_.Guard([&] {
     auto* n = Need<engine::Node>(rect);
-    return script_.engine().newQObject(new TweenObject(Tool::UTools::DoJump(
-        n, Finite(ToVec2(end), "DoJump"), Number(top, "DoJump"), Number(duration, "DoJump"))));
+    return Tween(script_, Tool::UTools::DoJump(n, Finite(ToVec2(end), "DoJump"), Number(top, "DoJump"), Number(duration, "DoJump")));
   });
 }
 
@@ -247,8 +253,7 @@ QJSValue UToolsApi::DoRotateShake(QObject* rect, double rotation, int times, dou
     if (times > kMaxShakes)
       throw std::length_error("DoRotateShake takes at most " + std::to_string(kMaxShakes) + " shakes, not " +
                               std::to_string(times));
-    return script_.engine().newQObject(new TweenObject(
-        Tool::UTools::DoRotateShake(n, Number(rotation, "DoRotateShake"), times, Number(duration, "DoRotateShake"))));
+    return Tween(script_, Tool::UTools::DoRotateShake(n, Number(rotation, "DoRotateShake"), times, Number(duration, "DoRotateShake")));
   });
 }
 

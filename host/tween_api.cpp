@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/node.h"
+#include "host/lesson_sandbox.h"
 #include "host/script_callback.h"
 #include "host/script_values.h"
 
@@ -143,6 +144,8 @@ QObject* TweenObject::AppendInterval(double seconds) {
 
 QJSValue TweenApi::Wrap(engine::TweenPtr tween) {
   if (!tween) return QJSValue(QJSValue::NullValue);
+  // Tweens live in the engine, not in the lesson's scene: the lesson's end kills them.
+  if (LessonSandbox* sandbox = LessonSandbox::Current()) sandbox->Adopt(tween);
   return script_.engine().newQObject(new TweenObject(std::move(tween)));
 }
 

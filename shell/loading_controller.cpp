@@ -137,6 +137,7 @@ StartConfig& LoadingController::GetConfig(const QString& classId) {
   const QString returnScene =
       QLatin1String(classId.toLower().contains(QLatin1String(kPinyinMark)) ? kPinyinMap : kLiteracyMap);
   config.onReturn = [returnScene] { LoadAsync(returnScene); };
+  config.returnScene = returnScene;
   config.classId = classId;
   config.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
   config.userId = UserPrefs::UserId();

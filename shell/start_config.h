@@ -20,6 +20,9 @@ struct StartConfig {
   QString Uuid;
   bool needCopy = false;
   QHash<QString, QString> others;
+  // The scene `onReturn` leads to, when the launcher knows it: the one scene besides its own that
+  // the lesson may load.
+  QString returnScene;
 
   StartConfig() { others.reserve(10); }
 };

@@ -72,7 +72,8 @@ TEST_F(HostTest, ARunawayUpdateIsInterruptedAndTheLessonReturnsToItsMap) {
   EXPECT_TRUE(log.Contains(platform::Script::kInterruptedText));
   // No further frame calls once the lesson has ended.
   Frames(5);
-  EXPECT_EQ(Hotfix::DllLoader::Instance().appdomain().Find("calls").toInt(), 1);
+  // The ended lesson's domain runs nothing more, so its globals are read directly.
+  EXPECT_EQ(Hotfix::DllLoader::Instance().appdomain().engine().globalObject().property("calls").toInt(), 1);
   EXPECT_EQ(returns_, 1);
 }
 

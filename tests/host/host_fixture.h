@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -93,6 +94,7 @@ class HostTest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(dir));
     packages::Manifest manifest{id, 1, {}};
     for (const auto& [name, bytes] : files) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(dir + "/" + name).path()));
       QFile f(dir + "/" + name);
       ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -123,9 +125,15 @@ class HostTest : public ::testing::Test {
     return cfg;
   }
 
-  // Starts the lesson and ticks until its load routine has finished.
-  MainMono* Launch(const StartConfig& cfg) {
+  // Starts the lesson and ticks until its load routine has finished. `inStarter` runs once scene
+  // "Starter" is active and before the lesson's modules run: what it makes belongs to the lesson's
+  // scene. A recorder of the launch record stands there too.
+  MainMono* Launch(const StartConfig& cfg, const std::function<void()>& inStarter = {}) {
     Starter::Start(cfg);
+    engine_->Tick(1.f / 60);
+    EXPECT_EQ(engine_->scenes().activeSceneName(), Starter::kSceneName);
+    starterRecorder_ = engine_->CreateNode("StarterRecorder")->AddComponent<LaunchRecorder>();
+    if (inStarter) inStarter();
     MainMono* mono = nullptr;
     QElapsedTimer t;
     t.start();
@@ -155,7 +163,9 @@ class HostTest : public ::testing::Test {
   QString lessons_;
   std::unique_ptr<engine::Engine> engine_;
   engine::Node* receiverNode_ = nullptr;
+  // Persistent, so outside every lesson's scene; and one in the lesson's scene, made by Launch.
   LaunchRecorder* recorder_ = nullptr;
+  QPointer<LaunchRecorder> starterRecorder_;
   std::unique_ptr<packages::SigningKey> key_;
   QStringList sent_;
   int returns_ = 0;

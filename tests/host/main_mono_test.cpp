@@ -41,9 +41,11 @@ TEST_F(HostTest, WithoutCommonTheLessonsOwnEntryIsCreatedAndHandedEveryCallback)
   EXPECT_EQ(Field(mono, "msgs").property(0).toString(), "hello");
   EXPECT_TRUE(Field(mono, "pauses").property(0).toBool());
   EXPECT_FALSE(Field(mono, "pauses").property(1).toBool());
-  // The launch record goes out once the entry exists.
-  ASSERT_EQ(recorder_->records.size(), 1u);
-  const QVariantMap record = recorder_->records[0];
+  // The launch record goes out once the entry exists, to the objects of the lesson's scene only.
+  ASSERT_TRUE(starterRecorder_);
+  ASSERT_EQ(starterRecorder_->records.size(), 1u);
+  EXPECT_TRUE(recorder_->records.empty());
+  const QVariantMap record = starterRecorder_->records[0];
   EXPECT_EQ(record.value("eventId"), MainMono::kLauncherOk);
   EXPECT_EQ(record.value("uuid"), "launch-1");
   EXPECT_EQ(record.value("classId"), "l00xx001");
@@ -98,7 +100,7 @@ TEST_F(HostTest, TheFourLessonsWithLoadingEventsSendTheirTwoMessagesInOrder) {
   }
 }
 
-TEST_F(HostTest, AFailedLoadCreatesNoEntryLogsWhyAndTheBackKeyStillReturns) {
+TEST_F(HostTest, AFailedLoadCreatesNoEntryLogsWhyAndReturnsToTheMapAtOnce) {
   const struct {
     const char* name;
     std::function<void(HostTest&)> prepare;
@@ -136,9 +138,12 @@ TEST_F(HostTest, AFailedLoadCreatesNoEntryLogsWhyAndTheBackKeyStillReturns) {
     EXPECT_FALSE(mono->hasEntry());
     EXPECT_FALSE(Hotfix::DllLoader::Instance().appdomain().Find("evil").toBool());
     EXPECT_TRUE(log.Contains(c.logged)) << log.Lines().join("\n").toStdString();
-    EXPECT_TRUE(recorder_->records.empty());
-    PressBack();
+    EXPECT_TRUE(starterRecorder_->records.empty());
+    // The lesson ends by itself: the child is not left on an empty screen.
     EXPECT_EQ(returns_, 1);
+    EXPECT_TRUE(mono->failed());
+    PressBack();
+    EXPECT_EQ(returns_, 2);
   }
 }
 

@@ -31,14 +31,13 @@ const char* kWave = R"({
 
 class MotionTest : public HostTest {
  public:
-  // A node "Actor" with a skeleton graphic showing kWave, made before the lesson starts (and kept
-  // over its scene switch).
+  // A node "Actor" of the lesson's scene with a skeleton graphic showing kWave, made before the
+  // lesson's code runs.
   engine::SkeletonGraphic* AddActor() {
     QString error;
     auto data = engine::SkeletonData::FromJson(kWave, QString(), error);
     EXPECT_TRUE(data) << error.toStdString();
     engine::Node* node = engine_->CreateNode("Actor");
-    engine_->scenes().DontDestroyOnLoad(node);
     auto* g = node->AddComponent<engine::SkeletonGraphic>();
     g->setSkeletonData(data);
     return g;
@@ -133,7 +132,6 @@ TEST_F(MotionTest, SettingsAndKillsFromScript) {
 }
 
 TEST_F(MotionTest, SkeletalAnimationFromScript) {
-  AddActor();
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
       var self = this;
@@ -159,7 +157,7 @@ TEST_F(MotionTest, SkeletalAnimationFromScript) {
       try { Spine.AnimationState(null); } catch (e) { self.missing = e.message; }
     })"));
   LogCapture log;
-  MainMono* mono = Launch(Config("l00xx001"));
+  MainMono* mono = Launch(Config("l00xx001"), [this] { AddActor(); });
   ASSERT_TRUE(mono && mono->hasEntry());
   EXPECT_EQ(Text(mono, "queued"), "idle");
   EXPECT_TRUE(Field(mono, "unknown").isNull());
@@ -178,9 +176,7 @@ TEST_F(MotionTest, SkeletalAnimationFromScript) {
 }
 
 TEST_F(MotionTest, VideoEventsReachScriptAndAFaultyHandlerIsOnlyLogged) {
-  engine::Node* screen = engine_->CreateNode("Screen");
-  engine_->scenes().DontDestroyOnLoad(screen);
-  auto* player = screen->AddComponent<engine::VideoPlayer>();
+  engine::VideoPlayer* player = nullptr;
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
       var self = this;
@@ -193,7 +189,7 @@ TEST_F(MotionTest, VideoEventsReachScriptAndAFaultyHandlerIsOnlyLogged) {
       try { Video.OnFrameReady(null, function () {}); } catch (e) { self.missing = e.message; }
     })"));
   LogCapture log;
-  MainMono* mono = Launch(Config("l00xx001"));
+  MainMono* mono = Launch(Config("l00xx001"), [&] { player = engine_->CreateNode("Screen")->AddComponent<engine::VideoPlayer>(); });
   ASSERT_TRUE(mono && mono->hasEntry());
   player->prepareCompleted.Invoke(player);
   player->frameReady.Invoke(player, 7);
@@ -204,38 +200,52 @@ TEST_F(MotionTest, VideoEventsReachScriptAndAFaultyHandlerIsOnlyLogged) {
   EXPECT_TRUE(Text(mono, "missing").contains("NullReferenceException"));
 }
 
-TEST_F(MotionTest, ARoutineWaitsForSceneLoadsAndSceneNamesStayNames) {
-  maps::RegisterMapComponents();  // the scene loaded below, "Home", holds the subject wheel
-  WriteLesson("l00xx001", Lesson(R"(
+TEST_F(MotionTest, ARoutineWaitsForTheLessonsOwnScenesAndNoOtherSceneLoads) {
+  maps::RegisterMapComponents();  // "Home" holds the subject wheel: it must stay unloaded all the same
+  WritePackage("l00xx001", {{"l00xx001.dll", Lesson(R"(
     Init() {
       var self = this;
       self.log = [];
-      var op = SceneManager.LoadSceneAsync("Home", true);
+      var op = SceneManager.LoadSceneAsync("Reward", true);
       op.OnCompleted(function (o) { self.log.push("completed " + o.isDone); });
-      var missing = SceneManager.LoadSceneAsync("NoSuchScene", true);
+      var sneaky = SceneManager.LoadSceneAsync("Sneaky", true);
       GameObject.StartCoroutine((function* () {
         yield op;
         self.log.push("loaded " + op.progress);
-        yield missing;
-        self.log.push("failed " + (missing.error !== ""));
+        self.log.push("found " + (GameObject.Find("RewardPanel") !== null));
+        yield sneaky;
+        self.log.push("refused " + (sneaky.error.indexOf("not allowed") >= 0));
       })());
-      self.badNames = [];
-      ["../scenes/Home", "/etc/passwd", "Home.json", ""].forEach(function (name) {
-        try { SceneManager.LoadSceneAsync(name, true); self.badNames.push("loaded"); }
-        catch (e) { self.badNames.push("refused"); }
-      });
-    })"));
+      self.refused = [];
+      [["../scenes/Home", true], ["/etc/passwd", true], ["Home.json", true], ["", true], ["Home", true],
+       ["Home", false], ["Starter", true], ["Starter", false], ["Reward", false], ["Reward", true], ["NoSuchScene", true]]
+        .forEach(function (c) {
+          try { SceneManager.LoadSceneAsync(c[0], c[1]); self.refused.push("loaded " + c[0]); }
+          catch (e) { self.refused.push("refused"); }
+        });
+      try { SceneManager.UnloadSceneAsync("Starter"); self.refused.push("unloaded Starter"); }
+      catch (e) { self.refused.push("refused"); }
+    })")},
+    {"scenes/Reward.json", R"({"nodes": [{"name": "RewardPanel", "components": [{"type": "Image"}]}]})"},
+    {"scenes/Sneaky.json", R"({"nodes": [{"name": "Sneaky", "components": [{"type": "MainMono"}]}]})"}});
   MainMono* mono = Launch(Config("l00xx001"));
   ASSERT_TRUE(mono && mono->hasEntry());
-  EXPECT_EQ(Field(mono, "badNames").toVariant().toStringList(), QStringList({"refused", "refused", "refused", "refused"}));
+  EXPECT_EQ(Field(mono, "refused").toVariant().toStringList(), QStringList(12, "refused"));
   QElapsedTimer t;
   t.start();
-  while (Field(mono, "log").property("length").toInt() < 3 && t.elapsed() < 5000) {
+  while (Field(mono, "log").property("length").toInt() < 4 && t.elapsed() < 5000) {
     Frames(1);
     QThread::msleep(1);
   }
-  EXPECT_EQ(Log(mono), "completed true,loaded 1,failed true");
-  EXPECT_TRUE(engine_->scenes().GetSceneByName("Home"));
+  EXPECT_EQ(Log(mono), "completed true,loaded 1,found true,refused true");
+  EXPECT_TRUE(engine_->scenes().GetSceneByName("Reward"));
+  EXPECT_FALSE(engine_->scenes().GetSceneByName("Sneaky"));
+  EXPECT_FALSE(engine_->scenes().GetSceneByName("Home"));
+  EXPECT_EQ(engine_->scenes().sceneCount(), 2);  // "Starter" and "Reward"
+  // The lesson's own scenes go with it.
+  engine_->scenes().UnloadSceneAsync(Starter::kSceneName);
+  Frames(3);
+  EXPECT_FALSE(engine_->scenes().GetSceneByName("Reward"));
 }
 
 }  // namespace

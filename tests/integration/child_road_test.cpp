@@ -104,7 +104,7 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   // The second tap enters it: the lesson's first screen, then its tracing screen.
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
   const QColor lessonSky(0xFF, 0xF4, 0xD6);
-  ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth / 2, 10) == lessonSky; }));
+  ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth / 2, 10) == lessonSky; })) << app_.readAll().toStdString();
   QThread::msleep(1000);
   Keep(QStringLiteral("l00py001_find"));
   Click(float(kLetterA.x()), float(kLetterA.y()));
