@@ -1,5 +1,6 @@
 // The cost of crossing between the lesson interpreter and the host, each way, beside the same
-// work as a plain C++ call and a bare call of an empty script function.
+// work as a plain C++ call and a bare QJSEngine call. Every host → script entry is armed by the
+// watchdog; the bare calls are the yardstick for what arming and error handling add.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -26,7 +27,19 @@ void PlainCppCall(benchmark::State& state) {
 }
 BENCHMARK(PlainCppCall);
 
-// Host → script: one Script::Call of a script function doing the same addition.
+// The yardstick: QJSValue::call of the same script function, no watchdog, no error handling.
+void BareTwoArgumentCall(benchmark::State& state) {
+  platform::Script script;
+  const QJSValue add = script.Evaluate("(function (a, b) { return a + b; })", "bench.dll").value;
+  int total = 0;
+  for (auto _ : state) {
+    total = add.call({QJSValue(total), QJSValue(1)}).toInt();
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BareTwoArgumentCall);
+
+// Host → script: one armed Script::Call of a script function doing the same addition.
 void HostToScriptCall(benchmark::State& state) {
   platform::Script script;
   const QJSValue add = script.Evaluate("(function (a, b) { return a + b; })", "bench.dll").value;
@@ -45,6 +58,21 @@ void BareEmptyScriptCall(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(empty.call());
 }
 BENCHMARK(BareEmptyScriptCall);
+
+// An armed lookup of a method by name (it may run a getter), beside a bare property read.
+void ArmedMethodLookup(benchmark::State& state) {
+  platform::Script script;
+  const QJSValue object = script.Evaluate("({ Update: function () {} })", "bench.dll").value;
+  for (auto _ : state) benchmark::DoNotOptimize(script.Method(object, QStringLiteral("Update")));
+}
+BENCHMARK(ArmedMethodLookup);
+
+void BarePropertyRead(benchmark::State& state) {
+  platform::Script script;
+  const QJSValue object = script.Evaluate("({ Update: function () {} })", "bench.dll").value;
+  for (auto _ : state) benchmark::DoNotOptimize(object.property(QStringLiteral("Update")));
+}
+BENCHMARK(BarePropertyRead);
 
 // Script → host: a script loop calling a host object's invokable; the figure is per call.
 void ScriptToHostCall(benchmark::State& state) {

@@ -11,6 +11,7 @@
 
 #include "host/animation_api.h"
 #include "host/kit_api.h"
+#include "host/lesson_manager_api.h"
 #include "host/scene_api.h"
 #include "host/script_api.h"
 #include "host/tool_api.h"
@@ -57,6 +58,7 @@ class Bindings {
         uiExtFun_(domain),
         uTools_(domain),
         ui_(domain),
+        lessons_(domain, owner),
         host_(scene_) {}
   IPlatformObject platform_;
   StarterObject starter_;
@@ -72,6 +74,7 @@ class Bindings {
   UIExtFunApi uiExtFun_;
   UToolsApi uTools_;
   UIEventsApi ui_;
+  LessonManagerApi lessons_;
   MainMonoHandle host_;
 };
 

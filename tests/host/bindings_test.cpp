@@ -1,5 +1,8 @@
 #include "host_fixture.h"
 
+#include <QCoreApplication>
+#include <QImage>
+
 #include "tests/platform/log_capture.h"
 
 namespace com::vantrel::starter::test {
@@ -120,16 +123,44 @@ TEST_F(HostTest, LogCallsWriteMessageLineBreakAndTheScriptStackInOneEntry) {
 }
 
 TEST_F(HostTest, ScriptsReachNoFilesNetworkOrPreferences) {
+  // A picture beside the lessons folder, which lesson code must neither read nor overwrite.
+  ASSERT_TRUE(QImage(2, 2, QImage::Format_RGBA8888).save(data_.filePath("outside.png")));
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
-      this.names = ["require", "XMLHttpRequest", "fetch", "Qt", "PlayerPrefs", "File", "import"]
+      var self = this;
+      self.refused = [];
+      function attempt(name, fn) {
+        try { fn(); self.refused.push(name + " allowed"); } catch (e) { self.refused.push("refused"); }
+      }
+      var kit = com.vantrel.starter.Kit;
+      var raw = GameObject.AddComponent(GameObject.Create("Picture"), "RawImage");
+      var source = GameObject.AddComponent(GameObject.Create("Voice"), "AudioSource");
+      attempt("picture above the lesson", function () { kit.ShowPicture(raw, "../../outside.png"); });
+      attempt("picture by full path", function () { kit.ShowPicture(raw, "/etc/passwd"); });
+      attempt("sound by full path", function () { kit.PlaySound(source, "/etc/passwd"); });
+      attempt("canvas saved above the lesson", function () { new TextureDrawingAux(2, 2).SaveToFile("../../outside.png"); });
+      attempt("canvas saved by full path", function () { new TextureDrawingAux(2, 2).SaveToFile("/tmp/pelmora-evil.png"); });
+      attempt("scene by path", function () { SceneManager.LoadSceneAsync("../../prefs", true); });
+      var player = GameObject.AddComponent(GameObject.Create("Screen"), "VideoPlayer");
+      self.videoErrors = [];
+      Video.OnErrorReceived(player, function (p, m) { self.videoErrors.push(m); });
+      ["/etc/passwd", "http://127.0.0.1:9/movie.mp4", "../common/common.dll", "file:///etc/hosts"].forEach(function (url) {
+        player.url = url;
+        player.Prepare();
+      });
+      self.names = ["require", "XMLHttpRequest", "fetch", "Qt", "PlayerPrefs", "File", "import", "UserPrefs", "Prefs"]
         .filter(function (n) { return typeof globalThis[n] !== "undefined"; }).join(",");
     })"));
   MainMono* mono = Launch(Config("l00xx001"));
   ASSERT_TRUE(mono && mono->hasEntry());
+  EXPECT_EQ(Field(mono, "refused").toVariant().toStringList(), QStringList(6, "refused"));
+  EXPECT_EQ(Field(mono, "videoErrors").toVariant().toStringList(), QStringList(4, "this video may not be opened"));
   EXPECT_EQ(Field(mono, "names").toString(), "");
+  EXPECT_FALSE(QFile::exists("/tmp/pelmora-evil.png"));
+  QFile kept(data_.filePath("outside.png"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QImage::fromData(kept.readAll()).size() == QSize(2, 2));
 }
-
 
 TEST_F(HostTest, ScriptComponentsSkipFieldInitialisersWakeOnceAndAreFoundByExactClass) {
   WriteLesson("l00xx001", Lesson(R"(
@@ -307,6 +338,44 @@ TEST_F(HostTest, TriggerContactsReachScriptComponentsOnce) {
   EXPECT_FALSE(catcher.property("other").toBool());  // the apple's collider is no trigger
   EXPECT_TRUE(log.Contains("OnTriggerEnter 1"));
   EXPECT_TRUE(log.Contains("OnTriggerEnter function"));
+}
+
+
+TEST_F(HostTest, TheLessonListCacheIsOfferedForTheSignedInUserOnly) {
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      var self = this;
+      var lesson = { classId: 7, className: "a o e", pkgName: "com.vantrel.l00xx001", classVersion: 2, resUrl: "http://x/l.zip" };
+      LessonManager.CommonStatusUpdate({ classId: 1, pkgName: "com.vantrel.common", classVersion: 3 }, false);
+      self.common = LessonManager.Common.pkgName + " " + LessonManager.Common.classVersion;
+      try { LessonManager.AsyncSaveLessonInfoToDisk("u99", 1, [lesson]); self.otherUser = "saved"; } catch (e) { self.otherUser = e.message; }
+      try { LessonManager.LessonStatusUpdate({ classId: "seven" }, "u42", 1, false); self.badRecord = "taken"; } catch (e) { self.badRecord = e.message; }
+      LessonManager.LessonStatusUpdate(lesson, "u42", 1, false);
+    }
+    load() {
+      var self = this;
+      LessonManager.AsyncGetLessonInfoFromDisk("u42", 1, function (common, lessons) {
+        self.loaded = (common ? common.pkgName : "no common") + " | " + (lessons ? Object.keys(lessons).join(",") : "none");
+      });
+    })"));
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  EXPECT_EQ(Field(mono, "common").toString(), "com.vantrel.common 3");
+  EXPECT_TRUE(Field(mono, "otherUser").toString().contains("signed-in user only")) << Field(mono, "otherUser").toString().toStdString();
+  EXPECT_TRUE(Field(mono, "badRecord").toString().contains("classId")) << Field(mono, "badRecord").toString().toStdString();
+  // Once the saves are written, the list reads back from its file.
+  engine::WorkerPool::Drain();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Hotfix::DllLoader::Instance().appdomain().Invoke(mono->entry(), "load").ok());
+  QElapsedTimer t;
+  t.start();
+  while (Field(mono, "loaded").isUndefined() && t.elapsed() < 5000) {
+    Frames(1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  // Keyed by class id, the last part of the package name.
+  EXPECT_EQ(Field(mono, "loaded").toString(), "com.vantrel.common | l00xx001");
+  engine::WorkerPool::Drain();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(HostTest, AFailedLoadCreatesNoEntryLogsWhyAndReturnsToTheMapAtOnce) {
          t.WriteLesson("l00xx001", kCountingLesson);
          QFile::remove(t.lessons_ + "/l00xx001/manifest.sig");
        },
-       "l00xx001.dll"},
+       "l00xx001/manifest.sig"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
