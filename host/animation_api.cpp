@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/video_player.h"
+#include "host/lesson_sandbox.h"
 #include "host/script_callback.h"
 #include "host/script_values.h"
 
@@ -167,9 +168,7 @@ void AnimationStateObject::OnEvent(const QJSValue& fn) {
 // ---- Skeleton graphics --------------------------------------------------------------------------
 
 engine::SkeletonGraphic* SpineApi::GraphicOrThrow(QObject* o) {
-  auto* g = qobject_cast<engine::SkeletonGraphic*>(o);
-  if (!g) throw std::invalid_argument(kNullReference);
-  return g;
+  return NeedReach<engine::SkeletonGraphic>(o);
 }
 
 QJSValue SpineApi::AnimationState(QObject* graphic) {
@@ -193,8 +192,7 @@ void SpineApi::OnUpdateComplete(QObject* graphic, const QJSValue& fn) {
 // ---- Video --------------------------------------------------------------------------------------
 
 engine::VideoPlayer* VideoApi::PlayerOrThrow(QObject* o, const QJSValue& fn) {
-  auto* p = qobject_cast<engine::VideoPlayer*>(o);
-  if (!p) throw std::invalid_argument(kNullReference);
+  auto* p = NeedReach<engine::VideoPlayer>(o);
   NeedFunction(fn);
   return p;
 }

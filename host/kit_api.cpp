@@ -9,9 +9,12 @@
 #include "engine/media/audio_source.h"
 #include "engine/ui/graphic.h"
 #include "host/lesson_path.h"
+#include "host/lesson_sandbox.h"
 #include "platform/log.h"
 
 namespace com::vantrel::starter {
+
+using Hotfix::LessonReaches;
 
 namespace {
 // The kit's names on the domain. "new" on a function that returns an object yields that object.
@@ -47,8 +50,8 @@ QImage TextureImage(const QJSValue& texture, const char* what) {
   QObject* o = texture.toQObject();
   if (auto* t = qobject_cast<TextureObject*>(o)) return t->canvas()->Texture()->image();
   std::shared_ptr<engine::Texture> shown;
-  if (auto* raw = qobject_cast<engine::RawImage*>(o)) shown = raw->texture();
-  if (auto* image = qobject_cast<engine::Image*>(o)) shown = image->texture();
+  if (auto* raw = qobject_cast<engine::RawImage*>(o); raw && LessonReaches(raw)) shown = raw->texture();
+  if (auto* image = qobject_cast<engine::Image*>(o); image && LessonReaches(image)) shown = image->texture();
   if (!shown) throw std::invalid_argument(std::string(what) + " needs a texture: a canvas's Texture, or a RawImage or Image that shows a picture");
   return shown->image();
 }
@@ -197,7 +200,7 @@ void CanvasObject::SaveToFile(const QString& file) {
 void CanvasObject::ShowOn(QObject* rawImage) {
   Guarded([&] {
     auto* image = qobject_cast<engine::RawImage*>(rawImage);
-    if (!image) throw std::invalid_argument("NullReferenceException: not a RawImage");
+    if (!image || !LessonReaches(image)) throw std::invalid_argument("NullReferenceException: not a RawImage of the lesson's");
     image->setTexture(canvas_->Texture());
   });
 }
@@ -265,7 +268,7 @@ void KitApi::ShowPicture(QObject* rawImage, const QString& file) {
   script_.Guard([&] {
     auto* image = qobject_cast<engine::RawImage*>(rawImage);
     const QString path = LessonPath(saveRoot_, file);
-    if (!image || path.isEmpty()) throw std::invalid_argument("no such picture: " + file.toStdString());
+    if (!image || !LessonReaches(image) || path.isEmpty()) throw std::invalid_argument("no such picture: " + file.toStdString());
     QImageReader reader(path);
     const QSize size = reader.size();
     if (!size.isValid()) throw std::runtime_error("cannot read " + file.toStdString());
@@ -283,7 +286,7 @@ void KitApi::PlaySound(QObject* audioSource, const QString& file) {
   script_.Guard([&] {
     auto* source = qobject_cast<engine::AudioSource*>(audioSource);
     const QString path = LessonPath(saveRoot_, file);
-    if (!source || path.isEmpty()) throw std::invalid_argument("no such sound: " + file.toStdString());
+    if (!source || !LessonReaches(source) || path.isEmpty()) throw std::invalid_argument("no such sound: " + file.toStdString());
     QString error;
     auto clip = engine::AudioClip::FromFile(path, error);
     if (!clip) throw std::runtime_error(error.toStdString());

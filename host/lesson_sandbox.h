@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/anim/tween.h"
@@ -92,6 +93,21 @@ class LessonSandbox {
 };
 
 inline constexpr const char* kOutOfReach = "NullReferenceException: the object is missing or not the lesson's own";
+
+// Whether lesson code may touch the object now.
+inline bool LessonReaches(QObject* object) {
+  const LessonSandbox* sandbox = LessonSandbox::Current();
+  return object && sandbox && sandbox->Reaches(object);
+}
+
+// For bindings that run under the domain's guard: the object as a T when lesson code may touch
+// it; else throws, for the guard to turn into a script error (the null reference of this contract).
+template <class T>
+T* NeedReach(QObject* object) {
+  auto* t = qobject_cast<T*>(object);
+  if (!t || !LessonReaches(object)) throw std::invalid_argument(kOutOfReach);
+  return t;
+}
 
 // The object as a T when lesson code may touch it; else a script error (the null reference of
 // this contract) and null.

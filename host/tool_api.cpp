@@ -27,12 +27,10 @@ using com::vantrel::pelmora::Externs;
 namespace {
 constexpr const char* kNullReference = "NullReferenceException: the object is missing or of another kind";
 
-// The object as a T; else throws, for the Guard to turn into a script error.
+// The object as a T, one of the lesson's own; else throws, for the Guard to turn into a script error.
 template <class T>
 T* Need(QObject* o) {
-  auto* t = qobject_cast<T*>(o);
-  if (!t) throw std::invalid_argument(kNullReference);
-  return t;
+  return NeedReach<T>(o);
 }
 
 // A tween a helper started for the lesson, which the lesson's end kills.
@@ -45,8 +43,10 @@ QJSValue Wait(platform::Script& script, std::shared_ptr<engine::YieldInstruction
   return script.engine().newQObject(new WaitObject(std::move(wait)));
 }
 
+// A node handed to lesson code: only one of the lesson's own.
 QObject* Kept(engine::Node* node) {
-  if (node) QJSEngine::setObjectOwnership(node, QJSEngine::CppOwnership);
+  if (!node || !LessonReaches(node)) return nullptr;
+  QJSEngine::setObjectOwnership(node, QJSEngine::CppOwnership);
   return node;
 }
 

@@ -149,11 +149,7 @@ QJSValue TweenApi::Wrap(engine::TweenPtr tween) {
   return script_.engine().newQObject(new TweenObject(std::move(tween)));
 }
 
-engine::Node* TweenApi::NodeOrThrow(QObject* o) {
-  auto* n = qobject_cast<engine::Node*>(o);
-  if (!n) throw std::invalid_argument(kNullReference);
-  return n;
-}
+engine::Node* TweenApi::NodeOrThrow(QObject* o) { return NeedReach<engine::Node>(o); }
 
 QJSValue TweenApi::Sequence() {
   return script_.Guard([&] { return Wrap(engine::DOTween::Sequence()); });
@@ -182,7 +178,7 @@ int TweenApi::KillAll(bool complete) {
 
 QJSValue TweenApi::DOFade(QObject* target, double endAlpha, double duration) {
   return script_.Guard([&] {
-    if (!target) throw std::invalid_argument(kNullReference);
+    if (!LessonReaches(target)) throw std::invalid_argument(kNullReference);
     return Wrap(engine::DOFade(target, float(Finite(endAlpha, "DOFade")), Seconds(duration, "DOFade")));
   });
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
+#include "host/lesson_sandbox.h"
 #include "host/script_callback.h"
 #include "host/script_values.h"
 
@@ -42,6 +43,7 @@ bool WithEvent(QObject* control, const QString& name, Visit&& visit) {
 
 int UIEventsApi::AddListener(QObject* control, const QString& event, const QJSValue& fn) {
   return script_.Guard([&] {
+    if (!LessonReaches(control)) throw std::invalid_argument(kOutOfReach);
     if (!fn.isCallable()) throw std::invalid_argument("AddListener: a function is needed");
     int id = 0;
     const ScriptCallback cb(fn, event);
@@ -56,7 +58,10 @@ int UIEventsApi::AddListener(QObject* control, const QString& event, const QJSVa
 }
 
 void UIEventsApi::RemoveListener(QObject* control, const QString& event, int id) {
-  script_.Guard([&] { WithEvent(control, event, [id](auto& e, auto) { e.RemoveListener(id); }); });
+  script_.Guard([&] {
+    if (!LessonReaches(control)) throw std::invalid_argument(kOutOfReach);
+    WithEvent(control, event, [id](auto& e, auto) { e.RemoveListener(id); });
+  });
 }
 
 }  // namespace com::vantrel::starter::Hotfix

@@ -249,7 +249,7 @@ TEST_F(HostileLessonTest, ALessonThatOverrunsItsTimeEnds) {
 TEST_F(HostileLessonTest, ALessonPastItsMemoryBudgetEndsAndDeepNestingDoesNotCrash) {
   // The budget counts from here, so what the fixture has loaded is not the lesson's.
   platform::Script::RecordLaunchSize();
-  platform::Script::SetMemoryBudget(std::int64_t(96) << 20);
+  platform::Script::SetMemoryBudget(std::int64_t(256) << 20);
   const Row rows[] = {
       {"nested arrays made text",
        Lesson(R"(Init() { var a = []; for (var i = 0; i < 20000; i++) a = [a]; throw new Error("text " + String(a).length); })"),

@@ -285,13 +285,14 @@ TEST_F(HostTest, SaveToFileLeavesThePackagesOwnFilesAloneAndTheLessonStartsAgain
   ASSERT_TRUE(again && again->hasEntry());
 }
 
-TEST_F(HostTest, APathCarriedIntoTheNextLessonGivesEachLessonItsOwnSpline) {
-  engine::Node* node = engine_->CreateNode("Path");
-  engine_->scenes().DontDestroyOnLoad(node);
-  auto* path = node->AddComponent<UIPath>();
-  path->points = {{0, 0}, {10, 0}, {20, 10}, {30, 10}};
+TEST_F(HostTest, EachLessonReadsTheSplineOfItsOwnPathAndNoneOutsideItsScene) {
+  // A path kept over scene switches: no lesson reaches it, so none carries its spline along.
+  engine::Node* kept = engine_->CreateNode("KeptPath");
+  engine_->scenes().DontDestroyOnLoad(kept);
+  kept->AddComponent<UIPath>()->points = {{0, 0}, {1, 0}, {2, 1}, {3, 1}};
   WriteLesson("l00xx001", Lesson(R"(
     Init() {
+      this.keptFound = GameObject.Find("KeptPath") !== null;
       var path = GameObject.GetComponent(GameObject.Find("Path"), "UIPath");
       var s = path.Spline;
       this.start = s.valueAt(0).x;
@@ -300,8 +301,11 @@ TEST_F(HostTest, APathCarriedIntoTheNextLessonGivesEachLessonItsOwnSpline) {
     })"));
   for (int lesson = 0; lesson < 3; ++lesson) {
     SCOPED_TRACE(lesson);
-    MainMono* mono = Launch(Config("l00xx001"));
+    MainMono* mono = Launch(Config("l00xx001"), [this] {
+      engine_->CreateNode("Path")->AddComponent<UIPath>()->points = {{0, 0}, {10, 0}, {20, 10}, {30, 10}};
+    });
     ASSERT_TRUE(mono && mono->hasEntry());
+    EXPECT_FALSE(Field(mono, "keptFound").toBool());
     EXPECT_EQ(Field(mono, "start").toNumber(), 10);
     EXPECT_EQ(Field(mono, "end").toNumber(), 10);
     EXPECT_EQ(Field(mono, "spans").toInt(), 1);
@@ -309,8 +313,6 @@ TEST_F(HostTest, APathCarriedIntoTheNextLessonGivesEachLessonItsOwnSpline) {
     Frames(3);
     ASSERT_FALSE(Hotfix::DllLoader::HasInstance());
   }
-  // The spline the path built first is the one every lesson saw.
-  EXPECT_EQ(path->Spline()->controlPoints.size(), 4u);
 }
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
