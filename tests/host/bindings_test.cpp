@@ -307,11 +307,13 @@ TEST_F(HostTest, TheKitFromScriptRaisesItsFailuresAsScriptErrors) {
   EXPECT_NEAR(Field(mono, "near").toNumber(), 1.0, 1e-6);
   EXPECT_EQ(Field(mono, "centre").property("r").toInt(), 255);
   EXPECT_EQ(Field(mono, "corner").property("a").toInt(), 0);
-  for (const char* name : {"fewPoints", "fewSamples", "radius", "pixels", "escape"}) {
+  // Each failure is the kit's own, not a script error of the call (a misspelt name would be one).
+  const std::pair<const char*, const char*> failures[] = {
+      {"fewPoints", "spline needs at least"}, {"fewSamples", "a length takes 2"}, {"radius", "brush radius -3"},
+      {"pixels", "SetPixels needs 64 colours, not 1"}, {"escape", "SaveToFile"}};
+  for (const auto& [name, text] : failures) {
     SCOPED_TRACE(name);
-    const QString message = Field(mono, name).toString();
-    EXPECT_FALSE(message.isEmpty());
-    EXPECT_NE(message, "no error");
+    EXPECT_TRUE(Field(mono, name).toString().contains(text)) << Field(mono, name).toString().toStdString();
   }
   EXPECT_TRUE(QFile::exists(lessons_ + "/l00xx001/drawn.png"));
   EXPECT_FALSE(QFile::exists(data_.path() + "/escape.png"));
