@@ -1,6 +1,8 @@
 #include "platform/script.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,14 +114,25 @@ constexpr const char* kHelpers = R"js((function (limit) {
 // thread looks every few milliseconds instead of being woken per entry, at the price of that much
 // slack in the budget.
 //
+// The budget is the processor time the script's thread spends, not the time on the clock: a
+// lesson on a busy machine (another app, a build, the system) is slow, not runaway. Reading a
+// thread's processor time costs a system call, so arming only sets a deadline on the clock; once
+// that has passed, the watchdog compares the thread's processor time with what it read when it
+// first saw the entry, a tick or so after it began. Far past the deadline (kWallFactor times the
+// budget) the clock alone decides, where the processor time cannot be read.
+//
 // The thread checks that the entry it judges is still the armed one after reading its deadline.
 // What is left is the moment between that check and the interrupt: an entry that overran its
 // budget and ended exactly then leaves the interrupt to the next one, which Arm clears.
 class Script::Watchdog {
  public:
   static constexpr auto kTick = std::chrono::milliseconds(5);
+  static constexpr std::int64_t kWallFactor = 20;
 
-  explicit Watchdog(QJSEngine* engine) : engine_(engine), thread_([this] { Run(); }) {}
+  explicit Watchdog(QJSEngine* engine) : engine_(engine) {
+    if (pthread_getcpuclockid(pthread_self(), &cpuClock_) != 0) hasCpuClock_ = false;
+    thread_ = std::thread([this] { Run(); });
+  }
   ~Watchdog() {
     {
       std::lock_guard lock(mutex_);
@@ -133,6 +146,7 @@ class Script::Watchdog {
     if (engine_->isInterrupted()) engine_->setInterrupted(false);
     const std::uint64_t g = generation_.load(std::memory_order_relaxed) + 1;
     generation_.store(g, std::memory_order_relaxed);
+    budget_.store(budgetNs, std::memory_order_relaxed);
     deadline_.store(NowNs() + budgetNs, std::memory_order_release);
     return g;
   }
@@ -150,6 +164,28 @@ class Script::Watchdog {
     return budget > 0 && size > 0 && size - gLaunchSize.load(std::memory_order_relaxed) > budget;
   }
 
+  std::int64_t CpuNs() const {
+    timespec t{};
+    if (!hasCpuClock_ || clock_gettime(cpuClock_, &t) != 0) return -1;
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  }
+
+  // Whether entry `g`, armed with this deadline, has spent its budget.
+  bool Overran(std::uint64_t g, std::int64_t deadline) {
+    const std::int64_t budget = budget_.load(std::memory_order_relaxed);
+    const std::int64_t now = NowNs();
+    if (g != seen_) {
+      seen_ = g;
+      seenCpu_ = CpuNs();
+    }
+    if (now < deadline) return false;
+    if (now >= deadline + (kWallFactor - 1) * budget) return true;
+    const std::int64_t cpu = CpuNs();
+    if (cpu < 0 || seenCpu_ < 0) return true;
+    // Up to a tick of the entry ran before it was first seen.
+    return cpu - seenCpu_ + std::chrono::nanoseconds(kTick).count() >= budget;
+  }
+
   void Run() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
@@ -158,7 +194,7 @@ class Script::Watchdog {
       if (deadline == 0) continue;
       const std::uint64_t g = generation_.load(std::memory_order_relaxed);
       if (deadline_.load(std::memory_order_acquire) != deadline || fired_.load(std::memory_order_relaxed) == g) continue;
-      const Stop why = NowNs() >= deadline ? Stop::Time : OverMemory() ? Stop::Memory : Stop::None;
+      const Stop why = Overran(g, deadline) ? Stop::Time : OverMemory() ? Stop::Memory : Stop::None;
       if (why == Stop::None) continue;
       reason_.store(int(why), std::memory_order_relaxed);
       fired_.store(g, std::memory_order_release);
@@ -167,7 +203,13 @@ class Script::Watchdog {
   }
 
   QJSEngine* engine_;
+  clockid_t cpuClock_{};
+  bool hasCpuClock_ = true;
   std::atomic<std::int64_t> deadline_{0};
+  std::atomic<std::int64_t> budget_{0};
+  // The watchdog thread's own: the entry it saw last and the script thread's time then.
+  std::uint64_t seen_ = 0;
+  std::int64_t seenCpu_ = -1;
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::uint64_t> fired_{0};
   std::atomic<int> reason_{0};

@@ -68,43 +68,67 @@ class ChildRoadIntegration : public integration::DesktopSession {
     sqlite3_close(db);
     return out;
   }
+  // Signed in, the wheel turned to the pinyin island, its map opened and the first lesson
+  // downloaded and installed. The data folder.
+  QString MapWithTheFirstLessonInstalled() {
+    const QString data = AgreedDataDir();
+    StartApp(data);
+    if (SignIn(QStringLiteral("13800138000")).isEmpty()) return {};
+    if (!Within(10000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; })) return {};
+    QThread::msleep(1500);
+
+    // Home opens on the pinyin island; the sign turns the wheel one subject on, and round again.
+    EXPECT_TRUE(Orange(Now(kIslandLabel)));
+    Click(float(kWheelSign.x()), float(kWheelSign.y()));
+    QThread::msleep(2000);
+    EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
+    for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
+      Click(float(kWheelSign.x()), float(kWheelSign.y()));
+      QThread::msleep(2000);
+    }
+    if (!Orange(Now(kIslandLabel))) return {};
+
+    Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+    if (!Within(15000, [&] { return OnTheMap(); })) return {};
+    // The first lesson is in the list with its address: a node waiting for its download.
+    if (!Within(15000, [&] { return Now(kFirstNodeRim) == kNotInstalled; })) return {};
+    Click(float(kFirstNode.x()), float(kFirstNode.y()));
+    if (!Within(20000, [&] { return Now(kFirstNodeRim) == kInstalled; })) {
+      ADD_FAILURE() << app_.readAll().toStdString();
+      return {};
+    }
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00py001/l00py001.dll")));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/common/common.dll")));
+    return data;
+  }
+  bool OnTheMap() { return Screen().pixelColor(kWidth - 10, 10) == kMapSky; }
+  bool InTheLesson() { return Screen().pixelColor(kWidth / 2, 10) == kLessonSky; }
+  // The shell's toast: a dark box over the bottom of the screen.
+  bool ToastShown() {
+    const QImage img = Screen();
+    int dark = 0, all = 0;
+    for (float x = -150; x <= 150; x += 10, ++all) {
+      const QColor c = At(img, {x, -540 + 200 + 24});
+      dark += c.lightness() < 70 ? 1 : 0;
+    }
+    return dark * 2 > all;
+  }
+
+  static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
+  static inline const QColor kMapSky{0x4F, 0xB8, 0xFF};  // the top of the map's day sky
+  static inline const QColor kLessonSky{0xFF, 0xF4, 0xD6};
+  static inline const QColor kNotInstalled{0x8C, 0x8C, 0x8C};
+  static inline const QColor kInstalled{Qt::white};
 };
 
 TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBackToTheMapAndHome) {
-  const QString data = AgreedDataDir();
-  StartApp(data);
-  ASSERT_FALSE(SignIn(QStringLiteral("13800138000")).isEmpty());
-  const QColor homeSky(0x5E, 0xC4, 0xFF);
-  ASSERT_TRUE(Within(10000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
-  QThread::msleep(1500);
-
-  // Home opens on the pinyin island; the sign turns the wheel one subject on, and round again.
-  ASSERT_TRUE(Orange(Now(kIslandLabel)));
-  Click(float(kWheelSign.x()), float(kWheelSign.y()));
-  QThread::msleep(2000);
-  EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
-  for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
-    Click(float(kWheelSign.x()), float(kWheelSign.y()));
-    QThread::msleep(2000);
-  }
-  ASSERT_TRUE(Orange(Now(kIslandLabel)));
-
-  Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
-  const QColor mapSky(0x4F, 0xB8, 0xFF);  // the top of the map's day sky
-  ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == mapSky; }));
-  // The first lesson is in the list with its address: a node waiting for its download.
-  const QColor notInstalled(0x8C, 0x8C, 0x8C), installed(Qt::white);
-  ASSERT_TRUE(Within(15000, [&] { return Now(kFirstNodeRim) == notInstalled; }));
-
-  Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  ASSERT_TRUE(Within(20000, [&] { return Now(kFirstNodeRim) == installed; })) << app_.readAll().toStdString();
-  EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00py001/l00py001.dll")));
-  EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/common/common.dll")));
+  const QString data = MapWithTheFirstLessonInstalled();
+  ASSERT_FALSE(data.isEmpty());
+  const QColor mapSky = kMapSky, homeSky = kHomeSky, installed = kInstalled;
 
   // The second tap enters it: the lesson's first screen, then its tracing screen.
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  const QColor lessonSky(0xFF, 0xF4, 0xD6);
-  ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth / 2, 10) == lessonSky; })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(15000, [&] { return InTheLesson(); })) << app_.readAll().toStdString();
   QThread::msleep(1000);
   Keep(QStringLiteral("l00py001_find"));
   Click(float(kLetterA.x()), float(kLetterA.y()));
@@ -135,6 +159,66 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   Click(float(kMapHome.x()), float(kMapHome.y()));
   EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
   Keep(QStringLiteral("home_after_lesson"));
+}
+
+// A lesson that goes wrong sends the child back to the map with a word, and the app goes on: a
+// damaged install is offered for download again, and a lesson whose frame never ends is ended.
+TEST_F(ChildRoadIntegration, AFaultyLessonBringsTheChildBackToTheMapWithAToast) {
+  const QString data = MapWithTheFirstLessonInstalled();
+  ASSERT_FALSE(data.isEmpty());
+  const QString lesson = data + QStringLiteral("/lessons/l00py001");
+
+  // One byte of a picture changed on disk.
+  QDir pictures(lesson + QStringLiteral("/pictures"));
+  const QStringList names = pictures.entryList(QDir::Files);
+  ASSERT_FALSE(names.isEmpty());
+  {
+    QFile f(pictures.filePath(names.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() / 2);
+    char byte = 0;
+    f.getChar(&byte);
+    f.seek(f.size() / 2);
+    f.putChar(char(byte ^ 0x5A));
+  }
+  Click(float(kFirstNode.x()), float(kFirstNode.y()));
+  ASSERT_TRUE(Within(10000, [&] { return OnTheMap() && ToastShown(); })) << app_.readAll().toStdString();
+  Keep(QStringLiteral("damaged_lesson_toast"));
+  // The map offers it for download again, and the download brings it back whole.
+  ASSERT_TRUE(Within(10000, [&] { return Now(kFirstNodeRim) == kNotInstalled; }));
+  Click(float(kFirstNode.x()), float(kFirstNode.y()));
+  ASSERT_TRUE(Within(20000, [&] { return Now(kFirstNodeRim) == kInstalled; })) << app_.readAll().toStdString();
+
+  // The installed lesson replaced by one, signed like any other, whose every frame runs away.
+  QTemporaryDir hostile;
+  ASSERT_TRUE(hostile.isValid());
+  {
+    QFile module(hostile.filePath(QStringLiteral("l00py001.dll")));
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.write("var com = globalThis.com || (globalThis.com = {}); com.vantrel = com.vantrel || {};\n"
+                 "com.vantrel.common = com.vantrel.common || {};\n"
+                 "com.vantrel.common.Entry = class { Update() { for (;;) {} } };\n");
+  }
+  const QString zip = hostile.filePath(QStringLiteral("hostile.zip"));
+  QProcess pack;
+  pack.start(QStringLiteral(LESSON_PACK), {QStringLiteral("pack"), hostile.path(), QStringLiteral("--id"), QStringLiteral("l00py001"),
+                                           QStringLiteral("--version"), QStringLiteral("99"), QStringLiteral("--key"),
+                                           QStringLiteral(DEV_KEY), QStringLiteral("--out"), zip});
+  ASSERT_TRUE(pack.waitForFinished(10000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
+  QProcess install;
+  install.start(QStringLiteral(LESSON_PACK), {QStringLiteral("install"), zip, QStringLiteral("--into"), data + QStringLiteral("/lessons"),
+                                              QStringLiteral("--trusted"), QStringLiteral(DEV_KEY ".pub"), QStringLiteral("--id"),
+                                              QStringLiteral("l00py001")});
+  ASSERT_TRUE(install.waitForFinished(10000) && install.exitCode() == 0) << install.readAllStandardError().toStdString();
+
+  Click(float(kFirstNode.x()), float(kFirstNode.y()));
+  ASSERT_TRUE(Within(15000, [&] { return OnTheMap() && ToastShown(); })) << app_.readAll().toStdString();
+  Keep(QStringLiteral("runaway_lesson_toast"));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+
+  // The app answers as before: Home is a tap away.
+  Click(float(kMapHome.x()), float(kMapHome.y()));
+  EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <stdexcept>
 
 namespace {
@@ -13,6 +14,8 @@ class HostCalls : public QObject {
  public:
   explicit HostCalls(platform::Script& s) : script(s) {}
   Q_INVOKABLE QString Echo(const QString& text) { return script.Guard([&] { return text + "!"; }); }
+  // Host work that takes time on the clock but none of the processor, as a busy machine makes it.
+  Q_INVOKABLE void Wait(int ms) { QThread::msleep(ulong(ms)); }
   Q_INVOKABLE QString Fail(const QString& why) {
     return script.Guard([&]() -> QString { throw std::runtime_error(why.toStdString()); });
   }
@@ -123,6 +126,34 @@ TEST(ScriptTest, TheWatchdogInterruptsARunawayCallAndTheEngineGoesOn) {
     EXPECT_FALSE(quick.interrupted);
   }
   EXPECT_TRUE(script.Invoke(script.Construct(script.Find("com.vantrel.demo.Entry")).value, "spin").interrupted);
+}
+
+TEST(ScriptTest, TheBudgetIsTheProcessorTimeOfTheScriptNotTheClock) {
+  platform::Script script;
+  script.SetBudget(0.05);
+  HostCalls host(script);
+  script.Expose("com.vantrel.starter.Host", &host);
+  // Four times the budget on the clock, hardly any of it working: a slow machine, not a runaway.
+  const auto waited = script.Evaluate("com.vantrel.starter.Host.Wait(200); 'done'", "t.dll");
+  EXPECT_TRUE(waited.ok()) << waited.error.toStdString();
+  EXPECT_EQ(waited.value.toString(), "done");
+  EXPECT_EQ(script.interrupts(), 0);
+  const auto spun = script.Evaluate("for (;;) {}", "t.dll");
+  EXPECT_TRUE(spun.interrupted);
+  EXPECT_EQ(script.interrupts(), 1);
+  EXPECT_EQ(script.lastStop(), platform::Script::Stop::Time);
+}
+
+TEST(ScriptTest, AClosedDomainRunsNothingMore) {
+  platform::Script script;
+  ASSERT_TRUE(script.Evaluate("var n = 0; function bump() { n++; }", "t.dll").ok());
+  const QJSValue bump = script.Find("bump");
+  ASSERT_TRUE(script.Call(bump, QJSValue()).ok());
+  script.Close();
+  for (const auto& r : {script.Call(bump, QJSValue()), script.Evaluate("n++", "t.dll"), script.Invoke(QJSValue(), "bump")})
+    EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(script.Find("bump").isUndefined());
+  EXPECT_EQ(script.engine().globalObject().property("n").toInt(), 1);
 }
 
 }  // namespace
