@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <memory>
+#include <vector>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,9 +32,11 @@ class SecretServiceSession {
   SecretServiceSession(const SecretServiceSession&) = delete;
   SecretServiceSession& operator=(const SecretServiceSession&) = delete;
   ~SecretServiceSession() {
-    // Left running on purpose (see above); the kernel ends them with this process.
-    (void)bus_.release();
-    (void)keyring_.release();
+    // Left running on purpose (see above); the kernel ends them with this process. They stay
+    // reachable until then, so the leak check does not take them for lost.
+    static std::vector<std::unique_ptr<QProcess>> running;
+    running.push_back(std::move(bus_));
+    running.push_back(std::move(keyring_));
   }
 
   // Empty on success, else why the session could not start.
