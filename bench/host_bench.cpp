@@ -6,7 +6,17 @@
 #include <QGuiApplication>
 #include <QObject>
 
+#include "host/dll_loader.h"
+#include "packages/package_manifest.h"
+#include "packages/package_signing.h"
 #include "platform/script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -99,6 +109,63 @@ void ScriptOnlyLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(ScriptOnlyLoop);
+
+// A lesson package as the installer leaves it: a module and `files` pictures of `size` bytes each,
+// with its signed manifest, under a temporary folder.
+struct PackageFolder {
+  QTemporaryDir dir;
+  QString module;
+  std::vector<QString> files;
+  PackageFolder(int files, qint64 size) {
+    const QString folder = dir.filePath("l00xx001");
+    QDir().mkpath(folder + "/pictures");
+    auto key = packages::SigningKey::Generate();
+    auto keys = std::make_shared<packages::TrustedKeys>();
+    QString error;
+    keys->AddPem(key.PublicPem(), &error);
+    com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(keys);
+    packages::Manifest manifest{"l00xx001", 1, {}};
+    std::map<QString, QByteArray> contents{{"l00xx001.dll", QByteArray(64 * 1024, 'j')}};
+    for (int i = 0; i < files; ++i) contents[QStringLiteral("pictures/p%1.png").arg(i)] = QByteArray(size, char('a' + i % 26));
+    for (const auto& [name, bytes] : contents) {
+      QFile f(folder + "/" + name);
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+      manifest.files.push_back({name.toStdString(), bytes.size(), packages::Sha256::Of(bytes)});
+      this->files.push_back(folder + "/" + name);
+    }
+    const QByteArray json = packages::ManifestJson(manifest);
+    QFile m(folder + "/manifest.json");
+    m.open(QIODevice::WriteOnly);
+    m.write(json);
+    QFile sig(folder + "/manifest.sig");
+    sig.open(QIODevice::WriteOnly);
+    sig.write(key.Sign(json));
+    module = folder + "/l00xx001.dll";
+  }
+};
+
+// The launch check of a lesson: its manifest, its signature and every file it lists, hashed.
+// Args: files, bytes each (a lesson of pictures and voices).
+void VerifyPackageAtLaunch(benchmark::State& state) {
+  PackageFolder package(int(state.range(0)), state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(com::vantrel::starter::Hotfix::DllLoader::ReadVerified(package.module));
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(VerifyPackageAtLaunch)->Args({40, 100 * 1024})->Args({200, 50 * 1024})->Unit(benchmark::kMillisecond);
+
+// The yardstick: reading the same files whole, without hashing them.
+void ReadPackageFiles(benchmark::State& state) {
+  PackageFolder package(int(state.range(0)), state.range(1));
+  for (auto _ : state)
+    for (const QString& path : package.files) {
+      QFile f(path);
+      f.open(QIODevice::ReadOnly);
+      benchmark::DoNotOptimize(f.readAll());
+    }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(ReadPackageFiles)->Args({40, 100 * 1024})->Args({200, 50 * 1024})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
