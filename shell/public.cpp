@@ -156,7 +156,26 @@ void Public::Update() {
   else if (backCountdown_ > 0) backCountdown_ -= engine::Time::deltaTime();
 }
 
+// Phones give the back key to what is on top: an open dialog or pop-up closes as its own cancel
+// or close button would, and a box that blocks input (the wait box, the input blocker) takes the
+// key and stays, since the work behind it must finish. Only with nothing open does the scene act.
+// The overlays are tested from the top of their drawing order down.
+bool Public::BackKeyTakenByOverlay() {
+  if (clickMask_ && clickMask_->node()->activeSelf()) return true;
+  if (loadingDialog_ && loadingDialog_->activeSelf()) return true;
+  if (popWindow_ && popWindow_->node()->activeSelf()) {
+    if (!popWindowBusy_) PopWindowCloseTapped();
+    return true;
+  }
+  if (dialog_ && dialog_->node()->activeSelf()) {
+    dialog_->Dismiss(false);
+    return true;
+  }
+  return false;
+}
+
 void Public::HandleBackKey() {
+  if (BackKeyTakenByOverlay()) return;
   const QString scene = engine::Engine::Instance()->scenes().activeSceneName();
   if (QuitsOnSecondPress(scene)) {
     if (backCountdown_ > 0) {

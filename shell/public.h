@@ -1,6 +1,7 @@
 #pragma once
 // The persistent shell: the global overlays every screen uses (toast, wait box, confirm dialog,
-// image pop-up, input blocker), the back key for the scenes without a handler of their own, the
+// image pop-up, input blocker), the back key (for the overlay on top first, then for the scenes
+// without a handler of their own), the
 // analytics session's pause and resume, and the host of step routines started from static code.
 //
 // One instance lives on an object of the first scene and survives every scene change; a later
@@ -110,6 +111,7 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   void FindOverlays();
   void RunWakeHooks();
   void HandleBackKey();
+  bool BackKeyTakenByOverlay();
 
   void Toast(const QString& text);
   void Wait(const QString& text, Action onCancel);

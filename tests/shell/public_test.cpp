@@ -1,5 +1,6 @@
 #include <QStringList>
 
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "platform/host_bridge.h"
@@ -165,6 +166,80 @@ TEST_F(ShellTest, SecondBackPressInHomeQuitsOnlyWithinThreeSeconds) {
     EXPECT_EQ(quits_, c.quits ? 1 : 0);
     EXPECT_EQ(Shown("Toast"), !c.quits);
     Seconds(3.5f);
+  }
+}
+
+// With an overlay up, the back key belongs to it: a dialog or a pop-up closes as its own cancel
+// or close would, a box that blocks input takes the key and stays; the scene hears nothing.
+TEST_F(ShellTest, BackKeyClosesTheTopmostOverlayBeforeTheSceneHearsIt) {
+  WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
+  ASSERT_TRUE(Boot());
+  enum Open { DialogOnly, PopUpOnly, PopUpOverDialog, WaitBox, InputBlocked };
+  struct Case {
+    const char* what;
+    const char* scene;
+    Open open;
+  } cases[] = {
+      {"dialog in Home", "Home", DialogOnly},           {"dialog on the map", "Lesson", DialogOnly},
+      {"pop-up on the map", "Lesson", PopUpOnly},       {"pop-up over a dialog", "Home", PopUpOverDialog},
+      {"wait box in the parent centre", "Parent", WaitBox}, {"blocked input in a sign-in scene", "LoginPy", InputBlocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_->scenes().CreateScene(QString::fromUtf8(c.scene));
+    Frames(1);
+    std::vector<bool> answers;
+    int closes = 0;
+    if (c.open == DialogOnly || c.open == PopUpOverDialog)
+      Public::ShowWindow("", "删除?", [&](bool ok) { answers.push_back(ok); });
+    if (c.open == PopUpOnly || c.open == PopUpOverDialog)
+      Public::ShowPopWindow(std::make_shared<engine::Texture>(QImage(300, 200, QImage::Format_RGB32)), "", {},
+                            [&] { ++closes; });
+    if (c.open == WaitBox) Public::ShowWait(QString::fromUtf8("安装公共资源..."));
+    if (c.open == InputBlocked) Public::SetClickable(false);
+    Seconds(0.5f);  // opened
+
+    PressBack();
+    Seconds(0.5f);  // closed
+    EXPECT_FALSE(Shown("Toast")) << "no first press of a quit";
+    EXPECT_LE(Public::Instance()->backCountdown(), 0);
+    EXPECT_EQ(engine_->scenes().activeSceneName(), QString::fromUtf8(c.scene));
+    EXPECT_EQ(quits_, 0);
+    switch (c.open) {
+      case DialogOnly:
+        EXPECT_FALSE(Shown("Dialog"));
+        EXPECT_FALSE(Shown("DialogBackground"));
+        EXPECT_EQ(answers, std::vector<bool>{false}) << "as its cancel button";
+        break;
+      case PopUpOnly:
+        EXPECT_FALSE(Shown("PopWindow"));
+        EXPECT_EQ(closes, 1) << "as its close button";
+        break;
+      case PopUpOverDialog:
+        EXPECT_FALSE(Shown("PopWindow"));
+        EXPECT_TRUE(Shown("Dialog")) << "the pop-up is drawn over the dialog and goes first";
+        PressBack();
+        Seconds(0.5f);
+        EXPECT_FALSE(Shown("Dialog"));
+        EXPECT_EQ(answers, std::vector<bool>{false});
+        break;
+      case WaitBox:
+        EXPECT_TRUE(Shown("LoadingDialog")) << "the work behind it goes on";
+        Public::HideWait();
+        break;
+      case InputBlocked:
+        EXPECT_FALSE(Public::Clickable());
+        Public::SetClickable(true);
+        break;
+    }
+    // Nothing is left open: the next press is the scene's again.
+    if (QString::fromUtf8(c.scene) == QStringLiteral("Home") || QString::fromUtf8(c.scene) == QStringLiteral("LoginPy")) {
+      PressBack();
+      EXPECT_TRUE(Shown("Toast"));
+      EXPECT_EQ(OverlayComponent<engine::Text>("Toast/Text")->text(), QString::fromUtf8(Public::kBackAgainText));
+      Seconds(3.5f);
+      Overlay("Toast")->SetActive(false);
+    }
   }
 }
 
