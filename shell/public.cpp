@@ -38,6 +38,7 @@ constexpr float kCoverFade = 0.35f;
 constexpr float kPopScale = 0.4f;
 constexpr float kToastMaxTextWidth = 300;
 constexpr float kToastPadding = 80;
+constexpr float kToastLinePadding = 20;
 constexpr float kWaitSpinSeconds = 1;
 
 template <class T>
@@ -224,8 +225,9 @@ void Public::Toast(const QString& text) {
   if (!toast_ || !toastText_) return;
   const Vec2 size = ToastSize(int(text.size()), toastText_->fontSize());
   toast_->SetSizeWithCurrentAnchors(0, size.x);
-  toast_->SetSizeWithCurrentAnchors(1, size.y);
   toastText_->setText(text);
+  // A text wider than the box wraps inside it; the box grows to hold every line.
+  toast_->SetSizeWithCurrentAnchors(1, std::max(size.y, toastText_->preferredHeight() + kToastLinePadding));
 
   if (toastSequence_) toastSequence_->Kill();
   toast_->SetActive(true);

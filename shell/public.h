@@ -88,7 +88,8 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   static constexpr float kToastHold = 3;
   static constexpr engine::Vec2 kPopWindowBox{1000, 600};
   static constexpr int kPopWindowTimeoutMs = 2000;
-  // min(characters × font size, 300) + 80 wide, 60 high.
+  // min(characters × font size, 300) + 80 wide, 60 high; the text wraps inside that width, and a
+  // text of more than one line makes the box as high as its lines.
   static engine::Vec2 ToastSize(int characters, int fontSize);
   // The image's size, scaled down to fit 1000 × 600 when it is larger.
   static engine::Vec2 PopWindowSize(engine::Vec2 image);

@@ -93,5 +93,27 @@ TEST_F(OverlayScreenshotTest, ToastAndConfirmDialogAreDrawnOverTheScene) {
   EXPECT_GT(InkIn(img, 190, -205, 300, 110, bright).count, 40);
 }
 
+TEST_F(OverlayScreenshotTest, ALongToastKeepsItsLinesInsideItsBox) {
+  WriteScene("Home", R"({"nodes": [{"name": "Canvas", "components": [{"type": "Canvas"},
+    {"type": "Image", "color": "#9CD3F0FF"}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+  Frames(1);
+  ASSERT_TRUE(Boot());
+  Public::ShowToast(QString::fromUtf8("网络还没有连接哦~ 请在设置里打开网络"));
+  Seconds(0.4f);
+  const QImage img = Shot();
+  if (qEnvironmentVariableIsSet("PELMORA_SHOT")) img.save(qEnvironmentVariable("PELMORA_SHOT"));
+  // The box: dark pixels in a band across the screen around the toast's place.
+  const Ink box = InkIn(img, 0, -340, 1900, 300, [](const QColor& c) { return c.lightness() < 110; });
+  ASSERT_GT(box.count, 1000);
+  EXPECT_NEAR(box.box.width(), 380 * 0.5, 3) << "the width keeps its rule";
+  EXPECT_GT(box.box.height(), 60 * 0.5 + 10) << "taller than one line";
+  // Glyphs (light, on the dark box) appear only inside it; the sky around is mid-light blue.
+  const Ink glyphs = InkIn(img, 0, -340, 1900, 300, [](const QColor& c) { return c.lightness() > 150 && c.saturation() < 60; });
+  EXPECT_GT(glyphs.count, 100);
+  EXPECT_TRUE(box.box.contains(glyphs.box)) << "glyphs from " << glyphs.box.left() << " to " << glyphs.box.right()
+                                            << ", box from " << box.box.left() << " to " << box.box.right();
+}
+
 }  // namespace
 }  // namespace com::vantrel::pelmora::test

@@ -77,8 +77,37 @@ TEST_F(ShellTest, ToastSizeFollowsTheCharacterCount) {
   ASSERT_EQ(OverlayComponent<engine::Text>("Toast/Text")->fontSize(), 30);
   Public::ShowToast(QString::fromUtf8("下载中"));
   EXPECT_EQ(Overlay("Toast")->size(), Vec2(170, 60));
+  Public::ShowToast(QString::fromUtf8("网络连接失败"));
+  EXPECT_EQ(Overlay("Toast")->size(), Vec2(260, 60));
+  // Past ten characters the width stays; the height is the wrapped text's (below).
   Public::ShowToast(QString::fromUtf8("网络连接失败，请检查网络"));
-  EXPECT_EQ(Overlay("Toast")->size(), Vec2(380, 60));
+  EXPECT_EQ(Overlay("Toast")->size().x, 380);
+}
+
+// The width keeps its rule; a text longer than that wraps inside it and the box grows to hold
+// every line.
+TEST_F(ShellTest, ALongToastWrapsInsideItsBox) {
+  ASSERT_TRUE(Boot());
+  auto* text = OverlayComponent<engine::Text>("Toast/Text");
+  struct Case {
+    const char* text;
+    int lines;
+  } cases[] = {{"下载中", 1}, {"网络连接失败，请检查网络", 2}, {"网络还没有连接哦~ 请在设置里打开网络，然后再试一次吧", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Public::ShowToast(QString::fromUtf8(c.text));
+    const Vec2 box = Overlay("Toast")->size();
+    EXPECT_EQ(box.x, Public::ToastSize(int(QString::fromUtf8(c.text).size()), 30).x);
+    EXPECT_LE(text->node()->size().x, box.x - 40) << "a margin on each side";
+    const float lineHeight = text->preferredHeight() / float(c.lines);
+    EXPECT_GT(lineHeight, 30) << "wrapped into " << c.lines << " lines";
+    EXPECT_LT(lineHeight, 60);
+    EXPECT_LE(text->preferredHeight(), text->node()->size().y) << "every line inside the box";
+    EXPECT_GE(box.y, 60);
+    if (c.lines == 1) {
+      EXPECT_EQ(box.y, 60);
+    }
+  }
 }
 
 TEST_F(ShellTest, ToastFadesInHoldsAndASecondToastRestartsTheFade) {
