@@ -230,6 +230,15 @@ void SceneManager::DontDestroyOnLoad(Node* node) {
   persistent_->AddRoot(root);
 }
 
+void SceneManager::MoveNodeToScene(Node* node, Scene* scene) {
+  if (!node || !scene || !scene->loaded()) return;
+  Node* root = node->root();
+  Scene* from = root->scene_;
+  if (from == scene) return;
+  if (from) from->RemoveRoot(root);
+  scene->AddRoot(root);
+}
+
 namespace {
 Node* FindIn(const Scene* s, const QString& nameOrPath, bool includeInactive) {
   if (!s) return nullptr;

@@ -45,6 +45,9 @@ class SceneManager {
   Scene* persistentScene() const { return persistent_.get(); }
   // Makes the root of `node` survive scene switches.
   void DontDestroyOnLoad(Node* node);
+  // Moves the root of `node` into a loaded `scene` (a kept object among the persistent ones
+  // too), so that it leaves with that scene; nothing happens without a scene.
+  void MoveNodeToScene(Node* node, Scene* scene);
 
   // The first active node with this name (or path from a root, "Canvas/Skip") in any loaded
   // scene, persistent objects included.

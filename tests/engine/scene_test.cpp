@@ -283,6 +283,33 @@ TEST_F(SceneTest, AdditiveScenesLoadAndUnload) {
   EXPECT_EQ(engine_->scenes().sceneCount(), 1);
 }
 
+TEST_F(SceneTest, AKeptObjectMovedIntoASceneLeavesWithIt) {
+  WriteScene("Map", R"({"nodes":[{"name":"Sky"}]})");
+  WriteScene("Menu", R"({"nodes":[{"name":"Wheel"}]})");
+  Node* kept = engine_->CreateNode("Kept");
+  QPointer<Node> child = engine_->CreateNode("Child");
+  child->SetParent(kept);
+  engine_->scenes().DontDestroyOnLoad(child);
+  ASSERT_EQ(engine_->scenes().LoadScene("Map"), "");
+  Frames(1);
+  ASSERT_EQ(kept->scene(), engine_->scenes().persistentScene()) << "survived the switch";
+
+  Scene* map = engine_->scenes().GetActiveScene();
+  engine_->scenes().MoveNodeToScene(child, map);
+  EXPECT_EQ(kept->scene(), map) << "the whole root moves";
+  EXPECT_EQ(map->roots().back(), kept);
+  EXPECT_TRUE(std::find(engine_->scenes().persistentScene()->roots().begin(),
+                        engine_->scenes().persistentScene()->roots().end(),
+                        kept) == engine_->scenes().persistentScene()->roots().end());
+  EXPECT_EQ(engine_->scenes().Find("Kept/Child"), child.data());
+  engine_->scenes().MoveNodeToScene(kept, nullptr);  // nowhere to go: nothing changes
+  EXPECT_EQ(kept->scene(), map);
+
+  ASSERT_EQ(engine_->scenes().LoadScene("Menu"), "");
+  Frames(1);
+  EXPECT_FALSE(child) << "gone with the scene it was moved into";
+}
+
 TEST_F(SceneTest, PrefabsBuildInPlaceWithOverrides) {
   WriteDocument("Prefabs/Item.json", R"({"nodes":[{"name":"Item","size":[50,50],
       "components":[{"type":"Widget","target":{"ref":"Item/Icon"}}],"children":[{"name":"Icon"}]}]})");
