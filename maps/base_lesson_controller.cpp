@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/anim/tween.h"
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -64,6 +65,8 @@ constexpr Arrow kArrows[] = {
 }  // namespace
 
 void BaseLessonController::Awake() {
+  // A lesson keeps the screen awake; the map, and the menu after it, let it sleep again.
+  engine::Application::setSleepTimeout(engine::Application::kSystemSetting);
   list_ = std::make_unique<CourseList>(this, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int unlock) {
     Refreshed(lessons, unlock);
   });
@@ -97,9 +100,9 @@ void BaseLessonController::Start() {
     BaseLessonController* kept = live_.data();
     if (e) e->Destroy(node());
     kept->PlayStageMusic();
-    // It stays among the persistent objects (the engine offers no move into a scene); the main
-    // menu and the sign-in scene drop it when the child leaves the map.
+    // It belongs to this scene again, so that leaving the map takes it along.
     kept->node()->SetActive(true);
+    if (e) e->scenes().MoveNodeToScene(kept->node(), e->scenes().GetActiveScene());
   }
   live_->list_->GetClassList();
   WireGoats();

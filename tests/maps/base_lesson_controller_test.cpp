@@ -129,10 +129,25 @@ TEST_F(BaseLessonControllerTest, TheReturningDuplicateHandsOverToTheKeptControll
   EXPECT_TRUE(first_->node()->activeSelf());
   EXPECT_EQ(first_->currentStage(), 2) << "the map shows the stage it had";
   EXPECT_EQ(first_->buttons().size(), 18);
+  EXPECT_EQ(first_->node()->scene(), engine_->scenes().GetActiveScene()) << "it belongs to the map's scene again";
 
-  BaseLessonController::DestroyKept();
+  // Leaving the map takes the kept controller along.
+  WriteScene("Home", R"({"nodes": [{"name": "Wheel"}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
   Frames(1);
   EXPECT_EQ(BaseLessonController::Live(), nullptr);
+}
+
+TEST_F(BaseLessonControllerTest, EveryWakeOfTheMapGivesTheScreenItsSleepBack) {
+  // A lesson keeps the screen awake; the map brought back by its end lets it sleep again, the
+  // duplicate that hands over to the kept controller included.
+  BaseLessonController::KeepCourseMap();
+  Frames(10);
+  engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
+  MakeController();
+  EXPECT_EQ(engine::Application::sleepTimeout(), engine::Application::kSystemSetting);
+  Frames(2);
+  EXPECT_EQ(BaseLessonController::Live(), first_);
 }
 
 TEST_F(BaseLessonControllerTest, AMissingLockVoiceLeavesTheClipEmptyAndTheNextTapAsksAgain) {
