@@ -94,6 +94,7 @@ void LButton::SendToController(const char* message) {
 
 void LButton::OnClick() {
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayButton();
+  platform::Analytics::Session().Event(QStringLiteral("lesson_click"), {{QStringLiteral("ClazzId"), clazzId_}});
   platform::Analytics::Events().Event(QStringLiteral("lesson_click"), Text("点击的课程序号为") + clazzId_);
   switch (status_) {
     case LessonStatus::NotCanDownload:

@@ -12,6 +12,7 @@
 #include "maps/course_list.h"
 #include "maps/l_button.h"
 #include "packages/lesson_prefs.h"
+#include "platform/analytics.h"
 #include "packages/lesson_store.h"
 #include "platform/reachability.h"
 #include "shell/progress_bar.h"
@@ -164,6 +165,21 @@ TEST_F(LButtonTest, LockedNodesPlayTheLockVoice) {
   Tap();
   EXPECT_EQ(log_->messages, QStringList({"StopAudio", "PlayLockAudio"}));
   EXPECT_EQ(Toast(), QString::fromUtf8(LButton::kLockedText));
+}
+
+TEST_F(LButtonTest, EveryTapIsCountedByBothAnalyticsClients) {
+  platform::Analytics::SetEvents(&analytics_);
+  Tap();
+  Offer("/good.zip");
+  Tap();
+  platform::Analytics::SetEvents(nullptr);
+  using Record = platform::AnalyticsRecorder::Record;
+  std::vector<Record> taps;
+  for (const Record& r : analytics_.Records())
+    if (r.name == "lesson_click") taps.push_back(r);
+  const Record session{Record::Client::Session, "lesson_click", {{"ClazzId", "l00py001"}}, {}};
+  const Record events{Record::Client::Event, "lesson_click", {}, QString::fromUtf8("点击的课程序号为l00py001")};
+  EXPECT_EQ(taps, (std::vector<Record>{session, events, session, events})) << "a locked tap and an open one";
 }
 
 TEST_F(LButtonTest, DownloadsWithProgressInstallsAndAsksForTheCache) {
