@@ -171,9 +171,17 @@ void LButton::Installed(const QString& error) {
   Refresh(lessons_, unlockPosition_);
 }
 
+QString LButton::DeleteMessage(const Lesson* lesson, int position) {
+  const QString name = lesson != nullptr && !lesson->className.isEmpty() ? lesson->className
+                                                                          : Text(kUnnamedLesson).arg(position);
+  return Text(kDeleteMessage) + QStringLiteral("\n“") + name + QStringLiteral("”");
+}
+
 void LButton::ShowDeleteDialog() {
   QPointer<LButton> self = this;
-  Public::ShowWindow(Text(kDeleteTitle), Text(kDeleteMessage), [self](bool ok) {
+  // A grown-up deleting by a long press sees which lesson goes.
+  const QString message = DeleteMessage(lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr, position_);
+  Public::ShowWindow(Text(kDeleteTitle), message, [self](bool ok) {
     if (!ok || !self) return;
     packages::LessonPrefs::DeleteVersion(self->clazzId_);
     packages::LessonDownloader::Delete(self->clazzId_);

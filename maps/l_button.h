@@ -36,6 +36,8 @@ class LButton : public engine::Component {
   static constexpr char kLockedText[] = "未解锁";
   static constexpr char kDeleteTitle[] = "删除课程";
   static constexpr char kDeleteMessage[] = "你是否要删除该课程";
+  // The lesson's name for the delete dialog when the list gives none: its place on the map.
+  static constexpr char kUnnamedLesson[] = "第%1课";
   static constexpr float kLongPressSeconds = 1.0f;
   // The scene object that carries the map's controller and hears the node's messages.
   static constexpr char kControllerObject[] = "LessonController";
@@ -54,6 +56,8 @@ class LButton : public engine::Component {
   void Refresh(std::shared_ptr<LessonMap> lessons, int unlockPosition);
   void OnClick();
   void Download(const Lesson& lesson);
+  // The delete dialog's question, with the name of the lesson it deletes on a line of its own.
+  static QString DeleteMessage(const Lesson* lesson, int position);
   void UpdateUi(LessonStatus status);
 
   // Pointer handling, as the node's event trigger passes it on.

@@ -117,9 +117,10 @@ class LButtonTest : public com::vantrel::pelmora::test::ShellTest {
     });
   }
   // A list whose only lesson is this node's, fetched from `path`.
-  void Offer(const char* path, int isUpdate = 0) {
+  void Offer(const char* path, int isUpdate = 0, const char* name = "拼音第1课") {
     auto lessons = std::make_shared<LessonMap>();
     Lesson lesson;
+    lesson.className = QString::fromUtf8(name);
     lesson.pkgName = "com.vantrel.l00py001";
     lesson.resUrl = server_.Url(path).toString();
     lesson.isUpdate = isUpdate;
@@ -255,6 +256,8 @@ TEST_F(LButtonTest, ALongPressOnAnInstalledNodeDeletesIt) {
   button_->OnPointerDown(e);
   Seconds(1.1f);
   EXPECT_TRUE(Shown("Dialog"));
+  EXPECT_EQ(OverlayComponent<com::vantrel::pelmora::BaseDialog>("Dialog")->message(),
+            QString::fromUtf8("你是否要删除该课程\n“拼音第1课”")) << "the lesson it deletes is named";
   button_->OnPointerUp(e);
   Seconds(0.35f);
   OverlayComponent<engine::Button>("Dialog/ButtonOk")->Press();
@@ -264,6 +267,20 @@ TEST_F(LButtonTest, ALongPressOnAnInstalledNodeDeletesIt) {
   EXPECT_EQ(packages::LessonPrefs::GetVersion("l00py001"), 0);
   EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
   EXPECT_TRUE(log_->messages.isEmpty()) << "no tap followed the long press";
+
+  // A lesson the list gives no name is named by its place on the map.
+  Offer("/good.zip", 0, "");
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->status() == LessonStatus::UnlockDownload; }));
+  button_->OnPointerDown(e);
+  Seconds(1.1f);
+  EXPECT_EQ(OverlayComponent<com::vantrel::pelmora::BaseDialog>("Dialog")->message(),
+            QString::fromUtf8("你是否要删除该课程\n“第1课”"));
+  button_->OnPointerUp(e);
+  Seconds(0.35f);
+  OverlayComponent<engine::Button>("Dialog/ButtonOk")->Press();
+  Seconds(0.4f);
+  ASSERT_EQ(button_->status(), LessonStatus::UnlockUndownload);
 
   // On a node in another state a long press does nothing, and no tap follows either.
   button_->OnPointerDown(e);
