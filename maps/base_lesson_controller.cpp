@@ -70,6 +70,7 @@ void BaseLessonController::Awake() {
   list_ = std::make_unique<CourseList>(this, kPinyin, [this](std::shared_ptr<LessonMap> lessons, int unlock) {
     Refreshed(lessons, unlock);
   });
+  list_->OnListApplied([this](int unlock) { ListApplied(unlock); });
   CourseList::hooks.syncStudyData();
 }
 
@@ -201,6 +202,14 @@ void BaseLessonController::PlayStageMusic() const {
   if (!sound || currentStage_ < 0) return;
   sound->StopBgm(0);
   sound->PlayBgm(QString::fromLatin1(kStages[currentStage_].music), 1, 0, 0, true);
+}
+
+void BaseLessonController::ListApplied(int unlockPosition) {
+  if (engine::Node* content = Content()) {
+    for (const Arrow& arrow : kArrows)
+      if (engine::Node* n = content->Find(QString::fromLatin1(arrow.path))) n->SetActive(true);
+  }
+  if (pyCardTransform_ && pyCardTransform_->activeSelf()) hooks.refreshCardPanel(pyCardTransform_, unlockPosition);
 }
 
 void BaseLessonController::Refreshed(const std::shared_ptr<LessonMap>& lessons, int unlockPosition) {

@@ -134,6 +134,8 @@ class BaseLessonController : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // A list applied: the stage arrows show and an open card panel follows the unlock position.
+  void ListApplied(int unlockPosition);
   void Refreshed(const std::shared_ptr<LessonMap>& lessons, int unlockPosition);
   void PlayStageMusic() const;
   engine::Node* Content() const;

@@ -132,6 +132,7 @@ void CourseList::Refresh(const net::LessonListResponse& response) {
   if (!lessons) return;
   records_ = ReadStudyRecords(UserPrefs::UserId());
   unlockPosition_ = ComputeUnlockPosition(&records_, code_);
+  if (listApplied_) listApplied_(unlockPosition_);
   Apply(lessons);
 }
 

@@ -32,6 +32,9 @@ class CourseList {
   using Refreshed = std::function<void(std::shared_ptr<LessonMap> lessons, int unlockPosition)>;
 
   CourseList(engine::Component* owner, const Course& course, Refreshed refreshed);
+  // What the map shows besides its nodes when a list is applied (not when merged progress only
+  // moves the unlock position); runs before the nodes are refreshed.
+  void OnListApplied(std::function<void(int unlockPosition)> listApplied) { listApplied_ = std::move(listApplied); }
   ~CourseList();
   CourseList(const CourseList&) = delete;
   CourseList& operator=(const CourseList&) = delete;
@@ -97,6 +100,7 @@ class CourseList {
   Course course_;
   QString code_;
   Refreshed refreshed_;
+  std::function<void(int)> listApplied_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<net::LessonListResponse> response_;
   std::shared_ptr<LessonMap> lessons_;

@@ -138,6 +138,49 @@ TEST_F(BaseLessonControllerTest, TheReturningDuplicateHandsOverToTheKeptControll
   EXPECT_EQ(BaseLessonController::Live(), nullptr);
 }
 
+TEST_F(BaseLessonControllerTest, AListShowsTheStageArrowsAndRefreshesAnOpenCardPanel) {
+  std::vector<int> panelRefreshes;
+  platform::HookTokens hooks;
+  hooks += BaseLessonController::hooks.refreshCardPanel.Set([&](engine::Node*, int unlock) { panelRefreshes.push_back(unlock); });
+  engine::Node* panel = engine_->CreateNode("PyCardPanel");
+  first_->setPyCardTransform(panel);
+  net::LessonListResponse list;
+  list.result = 1;
+  list.info.emplace();
+  Lesson lesson;
+  lesson.pkgName = "com.vantrel.l00py001";
+  lesson.resUrl = "http://127.0.0.1:9/l00py001.zip";
+  list.info->classList = {lesson};
+  auto arrowsShown = [&] {
+    int shown = 0;
+    for (const char* arrow : {"Page3/NextStage", "Page4/BackStage", "Page6/NextStage", "Page7/BackStage"})
+      shown += content_->Find(QString::fromLatin1(arrow))->activeSelf();
+    return shown;
+  };
+  auto hideArrows = [&] {
+    for (const char* arrow : {"Page3/NextStage", "Page4/BackStage", "Page6/NextStage", "Page7/BackStage"})
+      content_->Find(QString::fromLatin1(arrow))->SetActive(false);
+  };
+  struct Case {
+    const char* what;
+    bool panelOpen;
+    bool list;  // a list applied, else the progress merge
+  } cases[] = {{"a list with the panel open", true, true},
+               {"a list with the panel closed", false, true},
+               {"merged progress", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hideArrows();
+    panelRefreshes.clear();
+    panel->SetActive(c.panelOpen);
+    if (c.list) first_->courseList().Refresh(list);
+    else first_->OnSaveClassProgressOk();
+    EXPECT_EQ(arrowsShown(), c.list ? 4 : 0);
+    EXPECT_EQ(panelRefreshes, c.list && c.panelOpen ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(first_->buttons().value("l00py001")->status(), LessonStatus::UnlockUndownload) << "the nodes as ever";
+  }
+}
+
 TEST_F(BaseLessonControllerTest, EveryWakeOfTheMapGivesTheScreenItsSleepBack) {
   // A lesson keeps the screen awake; the map brought back by its end lets it sleep again, the
   // duplicate that hands over to the kept controller included.
