@@ -71,6 +71,8 @@ void BaseLessonController::Awake() {
     Refreshed(lessons, unlock);
   });
   list_->OnListApplied([this](int unlock) { ListApplied(unlock); });
+  list_->SetCode(ClassTypeName);
+  ClassTypeName = list_->code();
   CourseList::hooks.syncStudyData();
 }
 

@@ -32,6 +32,8 @@ class LButton;
 
 class BaseLessonController : public engine::Component {
   Q_OBJECT
+  // The course code matched inside class ids; the scene may set it, empty takes the course's own.
+  Q_PROPERTY(QString ClassTypeName MEMBER ClassTypeName)
   Q_PROPERTY(engine::Button* SettingsButton READ settingsButton WRITE setSettingsButton)
   Q_PROPERTY(engine::Button* ActivityButton READ activityButton WRITE setActivityButton)
   Q_PROPERTY(engine::Button* CustomerButton READ customerButton WRITE setCustomerButton)
@@ -117,6 +119,7 @@ class BaseLessonController : public engine::Component {
   const engine::AudioClipPtr& lockAudioClip() const { return _lockAudioClip; }
   engine::AudioSource* lockSource() const { return _source; }
 
+  QString ClassTypeName;
   QString smsky;
   QString xdsky;
   void UpdateLessons() { list_->UpdateLessons(); }

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "engine/core/component_registry.h"
 #include "engine/core/resources.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
@@ -178,6 +179,28 @@ TEST_F(BaseLessonControllerTest, AListShowsTheStageArrowsAndRefreshesAnOpenCardP
     EXPECT_EQ(arrowsShown(), c.list ? 4 : 0);
     EXPECT_EQ(panelRefreshes, c.list && c.panelOpen ? std::vector<int>{0} : std::vector<int>{});
     EXPECT_EQ(first_->buttons().value("l00py001")->status(), LessonStatus::UnlockUndownload) << "the nodes as ever";
+  }
+}
+
+TEST_F(BaseLessonControllerTest, TheSceneMayNameTheCourseCode) {
+  BaseLessonController::DestroyKept();
+  Frames(1);
+  engine::ComponentRegistry::Ensure<BaseLessonController>();
+  struct Case {
+    const char* set;  // nullptr: the scene sets nothing
+    const char* code;
+  } cases[] = {{"py", "py"}, {"", "PY"}, {nullptr, "PY"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set ? c.set : "unset");
+    const QByteArray field = c.set ? QByteArray(R"(, "ClassTypeName": ")") + c.set + "\"" : QByteArray();
+    WriteScene("Lesson", R"({"nodes": [{"name": "LessonController", "components": [{"type": "BaseLessonController")" +
+                             field + "}]}]}");
+    ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+    Frames(1);
+    BaseLessonController* map = BaseLessonController::Live();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->courseList().code(), QString::fromLatin1(c.code));
+    EXPECT_EQ(map->property("ClassTypeName").toString(), QString::fromLatin1(c.code));
   }
 }
 
