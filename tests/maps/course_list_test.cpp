@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include "maps/base_lesson_controller.h"
@@ -353,13 +354,53 @@ TEST_F(CourseListTest, AfterAnInstallTheCacheFileNoLongerAsksForTheUpdate) {
 }
 
 TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
-  UserPrefs::SetUserId("../escape");
-  EXPECT_EQ(list_->CacheFile(), std::nullopt);
-  // The server refuses the made-up account; whatever the list does meanwhile, nothing lands beside
-  // the cache folder.
-  list_->GetClassList();
-  PumpFor(1000);
-  EXPECT_FALSE(QFile::exists(dir_.filePath("escape#104")));
+  // A fresh list is written for a plain user id; one with a path separator gets no file, neither
+  // beside the data folder nor anywhere in it.
+  net::LessonListResponse fresh;
+  fresh.result = 1;
+  fresh.systemTime = 1700000000000;
+  fresh.info.emplace();
+  Lesson lesson;
+  lesson.pkgName = "com.vantrel.l00py001";
+  lesson.resUrl = "http://127.0.0.1:9/l00py001.zip";
+  fresh.info->classList = {lesson};
+  // The common package in place, so that the list asks for nothing else.
+  Lesson common;
+  common.pkgName = "com.vantrel.common";
+  common.resUrl = "http://127.0.0.1:9/common.zip";
+  fresh.info->commonList = {common};
+  QDir().mkpath(dir_.filePath("persistent/lessons/common"));
+  QFile dll(dir_.filePath("persistent/lessons/common/common.dll"));
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  dll.close();
+  auto cacheFiles = [&] {
+    QStringList found;
+    QDirIterator it(dir_.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = QDir(dir_.path()).relativeFilePath(it.next());
+      if (path.contains("#104")) found << path;
+    }
+    found.sort();
+    return found;
+  };
+  struct Case {
+    const char* uid;
+    QStringList files;  // every cache file after this user's list
+  } cases[] = {{"u7", {"persistent/u7#104"}},
+               {"../escape", {"persistent/u7#104"}},
+               {"..\\escape", {"persistent/u7#104"}},
+               {"sub/../../escape", {"persistent/u7#104"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid);
+    UserPrefs::SetUserId(QString::fromUtf8(c.uid));
+    list_ = std::make_unique<CourseList>(host_, kPinyin, nullptr);
+    EXPECT_EQ(list_->CacheFile().has_value(), QString::fromUtf8(c.uid) == "u7");
+    list_->OnFreshList(fresh);
+    list_->RefreshCache();
+    ASSERT_TRUE(Pump([] { return packages::CacheFiles::Idle(); }));
+    PumpFor(100);
+    EXPECT_EQ(cacheFiles(), c.files);
+  }
 }
 
 }  // namespace
