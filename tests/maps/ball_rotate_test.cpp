@@ -274,13 +274,30 @@ TEST_F(BallRotateTest, TheIslandSpeaksOnEntryUnlessBackFromAnotherSubjectAndAfte
   if (first && first != wheel->voice()) {
     EXPECT_FALSE(first->isPlaying()) << "the last voice stops";
   }
-  // A turn that settles back keeps the subject and says it again.
-  wheel->TurnOneStep();
-  wheel->TurnOneStep();
-  Frames(60);
-  ASSERT_TRUE(LoadsSettled());
-  Frames(1);
-  EXPECT_EQ(VoicePlaying(wheel), "IslandsSx");
+  // A drag that settles back, at 0 or at 360, keeps the subject and says it again.
+  auto* trigger = wheel->node()->GetComponent<engine::EventTrigger>();
+  ASSERT_NE(trigger, nullptr);
+  for (float away : {-20.f, 20.f}) {  // a small drag left, then back; a small drag right, then back
+    SCOPED_TRACE(away);
+    if (wheel->voice()) wheel->voice()->Stop();
+    ASSERT_EQ(VoicePlaying(wheel), "");
+    engine::PointerEventData e;
+    e.position = {600, 500};
+    trigger->OnBeginDrag(e);
+    Frames(1);
+    e.position = {600 + away, 500};
+    trigger->OnDrag(e);
+    Frames(1);
+    e.position = {600 + away / 2, 500};
+    trigger->OnEndDrag(e);
+    ASSERT_TRUE(wheel->turning());
+    Frames(60);
+    ASSERT_FALSE(wheel->turning());
+    EXPECT_EQ(BallRotateC::CurrentIslandName(), "IslandsRz");
+    ASSERT_TRUE(LoadsSettled());
+    Frames(1);
+    EXPECT_EQ(VoicePlaying(wheel), "IslandsRz");
+  }
 }
 
 TEST_F(BallRotateTest, TheNoticeShowsOnlyWhileTheMenuIsUpAndNoPageCoversIt) {
