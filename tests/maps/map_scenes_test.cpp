@@ -5,6 +5,7 @@
 #include "engine/render/scene_view.h"
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
+#include "maps/cloud.h"
 #include "engine/core/scene.h"
 #include "maps/home_components.h"
 #include "maps/l_button.h"
@@ -77,11 +78,78 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       img.save(qEnvironmentVariable("PELMORA_SHOT_DIR") + "/" + name + ".png");
     return img;
   }
+  // A window of the given size showing the active scene; Grab() draws it.
+  void Show(int width, int height) {
+    window_ = std::make_unique<QQuickWindow>();
+    window_->resize(width, height);
+    view_ = new engine::SceneView(window_->contentItem());
+    view_->setSize(QSizeF(width, height));
+    window_->show();
+    QCoreApplication::processEvents();
+    Frames(2);
+  }
+  QImage Grab(const QString& name) {
+    Frames(1);
+    QImage img = view_->GrabFrame().convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("PELMORA_SHOT_DIR"))
+      img.save(qEnvironmentVariable("PELMORA_SHOT_DIR") + "/" + name + ".png");
+    return img;
+  }
+  engine::Node* Map(const char* path) const {
+    return engine_->scenes().Find(QStringLiteral("LessonController/Canvas/") + QLatin1String(path));
+  }
+  engine::Node* Content() const { return Map("Scroll View/Viewport/Content"); }
+  // The clouds are the one part of the map that moves by chance; a look that is not about them
+  // goes without them.
+  void HideClouds() { Map("Backdrop/Clouds")->SetActive(false); }
+
   QTemporaryDir dir_;
   std::unique_ptr<QQuickWindow> window_;
+  engine::SceneView* view_ = nullptr;
 };
 
-TEST_F(MapScenesTest, ThePinyinMapRegistersAllItsNodesAndShowsEachStage) {
+// A node's box on the screen, in pixels with y up (world units), whatever its rotation.
+QRectF WorldBox(const engine::Node* n) {
+  const engine::Rect r = n->rect();
+  QRectF box;
+  for (engine::Vec2 corner : {engine::Vec2{r.xMin(), r.yMin()}, engine::Vec2{r.xMax(), r.yMin()},
+                              engine::Vec2{r.xMin(), r.yMax()}, engine::Vec2{r.xMax(), r.yMax()}}) {
+    const engine::Vec2 w = n->TransformPoint(corner);
+    box |= QRectF(w.x, w.y, 0.001, 0.001);
+  }
+  return box;
+}
+// The same box in the picture's rows and columns (y down).
+QRect ImageBox(const QImage& img, const QRectF& world) {
+  return QRect(int(world.left()), int(img.height() - world.bottom()), int(world.width()), int(world.height()))
+      .intersected(img.rect());
+}
+template <class F>
+int Count(const QImage& img, const QRect& box, F accept) {
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) n += accept(QColor(img.pixel(x, y))) ? 1 : 0;
+  return n;
+}
+// Mean difference of the colour channels of two equally large parts of two pictures.
+double MeanDifference(const QImage& a, const QRect& inA, const QImage& b, const QRect& inB) {
+  const QImage pa = a.copy(inA), pb = b.copy(inB).scaled(pa.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double sum = 0;
+  for (int y = 0; y < pa.height(); ++y)
+    for (int x = 0; x < pa.width(); ++x) {
+      const QRgb p = pa.pixel(x, y), q = pb.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * pa.width() * pa.height());
+}
+bool Near(QColor c, QColor want, int tolerance = 12) {
+  return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+         std::abs(c.blue() - want.blue()) <= tolerance;
+}
+
+// On a screen of any shape the map is the same band of pictures, only smaller or with more of it
+// to the side: nothing is stretched. Above it the sky goes on, below it the stage's ground.
+TEST_F(MapScenesTest, ThePinyinMapKeepsItsPicturesShapeOnEveryScreenAndShowsEachStage) {
   ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
   Frames(2);
   BaseLessonController* live = BaseLessonController::Live();
@@ -89,13 +157,35 @@ TEST_F(MapScenesTest, ThePinyinMapRegistersAllItsNodesAndShowsEachStage) {
   EXPECT_EQ(live->buttons().size(), 77);
   EXPECT_TRUE(live->buttons().contains("l00py001"));
   EXPECT_TRUE(live->buttons().contains("l00py077"));
+  HideClouds();
+  // The lowest colour of each stage's ground, and of its sky.
+  const QColor grounds[] = {QColor(0x58, 0xB0, 0x3C), QColor(0xFF, 0xBE, 0x55), QColor(0x84, 0x63, 0xD1)};
+  const QColor skyTops[] = {QColor(0x4F, 0xB8, 0xFF), QColor(0x4F, 0xB8, 0xFF), QColor(0x1B, 0x14, 0x57)};
   for (int stage : {0, 1, 2}) {
+    SCOPED_TRACE(stage);
     live->SwitchStage(stage);
     Frames(1);
-    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1440, 1080, "narrow"},
-                                      std::tuple{2400, 1080, "wider"}, std::tuple{1080, 1920, "tall"}}) {
-      const QImage img = Shot(w, h, QStringLiteral("lesson-stage%1-%2").arg(stage).arg(shape));
-      EXPECT_FALSE(img.isNull());
+    Show(1920, 1080);
+    const QImage reference = Grab(QStringLiteral("lesson-stage%1-wide").arg(stage));
+    for (const auto& [w, h, shape] :
+         {std::tuple{1440, 1080, "narrow"}, std::tuple{2400, 1080, "wider"}, std::tuple{1080, 1920, "tall"}}) {
+      SCOPED_TRACE(shape);
+      Show(w, h);
+      const QImage img = Grab(QStringLiteral("lesson-stage%1-%2").arg(stage).arg(shape));
+      ASSERT_EQ(img.size(), QSize(w, h));
+      // The lower half of the band (clear of the buttons and the sky), against the same part of
+      // the reference scaled to this screen.
+      const double scale = std::min(w / 1920.0, h / 1080.0);
+      const int bandHeight = int(1080 * scale), top = (h - bandHeight) / 2;
+      const QRect here(0, top + bandHeight / 2, int(1920 * scale), bandHeight / 2 - 2);
+      const QRect there(0, 540, 1920, 538);
+      EXPECT_LT(MeanDifference(img, here, reference, there), 5) << "the band is the reference's, at its shape";
+      if (h > bandHeight + 20) {
+        EXPECT_TRUE(Near(img.pixelColor(w / 2, h - 3), grounds[stage], 16))
+            << "ground under the band: " << img.pixelColor(w / 2, h - 3).name().toStdString();
+        EXPECT_TRUE(Near(img.pixelColor(w / 2, int(200 * scale)), skyTops[stage], 24))
+            << "sky over it: " << img.pixelColor(w / 2, int(200 * scale)).name().toStdString();
+      }
     }
   }
 }
@@ -129,6 +219,115 @@ TEST_F(MapScenesTest, ThePinyinMapShowsTheCommonDownloadWithAWayOut) {
   EXPECT_FALSE(Shown("LoadingDialog"));
   EXPECT_FALSE(live->courseList().IsCommonBusy());
   server.Stop();
+}
+
+// The space stage's planets and rockets stand where no lesson is: nodes 59 and 74 are clear, and
+// so is every other node of the stage.
+TEST_F(MapScenesTest, TheSpaceStagesPlanetsAndRocketsLeaveTheLessonsClear) {
+  ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+  Frames(2);
+  BaseLessonController* live = BaseLessonController::Live();
+  ASSERT_NE(live, nullptr);
+  HideClouds();
+  live->SwitchStage(2);
+  Show(1920, 1080);
+  auto planet = [](const QColor& c) { return c.red() > 235 && c.green() > 130 && c.green() < 180 && c.blue() > 70 && c.blue() < 120; };
+  auto rocket = [](const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
+  for (const char* id : {"l00py059", "l00py074"}) {
+    SCOPED_TRACE(id);
+    engine::Node* node = live->buttons().value(QString::fromLatin1(id))->node();
+    // Scroll the node to the middle of the screen.
+    const float x = node->position().x;
+    Content()->setAnchoredPosition({Content()->anchoredPosition().x + 960 - x, Content()->anchoredPosition().y});
+    const QImage img = Grab(QStringLiteral("lesson-stage2-%1").arg(QLatin1String(id)));
+    const QRectF disc = WorldBox(node);
+    const QRect around = ImageBox(img, disc.adjusted(-60, -60, 60, 60));
+    EXPECT_EQ(Count(img, around, planet), 0) << "no planet behind the node";
+    EXPECT_EQ(Count(img, around, rocket), 0) << "no rocket over the node";
+  }
+  // Every planet and rocket against every node, stone and arrow of the stage.
+  std::vector<engine::Node*> decorations, lessons;
+  for (int page : {7, 8, 9})
+    for (engine::Node* child : Content()->Find(QStringLiteral("Page%1").arg(page))->children()) {
+      if (child->name() == "Planet" || child->name() == "Rocket") decorations.push_back(child);
+      else if (child->GetComponent<LButton>() || child->name() == "Stone" || child->name() == "BackStage")
+        lessons.push_back(child);
+    }
+  EXPECT_GE(decorations.size(), 4u);
+  for (engine::Node* d : decorations)
+    for (engine::Node* l : lessons) {
+      QRectF covered = WorldBox(l);
+      if (engine::Node* bar = l->Find(u"ProgressBar")) covered |= WorldBox(bar);
+      EXPECT_FALSE(WorldBox(d).intersects(covered)) << d->name().toStdString() << " on " << l->name().toStdString();
+    }
+}
+
+// The clouds drift across the sky below the buttons along the top, even when chance lifts them
+// as high as they go.
+TEST_F(MapScenesTest, TheCloudsKeepBelowTheButtonsAlongTheTop) {
+  ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+  Frames(2);
+  auto* clouds = Map("Backdrop")->GetComponent<Cloud>();
+  ASSERT_NE(clouds, nullptr);
+  clouds->random = [] { return 0.999f; };  // the highest place and the largest size every crossing
+  const char* buttons[] = {"HeadPortrait", "CardButton", "SettingsButton", "ActivityButton", "CustomerButton"};
+  for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1440, 1080, "narrow"},
+                                    std::tuple{2400, 1080, "wider"}, std::tuple{1080, 1920, "tall"}}) {
+    SCOPED_TRACE(shape);
+    Show(w, h);
+    // The crossings start again on this screen.
+    clouds->node()->SetActive(false);
+    clouds->node()->SetActive(true);
+    Frames(600, 0.1f);  // a minute: from the right edge to the middle of the screen
+    for (int i = 0; i < Cloud::kCloudCount; ++i)
+      ASSERT_TRUE(QRectF(0, 0, w, h).intersects(WorldBox(clouds->cloud(i)->node()))) << "cloud " << i + 1 << " in sight";
+    const QImage img = Grab(QStringLiteral("lesson-clouds-%1").arg(QLatin1String(shape)));
+    QRectF strip;
+    for (const char* name : buttons) strip |= WorldBox(Map(name));
+    strip.setLeft(0);
+    strip.setRight(w);
+    for (int i = 0; i < Cloud::kCloudCount; ++i) {
+      EXPECT_FALSE(WorldBox(clouds->cloud(i)->node()).intersects(strip)) << "cloud " << i + 1;
+    }
+    // No cloud white in the strip beside the buttons (which are white discs themselves).
+    QRect beside = ImageBox(img, strip);
+    int white = 0;
+    for (int y = beside.top(); y <= beside.bottom(); ++y)
+      for (int x = beside.left(); x <= beside.right(); ++x) {
+        bool onButton = false;
+        for (const char* name : buttons)
+          onButton = onButton || WorldBox(Map(name)).adjusted(-4, -4, 4, 4).contains(QPointF(x, h - y));
+        const QColor c(img.pixel(x, y));
+        white += !onButton && c.red() > 245 && c.green() > 245 && c.blue() > 245;
+      }
+    EXPECT_EQ(white, 0);
+  }
+}
+
+// What a child or a parent must read is at least 20 pixels high on a 1280 × 720 screen: every text
+// of the map, the menu, the loading screen and the shell's overlays, hidden ones included.
+TEST_F(MapScenesTest, EveryTextIsAtLeastTwentyPixelsHighOnASmallScreen) {
+  ASSERT_TRUE(Boot());
+  Show(1280, 720);
+  std::vector<engine::Node*> roots = engine_->scenes().persistentScene()->roots();
+  for (const char* scene : {"Lesson", "Home", "Loading"}) {
+    SCOPED_TRACE(scene);
+    ASSERT_EQ(engine_->scenes().LoadScene(QString::fromLatin1(scene)), "");
+    Frames(2);
+    std::vector<engine::Node*> all = roots;
+    for (engine::Node* root : engine_->scenes().GetActiveScene()->roots()) all.push_back(root);
+    int texts = 0;
+    for (engine::Node* root : all)
+      for (engine::Text* text : root->GetComponentsInChildren<engine::Text>(true)) {
+        ++texts;
+        const engine::Vec2 up = text->node()->localToWorld().MapVector({0, 1});
+        const float pixels = float(text->fontSize()) * std::hypot(up.x, up.y);
+        EXPECT_GE(pixels, 19.9f) << text->node()->name().toStdString() << " under "
+                                 << text->node()->parent()->name().toStdString() << " \""
+                                 << text->text().toStdString() << "\"";
+      }
+    EXPECT_GT(texts, 5);
+  }
 }
 
 TEST_F(MapScenesTest, HomeShowsTheCurrentIslandAtTheTop) {

@@ -1,7 +1,11 @@
 """The pinyin course map "Lesson": 77 lesson nodes on nine pages in three stages (a meadow with
 goats, a desert with a train and a mummy, a night in space), stepping stones from each lesson to
 the next, the drifting clouds, and the buttons along the top. The stage edges are the
-controller's content widths."""
+controller's content widths.
+
+The map is a band of the reference height across the middle of the screen, so that every picture
+keeps its shape on any screen: a screen of another shape shows more sky above the band and more
+ground below it."""
 import math
 
 from scene_parts import image, text
@@ -11,12 +15,18 @@ STAGE_PAGES = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]
 STAGE_LESSONS = [(1, 26), (27, 52), (53, 77)]
 # Each stage's ground, one drawing per page; the desert's ground is the backdrop behind the map.
 STAGE_GROUNDS = ["map_meadow", None, "map_moon_ground"]
+# The colour at each ground's lower edge, which carries on below the band on taller screens.
+GROUND_FILLS = {"map_meadow": "#58B03CFF", "map_moon_ground": "#8463D1FF"}
+SAND_FILL = "#FFBE55FF"
+# How far the ground reaches below the band: more than any screen shape shows.
+UNDERGROUND = 4000
+# The clouds keep below the buttons along the top edge.
+BUTTON_STRIP = 200
 # The desert's lessons sit higher, clear of the railway along the bottom.
 STAGE_LIFT = [(0, 260), (70, 220), (0, 260)]
 PAGE_HEIGHT = 1080
 NODE_RADIUS = 95
 STONE_STEP = 70
-GROUND_OVERSHOOT = 400
 CONTROLLER = "LessonController"
 CANVAS = CONTROLLER + "/Canvas"
 CONTENT = CANVAS + "/Scroll View/Viewport/Content"
@@ -53,14 +63,14 @@ def lesson_node(class_id, x, y, path):
                            "components": [text(number, 64, "#E2582BFF")]}]},
             {"name": "Lock", "anchorMin": [1, 0], "anchorMax": [1, 0], "position": [-22, 22], "size": [64, 64],
              "components": [image("#FFFFFFFF", False, "lock")]},
-            {"name": "ProgressBar", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, -30],
-             "size": [170, 30],
+            {"name": "ProgressBar", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, -36],
+             "size": [210, 44],
              "components": [image("#FFFFFFFF", False),
                             {"type": "ProgressBar", "ProgressTransform": {"ref": path + "/ProgressBar/Fill"},
                              "Text": {"ref": path + "/ProgressBar/Label"}}],
              "children": [
                  {"name": "Fill", "anchorMin": [0, 0], "anchorMax": [0, 1], "components": [image("#4CC66BFF", False)]},
-                 {"name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [text("", 20, "#333333FF")]},
+                 {"name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [text("", 30, "#333333FF")]},
              ]},
         ],
     }
@@ -109,6 +119,47 @@ def stones(a, b, width):
     return out
 
 
+# The space stage's planets and rockets stand apart from the ground drawing, each where it covers
+# no lesson, stone or arrow and stays clear of the buttons along the top. Name, picture, size, the
+# heights its middle may take.
+MOON_DECOR = {"Planet": ("map_planet", (272, 152), (150, PAGE_HEIGHT / 2 - BUTTON_STRIP - 76)),
+              "Rocket": ("map_rocket", (168, 208), (-PAGE_HEIGHT / 2 + 104 + 40, -220))}
+MOON_PAGES = {7: ["Planet", "Rocket"], 8: ["Planet"], 9: ["Rocket"]}
+DECOR_CLEARANCE = 30
+
+
+def node_box(x, y):
+    """What a lesson node covers: its glow, its disc and the progress bar under it (centre, size)."""
+    top, bottom = y + 110, y - NODE_RADIUS + 20 - 36 - 22
+    return (x, (top + bottom) / 2, 220, top - bottom)
+
+
+def gap(a, b):
+    """The free space between two boxes (centre x, centre y, width, height); negative when they overlap."""
+    dx = abs(a[0] - b[0]) - (a[2] + b[2]) / 2
+    dy = abs(a[1] - b[1]) - (a[3] + b[3]) / 2
+    return max(dx, dy)
+
+
+def place_decor(page_left, width, size, heights, obstacles):
+    """The free place on the page (centre in stage units) farthest from every obstacle."""
+    best = None
+    w, h = size
+    x = page_left + w / 2 + 40
+    while x <= page_left + width - w / 2 - 40:
+        y = heights[0]
+        while y <= heights[1]:
+            box = (x, y, w, h)
+            room = min(gap(box, o) for o in obstacles)
+            if best is None or room > best[0]:
+                best = (room, x, y)
+            y += 8
+        x += 8
+    if best is None or best[0] < DECOR_CLEARANCE:
+        raise SystemExit("no free place for a decoration on the page at %d" % page_left)
+    return best[1], best[2]
+
+
 def stage_pages(stage):
     width, layout = stage_layout(stage)
     pages = []
@@ -118,16 +169,33 @@ def stage_pages(stage):
                       "position": [i * width, 0], "size": [width, 0], "children": []})
     ground = STAGE_GROUNDS[stage]
     if ground:
-        # All of a stage's ground lies on its first page, under every later page's stones and nodes;
-        # the outer pieces reach past the stage's ends for the scroll view's overshoot.
-        last = len(pages) - 1
-        for i in range(len(pages)):
-            left = i * width - (GROUND_OVERSHOOT if i == 0 else 1)
-            right = (i + 1) * width + (GROUND_OVERSHOOT if i == last else 1)
+        # All of a stage's ground lies on its first page, under every later page's stones and nodes:
+        # one picture a page at the picture's own shape (a unit of overlap hides the seams), one more
+        # past each end for the scroll view's overshoot, and under them the ground's own colour
+        # reaching down past the bottom of any screen.
+        n = len(pages)
+        pages[0]["children"].append({
+            "name": "Underground", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 1],
+            "position": [round(-width, 2), 1], "size": [round(width * (n + 2), 2), UNDERGROUND],
+            "components": [image(GROUND_FILLS[ground], False)]})
+        for i in range(-1, n + 1):
             pages[0]["children"].append({
-                "name": "Ground%d" % (i + 1), "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
-                "position": [round(left, 2), 0], "size": [round(right - left, 2), 0],
+                "name": "Ground%d" % (i + 2), "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
+                "position": [round(i * width - 1, 2), 0], "size": [round(width + 2, 2), 0],
                 "components": [image("#FFFFFFFF", False, ground)]})
+    if stage == 2:
+        obstacles = [node_box(i * width + x, y) for _, i, x, y in layout]
+        for a, b in zip(layout, layout[1:]):
+            obstacles += [(a[1] * width + at[0], at[1], 44, 30) for at in stones(a, b, width)]
+        obstacles.append((110, ARROW_HEIGHTS[(2, "BackStage")], 160, 160))
+        for i, page in enumerate(STAGE_PAGES[stage]):
+            for name in MOON_PAGES[page]:
+                picture, size, heights = MOON_DECOR[name]
+                x, y = place_decor(i * width, width, size, heights, obstacles)
+                obstacles.append((x, y, size[0], size[1]))
+                pages[i]["children"].append({
+                    "name": name, "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "position": [round(x - i * width, 1), y],
+                    "size": list(size), "components": [image("#FFFFFFFF", False, picture)]})
     for a, b in zip(layout, layout[1:]):
         for k, at in enumerate(stones(a, b, width)):
             pages[a[1]]["children"].append({
@@ -167,9 +235,16 @@ def backdrop():
               "children": [centred("Sand", [2524, -117], [7048, 370], [image("#FFFFFFFF", False, "map_sand")])] + rails +
                           [centred("Train", [-1900, 0], [760, 260], [dict(figure("map_train", "idle"), raycastTarget=False)],
                                    active=False)]}
+    # The sand carries on below the band, under the sand the train runs on; the hills move at a
+    # third of the map's speed, so the fill reaches well past both of their ends.
+    under = {"name": "Underground", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 1],
+             "position": [-2000, 1], "size": [7600, UNDERGROUND], "components": [image(SAND_FILL, False)]}
     hills = {"name": "bg", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [3600, PAGE_HEIGHT],
-             "active": False, "components": [image("#FFFFFFFF", False, "map_dunes")], "children": [follow]}
-    clouds = {"name": "Clouds", "anchorMin": [0, 0], "anchorMax": [1, 1]}
+             "active": False, "components": [image("#FFFFFFFF", False, "map_dunes")], "children": [under, follow]}
+    # The clouds cross the sky below the buttons along the top: the group is the viewport without
+    # that strip at the top and as much at the bottom, so its middle is the strip's height lower.
+    clouds = {"name": "Clouds", "anchorMin": [0, 0], "anchorMax": [1, 1], "position": [0, -BUTTON_STRIP],
+              "size": [0, -2 * BUTTON_STRIP]}
     return {"name": "Backdrop", "anchorMin": [0, 0], "anchorMax": [1, 1],
             "components": [{"type": "Cloud", "cloudGroup": ref(BACKDROP + "/Clouds"),
                             "viewport": ref(CANVAS + "/Scroll View/Viewport"), "content": ref(CONTENT),
@@ -196,8 +271,9 @@ def lesson_scene():
                               "horizontal": True, "vertical": False}],
               "children": [{"name": "Viewport", "anchorMin": [0, 0], "anchorMax": [1, 1],
                             "components": [image("#00000000")],
-                            "children": [{"name": "Content", "anchorMin": [0, 0], "anchorMax": [0, 1],
-                                          "pivot": [0, 0], "size": [STAGE_EDGES[1], 0], "children": pages}]}]}
+                            "children": [{"name": "Content", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                                          "pivot": [0, 0], "position": [0, -PAGE_HEIGHT / 2],
+                                          "size": [STAGE_EDGES[1], PAGE_HEIGHT], "children": pages}]}]}
     head = {"name": "HeadPortrait", "anchorMin": [0, 1], "anchorMax": [0, 1], "position": [110, -110],
             "size": [140, 140], "components": [image("#FFFFFFFF", sprite="home"), {"type": "Button"}]}
     buttons = [corner_button("CardButton", "map_card", [0, 1], 280, (160, 140)),
