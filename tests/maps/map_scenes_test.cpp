@@ -7,6 +7,7 @@
 #include "maps/base_lesson_controller.h"
 #include "maps/cloud.h"
 #include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "maps/home_components.h"
 #include "maps/l_button.h"
 #include "maps/map_components.h"
@@ -145,6 +146,52 @@ double MeanDifference(const QImage& a, const QRect& inA, const QImage& b, const 
 bool Near(QColor c, QColor want, int tolerance = 12) {
   return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
          std::abs(c.blue() - want.blue()) <= tolerance;
+}
+
+// What the menu must show on any screen: each island on the screen with its name plate in its own
+// colour at the place the wheel puts it, the sign on the current island exactly when the wheel
+// turns, and the four menu buttons in their corners.
+void ExpectMenuDrawn(const QImage& img, engine::SceneManager& scenes, bool turns) {
+  static const QHash<QString, QColor> plates = {{"IslandsRz", QColor(0xFF, 0x5A, 0x5A)}, {"IslandsPy", QColor(0xFF, 0xB2, 0x3D)},
+                                                {"IslandsSx", QColor(0x3D, 0x7F, 0xE9)}, {"IslandsSw", QColor(0x8C, 0x5B, 0xE0)},
+                                                {"IslandsYy", QColor(0x1F, 0xA5, 0x8C)}};
+  const QRect screen = img.rect();
+  int drawn = 0;
+  for (auto it = plates.begin(); it != plates.end(); ++it) {
+    engine::Node* island = scenes.Find(QStringLiteral("Canvas/Ball/circle/") + it.key());
+    if (!island) continue;
+    // A point on the plate left of its name.
+    const engine::Vec2 spot = island->Find(u"content/islands/Title")->TransformPoint({-170, 0});
+    const QPoint px(int(spot.x), int(img.height() - spot.y));
+    if (!screen.adjusted(4, 4, -4, -4).contains(px)) continue;
+    ++drawn;
+    EXPECT_TRUE(Near(img.pixelColor(px), it.value(), 16))
+        << it.key().toStdString() << "'s plate at " << px.x() << "," << px.y() << " is "
+        << img.pixelColor(px).name().toStdString();
+  }
+  EXPECT_GE(drawn, 1) << "at least the current island's plate";
+  engine::Node* current = scenes.Find(QStringLiteral("Canvas/Ball/circle/") + BallRotateC::CurrentIslandName());
+  ASSERT_NE(current, nullptr);
+  const engine::Vec2 plate = current->Find(u"content/islands/Title")->TransformPoint({0, 0});
+  EXPECT_NEAR(plate.x, img.width() / 2.0, 4) << "the current island stands in the middle";
+  engine::Node* sign = current->Find(u"content/sign");
+  const QRect signBox = ImageBox(img, WorldBox(sign));
+  const int wood = Count(img, signBox, [](const QColor& c) { return Near(c, QColor(0xD9, 0xA0, 0x66), 14); });
+  if (turns) {
+    EXPECT_GT(wood, 200) << "the sign on the current island";
+  } else {
+    EXPECT_EQ(wood, 0) << "no sign when the wheel cannot turn";
+  }
+  for (const char* name : {"ActivityButton", "SettingsButton", "Customer", "JuBao"}) {
+    engine::Node* button = scenes.Find(QStringLiteral("Canvas/MenuGroup/") + QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QRect box = ImageBox(img, WorldBox(button));
+    EXPECT_TRUE(screen.contains(box)) << name << " on the screen";
+    // Its disc, unlike the sky behind it.
+    EXPECT_GT(Count(img, box, [](const QColor& c) { return !Near(c, QColor(0x5E, 0xC4, 0xFF), 24); }),
+              box.width() * box.height() / 2)
+        << name << " drawn";
+  }
 }
 
 // On a screen of any shape the map is the same band of pictures, only smaller or with more of it
@@ -339,8 +386,64 @@ TEST_F(MapScenesTest, HomeShowsTheCurrentIslandAtTheTop) {
   ASSERT_NE(island, nullptr);
   EXPECT_TRUE(island->activeInHierarchy());
   for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{1080, 1920, "tall"}}) {
+    SCOPED_TRACE(shape);
     const QImage img = Shot(w, h, QStringLiteral("home-%1").arg(shape));
-    ASSERT_FALSE(img.isNull());
+    ExpectMenuDrawn(img, engine_->scenes(), true);
+  }
+}
+
+// The go badge of the maths, thinking and English islands sits at the foot of the island, clear of
+// the top where the island's letters and shapes stand, whether the island is upright or tilted.
+TEST_F(MapScenesTest, TheGoBadgeOfAnEduIslandKeepsClearOfItsLettersUprightAndTilted) {
+  struct Case {
+    const char* subjects;  // the first is the current island
+    const char* island;
+    QColor rim[2];  // the colours of the island's top
+  } cases[] = {
+      {"SX@PY@RZ", "IslandsSx", {QColor(0x3D, 0x9B, 0xE9), QColor(0x7C, 0xC6, 0xFF)}},
+      {"PY@RZ@YY", "IslandsYy", {QColor(0x2F, 0xB8, 0xA0), QColor(0x74, 0xE0, 0xC8)}},
+      {"PY@RZ@SX", "IslandsSx", {QColor(0x3D, 0x9B, 0xE9), QColor(0x7C, 0xC6, 0xFF)}},
+      {"PY@RZ@SW", "IslandsSw", {QColor(0x9A, 0x6B, 0xE0), QColor(0xC7, 0xA6, 0xFF)}},
+  };
+  Show(1920, 1080);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subjects);
+    BallRotateC::ResetCurrentIsland();
+    UserPrefs::SavePageInfo("u1", QString::fromLatin1(c.subjects));
+    ASSERT_EQ(engine_->scenes().LoadScene("Home"), "");
+    Frames(2);
+    engine::Node* island = engine_->scenes().Find(QStringLiteral("Canvas/Ball/circle/") + QLatin1String(c.island));
+    ASSERT_NE(island, nullptr);
+    engine::Node* badge = island->Find(u"content/islands/Go");
+    ASSERT_NE(badge, nullptr);
+    // In the island's own units: the top is an ellipse of 450 by 110 around its middle.
+    const engine::Vec2 at = badge->anchoredPosition();
+    const float radius = badge->size().x / 2;
+    float nearest = 1e9f;
+    for (int step = 0; step < 360; ++step) {
+      const float a = float(step) * 3.14159265f / 180;
+      nearest = std::min(nearest, std::hypot(at.x - 450 * std::cos(a), at.y - 110 * std::sin(a)));
+    }
+    EXPECT_GE(nearest - radius, 60) << "badge at " << at.x << ", " << at.y;
+    EXPECT_LT(at.y + radius, -110) << "below the top";
+
+    // On the screen: none of the top's colours close round the badge.
+    const QImage img = Grab(QStringLiteral("home-badge-%1-%2").arg(QLatin1String(c.subjects)).arg(QLatin1String(c.island)));
+    const QRectF box = WorldBox(badge);
+    const QPointF centre = box.center();
+    const engine::Vec2 across = badge->localToWorld().MapVector({radius, 0});
+    const double reach = std::hypot(across.x, across.y) + 20;
+    int rim = 0, inside = 0;
+    for (int y = int(centre.y() - reach); y <= int(centre.y() + reach); ++y)
+      for (int x = int(centre.x() - reach); x <= int(centre.x() + reach); ++x) {
+        if (std::hypot(x - centre.x(), y - centre.y()) > reach || !img.rect().contains(x, img.height() - y)) continue;
+        ++inside;
+        const QColor p(img.pixel(x, img.height() - y));
+        rim += Near(p, c.rim[0], 10) || Near(p, c.rim[1], 10);
+      }
+    if (inside > 0) {
+      EXPECT_EQ(rim, 0) << "the island's top beside the badge";
+    }
   }
 }
 
@@ -361,8 +464,9 @@ TEST_F(MapScenesTest, HomeDrawsOneTwoAndFiveSubjectsOnNarrowAndWideScreensAndAft
         EXPECT_EQ(BallRotateC::CurrentIslandName(), "IslandsRz");
       }
       for (int w : {1920, 1440, 2400}) {
+        SCOPED_TRACE(w);
         const QImage img = Shot(w, 1080, QStringLiteral("home-%1-%2-%3").arg(count).arg(w).arg(turn ? "turned" : "start"));
-        ASSERT_FALSE(img.isNull());
+        ExpectMenuDrawn(img, engine_->scenes(), count > 1);
       }
     }
   }

@@ -50,7 +50,9 @@ def island(name, label, art, plate, lesson):
                     [{"name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [text(label, 110)]}])
     island_children = [title]
     if name in EDU_BUTTONS:
-        island_children.append(centred("Go", (340, -170), (180, 180), [image("#FFFFFFFF", False, "home_play")]))
+        # At the foot of the island, right of its name: well clear of the letters and shapes on
+        # its top, also when the island leans at the side of the wheel.
+        island_children.append(centred("Go", (300, -290), (150, 150), [image("#FFFFFFFF", False, "home_play")]))
     content_children = [
         {"name": "islands", "anchorMin": [0, 0], "anchorMax": [1, 1],
          "components": [image("#FFFFFFFF", sprite=art), {"type": "Button"}], "children": island_children}]
