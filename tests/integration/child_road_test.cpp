@@ -143,6 +143,21 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   Drag(path);
   QThread::msleep(1000);
   Keep(QStringLiteral("l00py001_reward"));
+  // The confetti flies below the words "真棒！" (and their English line) and above the button:
+  // none of its blue or green pieces among the words.
+  {
+    const QImage reward = Screen();
+    const QPoint from = Pixel(-300, 470), to = Pixel(300, 232);
+    int confetti = 0;
+    for (int y = from.y(); y <= to.y(); ++y)
+      for (int x = from.x(); x <= to.x(); ++x) {
+        const QColor c = reward.pixelColor(x, y);
+        const bool blue = c.blue() > 200 && c.red() < 80;
+        const bool green = c.green() > 180 && c.red() < 140 && c.blue() < 120;
+        confetti += blue || green;
+      }
+    EXPECT_EQ(confetti, 0) << "confetti among the words of the reward";
+  }
 
   // The reward has written the class's progress through the bus into the study database.
   const QString uid = platform::Prefs(data + QStringLiteral("/prefs.sqlite3")).GetString(QStringLiteral("pelmora_userid"));
