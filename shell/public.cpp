@@ -158,12 +158,16 @@ void Public::Update() {
 }
 
 // Phones give the back key to what is on top: an open dialog or pop-up closes as its own cancel
-// or close button would, and a box that blocks input (the wait box, the input blocker) takes the
-// key and stays, since the work behind it must finish. Only with nothing open does the scene act.
-// The overlays are tested from the top of their drawing order down.
+// or close button would, a wait box that offers a cancel is cancelled, and a box that blocks input
+// otherwise (a wait box without a cancel, the input blocker) takes the key and stays, since the
+// work behind it must finish. Only with nothing open does the scene act. The overlays are tested
+// from the top of their drawing order down.
 bool Public::BackKeyTakenByOverlay() {
   if (clickMask_ && clickMask_->node()->activeSelf()) return true;
-  if (loadingDialog_ && loadingDialog_->activeSelf()) return true;
+  if (loadingDialog_ && loadingDialog_->activeSelf()) {
+    if (onWaitCancel_) WaitCancelled();
+    return true;
+  }
   if (popWindow_ && popWindow_->node()->activeSelf()) {
     if (!popWindowBusy_) PopWindowCloseTapped();
     return true;

@@ -203,7 +203,7 @@ TEST_F(ShellTest, SecondBackPressInHomeQuitsOnlyWithinThreeSeconds) {
 TEST_F(ShellTest, BackKeyClosesTheTopmostOverlayBeforeTheSceneHearsIt) {
   WriteScene("Home", R"({"nodes": [{"name": "HomeRoot"}]})");
   ASSERT_TRUE(Boot());
-  enum Open { DialogOnly, PopUpOnly, PopUpOverDialog, WaitBox, InputBlocked };
+  enum Open { DialogOnly, PopUpOnly, PopUpOverDialog, WaitBox, CancellableWaitBox, InputBlocked };
   struct Case {
     const char* what;
     const char* scene;
@@ -212,6 +212,7 @@ TEST_F(ShellTest, BackKeyClosesTheTopmostOverlayBeforeTheSceneHearsIt) {
       {"dialog in Home", "Home", DialogOnly},           {"dialog on the map", "Lesson", DialogOnly},
       {"pop-up on the map", "Lesson", PopUpOnly},       {"pop-up over a dialog", "Home", PopUpOverDialog},
       {"wait box in the parent centre", "Parent", WaitBox}, {"blocked input in a sign-in scene", "LoginPy", InputBlocked},
+      {"wait box with a cancel on the map", "Lesson", CancellableWaitBox},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +225,9 @@ TEST_F(ShellTest, BackKeyClosesTheTopmostOverlayBeforeTheSceneHearsIt) {
     if (c.open == PopUpOnly || c.open == PopUpOverDialog)
       Public::ShowPopWindow(std::make_shared<engine::Texture>(QImage(300, 200, QImage::Format_RGB32)), "", {},
                             [&] { ++closes; });
+    int cancels = 0;
     if (c.open == WaitBox) Public::ShowWait(QString::fromUtf8("安装公共资源..."));
+    if (c.open == CancellableWaitBox) Public::ShowWait(QString::fromUtf8("下载公共资源(0%)"), [&] { ++cancels; });
     if (c.open == InputBlocked) Public::SetClickable(false);
     Seconds(0.5f);  // opened
 
@@ -255,6 +258,10 @@ TEST_F(ShellTest, BackKeyClosesTheTopmostOverlayBeforeTheSceneHearsIt) {
       case WaitBox:
         EXPECT_TRUE(Shown("LoadingDialog")) << "the work behind it goes on";
         Public::HideWait();
+        break;
+      case CancellableWaitBox:
+        EXPECT_FALSE(Shown("LoadingDialog"));
+        EXPECT_EQ(cancels, 1) << "as its cancel button";
         break;
       case InputBlocked:
         EXPECT_FALSE(Public::Clickable());
