@@ -1,8 +1,8 @@
 #pragma once
 // The persistent shell: the global overlays every screen uses (toast, wait box, confirm dialog,
 // image pop-up, input blocker), the back key (for the overlay on top first, then for the scenes
-// without a handler of their own), the
-// analytics session's pause and resume, and the host of step routines started from static code.
+// without a handler of their own), the analytics session's pause and resume, and the host of step
+// routines started from static code.
 //
 // One instance lives on an object of the first scene and survives every scene change; a later
 // copy destroys itself while waking. Its overlay children are found by their fixed names.
