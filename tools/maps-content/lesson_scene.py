@@ -226,8 +226,8 @@ def mummy():
 
 
 def backdrop():
-    # Both layers hang from the bottom edge of the map (the content's pivot), so the desert keeps
-    # to the bottom of the screen on any shape; the train runs along the middle of bgFollow.
+    # Both layers hang from the bottom edge of the map's band (the content's pivot), so the desert
+    # stays under the lessons on any shape; the train runs along the middle of bgFollow.
     rails = [{"name": "Rails%d" % (k + 1), "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
               "position": [-500 + k * 1000, -76], "size": [1000, 24], "components": [image("#FFFFFFFF", False, "map_rails")]}
              for k in range(7)]
