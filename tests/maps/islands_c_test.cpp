@@ -173,6 +173,9 @@ TEST_F(IslandsCTest, AnIslandTapOpensItsCourseMapAndTheLiteracyMapAfresh) {
     tap->onClick.Invoke();
     EXPECT_EQ(LoadingController::asyncLoadSceneName(), *k.scene ? QString::fromLatin1(k.scene) : before);
     EXPECT_EQ(fresh, k.fresh);
+    // Where the loading screen can be built (its components registered by an earlier test of the
+    // same run), the switch to it takes this case's island along: the next case is built after it.
+    Frames(1);
   }
 }
 
