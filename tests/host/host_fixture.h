@@ -130,7 +130,9 @@ class HostTest : public ::testing::Test {
   // scene. A recorder of the launch record stands there too.
   MainMono* Launch(const StartConfig& cfg, const std::function<void()>& inStarter = {}) {
     Starter::Start(cfg);
-    engine_->Tick(1.f / 60);
+    // The scene switch alone, as a frame begins: "Starter" is active and awake, and its host has
+    // not started, so nothing of the lesson has run yet.
+    engine_->scenes().Process();
     EXPECT_EQ(engine_->scenes().activeSceneName(), Starter::kSceneName);
     starterRecorder_ = engine_->CreateNode("StarterRecorder")->AddComponent<LaunchRecorder>();
     if (inStarter) inStarter();
