@@ -77,9 +77,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything is loaded: the memory budget of scripts counts from here, and sizes the stacks
-  // of the thread that runs them, which is the thread the whole app runs on.
-  platform::Script::RecordLaunchSize();
+  // The memory budget of scripts sizes the stacks of the thread that runs them, which is the
+  // thread the whole app runs on.
   platform::Script::SetMemoryBudget(app::ScriptMemoryBudget());
   const int code = platform::RunOnScriptStack([argc, argv] {
     const int result = Run(argc, argv);

@@ -18,7 +18,6 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> gMemoryBudget{Script::kDefaultMemoryBudget};
-std::atomic<std::int64_t> gLaunchSize{0};
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -129,7 +128,7 @@ class Script::Watchdog {
   static constexpr auto kTick = std::chrono::milliseconds(5);
   static constexpr std::int64_t kWallFactor = 20;
 
-  explicit Watchdog(QJSEngine* engine) : engine_(engine) {
+  explicit Watchdog(QJSEngine* engine) : engine_(engine), baseline_(ResidentBytes()) {
     if (pthread_getcpuclockid(pthread_self(), &cpuClock_) != 0) hasCpuClock_ = false;
     thread_ = std::thread([this] { Run(); });
   }
@@ -158,10 +157,10 @@ class Script::Watchdog {
   }
 
  private:
-  static bool OverMemory() {
+  bool OverMemory() const {
     const std::int64_t budget = gMemoryBudget.load(std::memory_order_relaxed);
     const std::int64_t size = ResidentBytes();
-    return budget > 0 && size > 0 && size - gLaunchSize.load(std::memory_order_relaxed) > budget;
+    return budget > 0 && size > 0 && size - baseline_ > budget;
   }
 
   std::int64_t CpuNs() const {
@@ -203,6 +202,8 @@ class Script::Watchdog {
   }
 
   QJSEngine* engine_;
+  // The process's size when the domain was made.
+  const std::int64_t baseline_;
   clockid_t cpuClock_{};
   bool hasCpuClock_ = true;
   std::atomic<std::int64_t> deadline_{0};
@@ -225,8 +226,6 @@ void Script::SetMemoryBudget(std::int64_t bytes) {
 
 std::int64_t Script::memoryBudget() { return gMemoryBudget.load(std::memory_order_relaxed); }
 
-void Script::RecordLaunchSize() { gLaunchSize.store(ResidentBytes(), std::memory_order_relaxed); }
-
 std::int64_t Script::ResidentBytes() {
   // statm rather than status: one short line, read every tick while script runs.
   const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -243,7 +242,6 @@ std::int64_t Script::ResidentBytes() {
 }
 
 Script::Script() : watchdog_(std::make_unique<Watchdog>(&engine_)) {
-  if (gLaunchSize.load(std::memory_order_relaxed) == 0) RecordLaunchSize();
   // This engine's language level predates the standard name of the global object.
   QJSValue global = engine_.globalObject();
   if (global.property(QStringLiteral("globalThis")).isUndefined()) global.setProperty(QStringLiteral("globalThis"), global);

@@ -63,13 +63,11 @@ class Script {
   void SetBudget(double seconds);
   double budget() const { return budget_; }
 
-  // Bytes the process may grow past its size at launch while script runs (a setting, for every
-  // domain). A non-positive value restores the default.
+  // Bytes the process may grow while a domain's script runs, past its size when the domain was
+  // made (a setting, for every domain): what the app held before is not the domain's. A
+  // non-positive value restores the default.
   static void SetMemoryBudget(std::int64_t bytes);
   static std::int64_t memoryBudget();
-  // The size the memory budget counts from. Recorded at the first domain unless done earlier; the
-  // app records it at launch, before anything big is loaded.
-  static void RecordLaunchSize();
   // The resident size of this process, in bytes; 0 where it cannot be read.
   static std::int64_t ResidentBytes();
 

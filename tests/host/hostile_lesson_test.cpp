@@ -247,8 +247,8 @@ TEST_F(HostileLessonTest, ALessonThatOverrunsItsTimeEnds) {
 }
 
 TEST_F(HostileLessonTest, ALessonPastItsMemoryBudgetEndsAndDeepNestingDoesNotCrash) {
-  // The budget counts from here, so what the fixture has loaded is not the lesson's.
-  platform::Script::RecordLaunchSize();
+  // Each lesson's budget counts from its own start, so what the fixture and the rows before it
+  // left in the process is not the lesson's.
   platform::Script::SetMemoryBudget(std::int64_t(256) << 20);
   const Row rows[] = {
       {"nested arrays made text",

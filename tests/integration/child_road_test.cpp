@@ -94,7 +94,7 @@ class ChildRoadIntegration : public integration::DesktopSession {
     if (!Within(15000, [&] { return Now(kFirstNodeRim) == kNotInstalled; })) return {};
     Click(float(kFirstNode.x()), float(kFirstNode.y()));
     if (!Within(20000, [&] { return Now(kFirstNodeRim) == kInstalled; })) {
-      ADD_FAILURE() << app_.readAll().toStdString();
+      ADD_FAILURE() << AppLog();
       return {};
     }
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00py001/l00py001.dll")));
@@ -128,7 +128,7 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
 
   // The second tap enters it: the lesson's first screen, then its tracing screen.
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  ASSERT_TRUE(Within(15000, [&] { return InTheLesson(); })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(15000, [&] { return InTheLesson(); })) << AppLog();
   QThread::msleep(1000);
   Keep(QStringLiteral("l00py001_find"));
   Click(float(kLetterA.x()), float(kLetterA.y()));
@@ -163,7 +163,7 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   const QString uid = platform::Prefs(data + QStringLiteral("/prefs.sqlite3")).GetString(QStringLiteral("pelmora_userid"));
   ASSERT_FALSE(uid.isEmpty());
   const QString db = data + QStringLiteral("/vantrel0.db");
-  EXPECT_TRUE(Within(5000, [&] { return Completed(db, uid, "l00py001") == 1; }));
+  EXPECT_TRUE(Within(5000, [&] { return Completed(db, uid, "l00py001") == 1; })) << AppLog();
 
   // Leaving the lesson brings the kept map back, the lesson shown installed and done.
   Click(float(kLessonBack.x()), float(kLessonBack.y()));
@@ -197,12 +197,12 @@ TEST_F(ChildRoadIntegration, AFaultyLessonBringsTheChildBackToTheMapWithAToast) 
     f.putChar(char(byte ^ 0x5A));
   }
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  ASSERT_TRUE(Within(10000, [&] { return OnTheMap() && ToastShown(); })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(10000, [&] { return OnTheMap() && ToastShown(); })) << AppLog();
   Keep(QStringLiteral("damaged_lesson_toast"));
   // The map offers it for download again, and the download brings it back whole.
   ASSERT_TRUE(Within(10000, [&] { return Now(kFirstNodeRim) == kNotInstalled; }));
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  ASSERT_TRUE(Within(20000, [&] { return Now(kFirstNodeRim) == kInstalled; })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(20000, [&] { return Now(kFirstNodeRim) == kInstalled; })) << AppLog();
 
   // The installed lesson replaced by one, signed like any other, whose every frame runs away.
   QTemporaryDir hostile;
@@ -227,13 +227,14 @@ TEST_F(ChildRoadIntegration, AFaultyLessonBringsTheChildBackToTheMapWithAToast) 
   ASSERT_TRUE(install.waitForFinished(10000) && install.exitCode() == 0) << install.readAllStandardError().toStdString();
 
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
-  ASSERT_TRUE(Within(15000, [&] { return OnTheMap() && ToastShown(); })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(15000, [&] { return OnTheMap() && ToastShown(); })) << AppLog();
   Keep(QStringLiteral("runaway_lesson_toast"));
   EXPECT_EQ(app_.state(), QProcess::Running);
 
   // The app answers as before: Home is a tap away.
   Click(float(kMapHome.x()), float(kMapHome.y()));
-  EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; }));
+  EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; })) << AppLog();
+  Keep(QStringLiteral("home_after_faulty_lessons"));
 }
 
 }  // namespace

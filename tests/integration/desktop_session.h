@@ -149,8 +149,16 @@ class DesktopSession : public ::testing::Test {
   void StartApp(const QString& data) {
     app_.setProcessEnvironment(Env());
     app_.setProcessChannelMode(QProcess::MergedChannels);
+    // To a file, not a pipe: the test reads it only on a failure, and a full pipe would stop the app.
+    appLog_ = dir_.filePath(QStringLiteral("app.log"));
+    app_.setStandardOutputFile(appLog_);
     app_.start(QStringLiteral(PELMORA_BINARY), {QStringLiteral("--data-dir"), data, QStringLiteral("--server"), address_});
     ASSERT_TRUE(app_.waitForStarted(5000));
+  }
+  // What the app has written so far.
+  std::string AppLog() const {
+    QFile f(appLog_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
   }
   bool ShowingSignIn() {
     const QImage img = Screen();
@@ -160,7 +168,7 @@ class DesktopSession : public ::testing::Test {
   // profile page saved. Gives the code it typed.
   QString SignIn(const QString& phone) {
     if (!Within(30000, [&] { return ShowingSignIn(); })) {
-      ADD_FAILURE() << "no sign-in scene: " << app_.readAll().toStdString();
+      ADD_FAILURE() << "no sign-in scene: " << AppLog();
       return {};
     }
     QThread::msleep(2000);  // the scene's fade-in
@@ -203,6 +211,7 @@ class DesktopSession : public ::testing::Test {
   QString display_;
   QString address_;
   QProcess xvfb_, server_, app_;
+  QString appLog_;
   QByteArray serverLog_;
   int shots_ = 0;
 };

@@ -23,7 +23,7 @@ TEST_F(SignInIntegration, AParentSignsInTheChildLandsInHomeAndAForcedSignOutLead
 
   app_.terminate();
   ASSERT_TRUE(app_.waitForFinished(20000));
-  const QByteArray log = app_.readAll();
+  const QByteArray log = QByteArray::fromStdString(AppLog());
   platform::Prefs prefs(data + QStringLiteral("/prefs.sqlite3"));
   const QString uid = prefs.GetString(QStringLiteral("pelmora_userid"));
   const QString token = prefs.GetString(QStringLiteral("pelmora_token"));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/process_end.h"
-#include "platform/script.h"
 #include "platform/script_stack.h"
 
 #ifdef PELMORA_TEST_GUI
@@ -17,7 +16,6 @@ using TestApp = QCoreApplication;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  platform::Script::RecordLaunchSize();
   // The tests run where the app runs its scripts: on the thread with the script stacks.
   const int code = platform::RunOnScriptStack([&argc, argv] {
     TestApp app(argc, argv);
