@@ -5,6 +5,7 @@
 #include "engine/anim/tween.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -32,14 +33,7 @@ using engine::Color;
 using engine::Vec2;
 
 constexpr float kMove = 0.3f;
-constexpr Color kEnabledButton{1.f, 0.55f, 0.16f};
-constexpr Color kDisabledButton{0.78f, 0.78f, 0.78f};
-constexpr Color kChosenAge{1.f, 0.55f, 0.16f};
-constexpr Color kUnchosenAge{0.93f, 0.93f, 0.93f};
 constexpr Color kGreyText{88.f / 255, 88.f / 255, 88.f / 255};
-// A raised button invites a tap; a flat one says it cannot be tapped yet (drawn in tools/login-art/).
-const QString kRaisedButton = QStringLiteral("Login/button");
-const QString kFlatButton = QStringLiteral("Login/button_off");
 
 void Show(engine::Node* node, bool on) {
   if (node) node->SetActive(on);
@@ -278,8 +272,8 @@ void Login2Controller::UpdateButtonStatus(engine::Button* button, bool isEnabled
   if (!button) return;
   button->setInteractable(isEnabled);
   if (auto* image = button->node()->GetComponent<engine::Image>()) {
-    image->setSprite(isEnabled ? kRaisedButton : kFlatButton);
-    image->setColor(isEnabled ? kEnabledButton : kDisabledButton);
+    image->setSprite(isEnabled ? ButtonEnable : ButtonDisable);
+    image->SetNativeSize();
   }
 }
 
@@ -482,14 +476,19 @@ void Login2Controller::OpenAgePicker() {
 }
 
 void Login2Controller::MarkAgeButtons() {
+  auto sprite = [](std::shared_ptr<engine::Texture>& made, const QString& path) {
+    if (!made && !path.isEmpty()) made = engine::Resources::Load<engine::Texture>(path);
+  };
+  sprite(_AgeButtonSelectSprite, AgeButtonSelect);
+  sprite(_AgeButtonUnSelectSprite, AgeButtonUnSelect);
   const QString chosen = _AgeText ? _AgeText->text().trimmed() : QString();
   for (engine::Button* b : AgeSelectDialog->GetComponentsInChildren<engine::Button>(true)) {
     engine::Node* label = b->node()->Find(u"Text");
     auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
     const bool on = text && text->text() == chosen;
     if (auto* image = b->node()->GetComponent<engine::Image>()) {
-      image->setSprite(on ? kRaisedButton : kFlatButton);
-      image->setColor(on ? kChosenAge : kUnchosenAge);
+      if (on) image->setTexture(_AgeButtonSelectSprite, AgeButtonSelect);
+      else image->setTexture(_AgeButtonUnSelectSprite, AgeButtonUnSelect);
     }
     if (text) text->setColor(on ? Color::White() : kGreyText);
   }

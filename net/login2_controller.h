@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -22,6 +23,7 @@ class Image;
 class InputField;
 class Node;
 class Text;
+class Texture;
 class Toggle;
 }  // namespace engine
 
@@ -33,9 +35,19 @@ class Login2Controller : public engine::Component {
   Q_OBJECT
   // The product web site that holds the agreements, ending in "/".
   Q_PROPERTY(QString siteHead MEMBER siteHead)
+  // The pictures of a chosen and an unchosen age button, and of an enabled and a disabled main
+  // button (resource paths; the scene sets them). A main button takes its picture's own size.
+  Q_PROPERTY(QString AgeButtonSelect MEMBER AgeButtonSelect)
+  Q_PROPERTY(QString AgeButtonUnSelect MEMBER AgeButtonUnSelect)
+  Q_PROPERTY(QString ButtonEnable MEMBER ButtonEnable)
+  Q_PROPERTY(QString ButtonDisable MEMBER ButtonDisable)
 
  public:
   QString siteHead = QStringLiteral("https://www.pelmora.example/");
+  QString AgeButtonSelect;
+  QString AgeButtonUnSelect;
+  QString ButtonEnable;
+  QString ButtonDisable;
 
   // Writes the progress rows of a sign-in reply into the study database; throws when a row
   // cannot be written (the reply then counts as failed and nothing of the account is stored).
@@ -120,6 +132,8 @@ class Login2Controller : public engine::Component {
   QPointer<engine::Button> AgeText;
   QPointer<engine::Text> _AgeText;
   QPointer<engine::Node> AgeSelectDialog;
+  // Made from the age pictures the first time the picker is marked.
+  std::shared_ptr<engine::Texture> _AgeButtonSelectSprite, _AgeButtonUnSelectSprite;
   QPointer<engine::Button> InfoSaveButton;
   // Fast login
   QPointer<engine::Text> PhoneText;

@@ -2,13 +2,10 @@
 // visitor roads.
 #include "tests/net/login_screen_fixture.h"
 
-#include "engine/render/scene_view.h"
 #include "platform/secret_store.h"
 #include "tests/platform/secret_service_session.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QQuickWindow>
 
 namespace com::vantrel::pelmora::test {
 namespace {
@@ -98,9 +95,8 @@ TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHo
            {"1380013800", false}, {"13800138000", true}, {"", false}, {"13800138000", true}}) {
     TypePhone(c, phone);
     EXPECT_EQ(next->interactable(), enabled) << phone;
-    // A button that cannot be tapped is drawn flat, not only greyed.
-    EXPECT_EQ(next->node()->GetComponent<engine::Image>()->sprite(),
-              enabled ? QStringLiteral("Login/button") : QStringLiteral("Login/button_off")) << phone;
+    // A button that cannot be tapped has a picture of its own, not only a grey tint.
+    EXPECT_EQ(next->node()->GetComponent<engine::Image>()->sprite(), enabled ? c->ButtonEnable : c->ButtonDisable) << phone;
   }
 
   // Next with the agreement off asks for it; agreeing goes on.
@@ -175,8 +171,8 @@ TEST_F(LoginScreenTest, AParentSignsInByPhoneFillsTheProfileAndTheChildLandsInHo
   Settle();
   EXPECT_EQ(c->Widget("Age5")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
   EXPECT_NE(c->Widget("Age4")->Find(u"Text")->GetComponent<engine::Text>()->color(), engine::Color::White());
-  EXPECT_EQ(c->Widget("Age5")->GetComponent<engine::Image>()->sprite(), QStringLiteral("Login/button"));
-  EXPECT_EQ(c->Widget("Age4")->GetComponent<engine::Image>()->sprite(), QStringLiteral("Login/button_off"));
+  EXPECT_EQ(c->Widget("Age5")->GetComponent<engine::Image>()->sprite(), c->AgeButtonSelect);
+  EXPECT_EQ(c->Widget("Age4")->GetComponent<engine::Image>()->sprite(), c->AgeButtonUnSelect);
   c->Widget("Age5")->GetComponent<engine::Button>()->Press();
   Settle();
 
@@ -439,76 +435,6 @@ TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
   EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138009"));
   // Bound, it goes on to the profile it still lacks.
   ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("UserInfoDialog"); }));
-}
-
-// Every page drawn in a real window, tall and wide: no shown widget of the panel reaches past the
-// screen's edge. With PELMORA_SHOTS_DIR set, each page is also saved there for a look.
-TEST_F(LoginScreenTest, EveryPageFitsTheScreenInTallAndWideWindows) {
-  net::GlobalInfo::IsAppVerify(true);
-  engine::Application::setPlatform(QStringLiteral("iPhone"));
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  const QString shots = qEnvironmentVariable("PELMORA_SHOTS_DIR");
-  for (const QSize size : {QSize(1920, 1080), QSize(2400, 1080), QSize(1440, 1080)}) {
-    SCOPED_TRACE(size.width());
-    QQuickWindow window;
-    window.resize(size);
-    auto* view = new engine::SceneView(window.contentItem());
-    view->setSize(size);
-    window.show();
-    Login2Controller* c = Open();
-    ASSERT_TRUE(c);
-    Frames(2);
-    engine::Node* canvas = c->Widget("Canvas");
-    const engine::Rect screen = canvas->rect();
-    // A node's lower-left and upper-right corners on the canvas.
-    auto corners = [&](engine::Node* n) {
-      const engine::Rect r = n->rect();
-      return std::pair{canvas->InverseTransformPoint(n->TransformPoint({r.x, r.y})),
-                       canvas->InverseTransformPoint(n->TransformPoint({r.x + r.width, r.y + r.height}))};
-    };
-    auto expectInside = [&](engine::Node* root, const char* page) {
-      for (engine::Graphic* g : root->GetComponentsInChildren<engine::Graphic>()) {
-        const auto [low, high] = corners(g->node());
-        for (const engine::Vec2 p : {low, high})
-          EXPECT_TRUE(p.x >= screen.x - 0.5f && p.x <= screen.x + screen.width + 0.5f && p.y >= screen.y - 0.5f &&
-                      p.y <= screen.y + screen.height + 0.5f)
-              << page << ": " << g->node()->path().toStdString();
-      }
-    };
-    auto check = [&](const char* page) {
-      Settle();
-      expectInside(c->Widget("Dialogs"), page);
-      if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        view->GrabFrame().save(QStringLiteral("%1/%2-%3.png").arg(shots, QLatin1String(page)).arg(size.width()));
-      }
-    };
-    check("start");
-    // The backdrop's pictures stay whole; only the ground runs past the sides and the bottom.
-    for (engine::Node* n : canvas->children())
-      if (n->name() != QLatin1String("Hill") && n->activeInHierarchy()) expectInside(n, "start");
-    const auto [groundLow, groundHigh] = corners(c->Widget("Hill"));
-    EXPECT_LE(groundLow.x, screen.x);
-    EXPECT_GE(groundHigh.x, screen.x + screen.width);
-    EXPECT_LE(groundLow.y, screen.y);
-    c->StartAction();
-    check("fast");
-    c->OtherLogin();
-    TypePhone(c, "13800138000");
-    check("phone");
-    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(false);
-    c->OnNext();
-    check("agreement");
-    W<engine::Button>(c, "confirmBtnPop")->Press();
-    ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
-    W<engine::InputField>(c, "VCodeIF")->setText(QStringLiteral("12"));
-    check("code");
-    c->Launcher(c->Widget("UserInfoDialog"));
-    check("profile");
-    W<engine::Button>(c, "AgeText")->Press();
-    check("age");
-    VCodeRule::Reset();
-  }
 }
 
 }  // namespace

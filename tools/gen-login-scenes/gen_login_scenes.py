@@ -26,6 +26,15 @@ WHITE = "#FFFFFFFF"
 # The pictures come from tools/login-art/; most are drawn in greys and white so that the colour
 # given here tints them.
 BUTTON = "Login/button"
+# The main buttons' and the age picker's two looks each, drawn in full colour: the controller
+# switches between them and a main button takes its picture's size, so the scene gives these
+# buttons that size too.
+BUTTON_ENABLE = "Login/button_enable"
+BUTTON_DISABLE = "Login/button_disable"
+MAIN_BUTTON_SIZE = (560, 130)
+AGE_SELECT = "Login/age_select"
+AGE_UNSELECT = "Login/age_unselect"
+AGE_BUTTON_SIZE = (190, 110)
 PANEL = "Login/panel"
 FIELD = "Login/field"
 CELL = "Login/cell"
@@ -58,10 +67,17 @@ def picture(sprite, color=WHITE, **extra):
     return dict({"type": "Image", "sprite": sprite, "color": color}, **extra)
 
 
-def button(name, caption, pos, size, color=ORANGE, font=48, caption_color=WHITE, active=True, sprite=BUTTON):
+def button(name, caption, pos, size, color=ORANGE, font=48, caption_color=WHITE, active=True, sprite=BUTTON,
+           **behaviour):
     image = picture(sprite, color) if sprite else {"type": "Image", "color": color}
-    return node(name, pos, size, [image, {"type": "Button"}],
+    return node(name, pos, size, [image, dict({"type": "Button"}, **behaviour)],
                 [stretch("Text", [text(caption, font, caption_color)])], active=active)
+
+
+def main_button(name, caption, pos):
+    # Starts disabled; its disabled picture says so, so the button adds no dimming of its own.
+    return button(name, caption, pos, MAIN_BUTTON_SIZE, color=WHITE, font=52, sprite=BUTTON_DISABLE,
+                  disabledColor=WHITE)
 
 
 def link(name, caption, pos, width, font=30):
@@ -102,7 +118,7 @@ def phone_page(base):
         label("TipsText", "未注册的手机号验证后将自动注册", (0, 70), (900, 60), 34, active=False),
         node("TipsImage", (0, 70), (900, 60), [{"type": "Image", "color": "#00000000", "raycastTarget": False}],
              [stretch("Text", [text("未注册的手机号验证后将自动注册", 34, "#8A7A66FF")])]),
-        button("NextButton", "下一步", (0, -60), (560, 130), font=52),
+        main_button("NextButton", "下一步", (0, -60)),
         toggle("agreeAgrTogBottom", path + "/agreeAgrTogBottom", "我已阅读并同意", (-330, -200), 360),
         link("userAgrBtnBottom", "《用户协议》", (40, -200), 260, 34),
         link("privacyAgrBtnBottom", "《隐私政策》", (300, -200), 260, 34),
@@ -122,15 +138,15 @@ def code_page(base):
     return stretch("VCodeDialog", children=[
         label("Hint", "验证码已发送，请查收短信", (0, 190), (900, 60), 38),
         node("VCodeBox", (0, 60), (640, 130), children=[node("VCodeItemText", children=cells), field]),
-        button("LoginButton", "登录", (0, -110), (560, 130), font=52),
+        main_button("LoginButton", "登录", (0, -110)),
         node("CountDownloadText", (0, -240), (600, 70), [text("发送验证码", 36, "#000000FF"), {"type": "Button"}]),
     ], active=False)
 
 
 def profile_page(base):
     path = base + "/UserInfoDialog"
-    ages = [button("Age%d" % a, "%d岁" % a, (-330 + 220 * i, 0), (190, 110), color="#EEEEEEFF", font=44,
-                   caption_color="#585858FF") for i, a in enumerate((3, 4, 5, 6))]
+    ages = [button("Age%d" % a, "%d岁" % a, (-330 + 220 * i, 0), AGE_BUTTON_SIZE, color=WHITE, font=44,
+                   caption_color="#585858FF", sprite=AGE_UNSELECT) for i, a in enumerate((3, 4, 5, 6))]
     return stretch("UserInfoDialog", children=[
         label("NicknameLabel", "宝宝昵称", (-400, 170), (260, 80), 44),
         input_field("nickname", path + "/nickname", (130, 170), (700, 110), "请输入宝宝昵称", 10, font=46),
@@ -139,7 +155,7 @@ def profile_page(base):
         toggle("GirlToggle", path + "/GirlToggle", "女孩", (300, 40), 260),
         label("AgeLabel", "年龄", (-400, -90), (260, 80), 44),
         button("AgeText", "4岁    ", (130, -90), (700, 100), color=WHITE, font=46, caption_color=INK),
-        button("InfoSaveButton", "保存", (0, -250), (560, 120), font=52),
+        main_button("InfoSaveButton", "保存", (0, -250)),
         node("AgeSelectDialog", (130, -90), (960, 170), [picture(PANEL, CREAM)], ages, active=False),
     ], active=False)
 
@@ -202,7 +218,10 @@ def scene(word, colour):
                   panel(), agreement_pop(), consent_dialog(),
               ]}
     controller = {"name": "Login2Controller",
-                  "components": [{"type": "ScenePreload", "scene": "Home"}, {"type": "Login2Controller"}]}
+                  "components": [{"type": "ScenePreload", "scene": "Home"},
+                                 {"type": "Login2Controller", "AgeButtonSelect": AGE_SELECT,
+                                  "AgeButtonUnSelect": AGE_UNSELECT, "ButtonEnable": BUTTON_ENABLE,
+                                  "ButtonDisable": BUTTON_DISABLE}]}
     return {"nodes": [canvas, controller]}
 
 
