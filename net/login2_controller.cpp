@@ -8,6 +8,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
@@ -90,6 +91,7 @@ void Login2Controller::FindWidgets() {
   VCodeIF = Get<engine::InputField>("VCodeIF");
   LoginButton = Get<engine::Button>("LoginButton");
   CountDownloadText = Get<engine::Text>("CountDownloadText");
+  VCodePhoneText = Get<engine::Text>("VCodePhoneText");
   if (engine::Node* cells = Widget("VCodeItemText")) {
     for (engine::Text* t : cells->GetComponentsInChildren<engine::Text>(true)) VCodeItemText.emplace_back(t);
   } else if (VCodeIF && VCodeIF->node()->parent()) {
@@ -400,6 +402,15 @@ engine::Routine Login2Controller::LauncherStep(QPointer<engine::Node> page) {
   } else if (page == InputPhoneDialog) {
     Show(TipsText, false);
     Show(TipsImage, true);
+  } else if (page == VCodeDialog) {
+    if (VCodePhoneText)
+      VCodePhoneText->setText(QStringLiteral("验证码已发送至 ") + net::MaskPhone(PhoneIF ? PhoneIF->text() : QString()));
+    // The parent types the code as soon as it comes: the field takes the keys while the page
+    // slides in, from the first box on.
+    if (VCodeIF) {
+      engine::EventSystem::current()->SetSelectedGameObject(VCodeIF->node());
+      VCodeIF->ActivateInputField();
+    }
   }
   Show(BackButton, _dialogsStack.size() > 1);
   co_await MovePanel(0, false);

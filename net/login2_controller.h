@@ -149,6 +149,8 @@ class Login2Controller : public engine::Component {
   QPointer<engine::InputField> VCodeIF;
   QPointer<engine::Button> LoginButton;
   QPointer<engine::Text> CountDownloadText;
+  // Which number the code went to, masked.
+  QPointer<engine::Text> VCodePhoneText;
   std::vector<QPointer<engine::Text>> VCodeItemText;
   // Agreement pop-up
   QPointer<engine::Node> agreementPop;

@@ -6,6 +6,9 @@
 #include "engine/render/scene_view.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include <memory>
@@ -24,6 +27,11 @@ struct ShownWindow {
     view = new engine::SceneView(window->contentItem());
     view->setSize(size);
     window->show();
+    // Active, as a window the parent types into is: a text input shows its caret only then.
+    window->requestActivate();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isActive() && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   std::unique_ptr<QQuickWindow> window;
   engine::SceneView* view = nullptr;
@@ -172,6 +180,62 @@ TEST_F(LoginScreenTest, ButtonsShowTheirPicturesAsDrawnAtTheirOwnSize) {
   Settle();
   EXPECT_TRUE(showsPicture(c->Widget("Age3"), c->AgeButtonSelect, false));
   EXPECT_TRUE(showsPicture(c->Widget("Age4"), c->AgeButtonUnSelect, false));
+}
+
+// The code page in a real window: the code field has the keys as the page comes in, so digits
+// typed at once are kept; the page says which number the code went to, masked; and nothing is
+// drawn between the boxes, no caret of the text input either, however long the page is shown.
+TEST_F(LoginScreenTest, TheCodePageTakesDigitsAtOnceAndNamesTheNumber) {
+  ShownWindow shown(QSize(1920, 1080));
+  Login2Controller* c = Open();
+  ASSERT_TRUE(c);
+  W<engine::Button>(c, "Button")->Press();
+  Settle();
+  W<engine::Button>(c, "OtherLoginButton")->Press();
+  Settle();
+  TypePhone(c, "13800138000");
+  W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+  W<engine::Button>(c, "NextButton")->Press();
+  ASSERT_TRUE(Pump([&] { return c->TopPage() == c->Widget("VCodeDialog"); }));
+  // Typed while the page still slides in.
+  for (const char digit : {'3', '7'}) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QLatin1Char(digit)));
+      QGuiApplication::sendEvent(shown.window.get(), &key);
+    }
+  }
+  Settle();
+  EXPECT_EQ(W<engine::InputField>(c, "VCodeIF")->text(), QStringLiteral("37"));
+  QStringList cells;
+  for (auto* t : c->Widget("VCodeItemText")->GetComponentsInChildren<engine::Text>(true)) cells << t->text();
+  EXPECT_EQ(cells, (QStringList{"3", "7", "", ""}));
+  auto* sentTo = W<engine::Text>(c, "VCodePhoneText");
+  EXPECT_EQ(sentTo ? sentTo->text() : QString(), QStringLiteral("验证码已发送至 138****8000"));
+
+  // The text input that edits the field draws its caret where its caret rectangle and (as it
+  // clips) its own rectangle meet: that must be nowhere, or inside one of the boxes.
+  QQuickItem* editor = shown.view->textEditor();
+  ASSERT_TRUE(editor) << "the code field is not being edited";
+  std::vector<QRectF> boxes;
+  for (engine::Node* cell : c->Widget("VCodeItemText")->children()) {
+    const engine::Rect r = cell->rect();
+    boxes.push_back(QRectF(shown.view->FromScreen(cell->TransformPoint({r.x, r.yMax()})),
+                           shown.view->FromScreen(cell->TransformPoint({r.xMax(), r.y})))
+                        .normalized());
+  }
+  ASSERT_EQ(boxes.size(), 4u);
+  for (int look = 0; look < 3; ++look) {
+    SCOPED_TRACE(look);
+    ASSERT_TRUE(editor->property("cursorVisible").toBool());
+    QRectF caret = editor->mapRectToItem(shown.view, editor->property("cursorRectangle").toRectF());
+    if (editor->clip()) caret &= editor->mapRectToItem(shown.view, editor->boundingRect());
+    const bool inABox = std::any_of(boxes.begin(), boxes.end(), [&](const QRectF& b) { return b.contains(caret); });
+    EXPECT_TRUE(caret.isEmpty() || inABox) << "a caret at " << caret.x() << "," << caret.y() << " " << caret.width()
+                                           << "x" << caret.height();
+    // Another digit, and a while later.
+    if (look == 0) W<engine::InputField>(c, "VCodeIF")->setText(QStringLiteral("371"));
+    PumpFor(300);
+  }
 }
 
 }  // namespace

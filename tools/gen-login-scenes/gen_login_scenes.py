@@ -130,13 +130,17 @@ def code_page(base):
     path = base + "/VCodeDialog/VCodeBox"
     cells = [node("Cell%d" % i, (-240 + 160 * i, 0), (130, 130), [picture(CELL, raycastTarget=False)],
                   [stretch("Digit", [text("", 72)])]) for i in range(4)]
+    # The boxes show the digits; the field's own text stays unseen. The text input that edits the
+    # field is laid over that text's rectangle, which has no size here, so the input draws neither
+    # the digits nor a caret of its own over the row of boxes. It sits on the first box, where the
+    # input method's window then opens.
     field = node("VCodeIF", (0, 0), (640, 130),
                  [{"type": "Image", "color": "#00000000"},
                   {"type": "InputField", "characterLimit": 4, "contentType": "IntegerNumber",
                    "textComponent": {"ref": path + "/VCodeIF/Text"}}],
-                 [stretch("Text", [text("", 10, "#00000000")])])
+                 [node("Text", (-240, 0), (0, 0), [text("", 10, "#00000000")])])
     return stretch("VCodeDialog", children=[
-        label("Hint", "验证码已发送，请查收短信", (0, 190), (900, 60), 38),
+        label("VCodePhoneText", "", (0, 190), (900, 60), 38),
         node("VCodeBox", (0, 60), (640, 130), children=[node("VCodeItemText", children=cells), field]),
         main_button("LoginButton", "登录", (0, -110)),
         node("CountDownloadText", (0, -240), (600, 70), [text("发送验证码", 36, "#000000FF"), {"type": "Button"}]),
