@@ -1,6 +1,7 @@
-// The operator's one-key sign-in on an Android device: a scripted host layer plays the operator's
-// part (the number check, the masked number, the token, its failures), and the real screen trades
-// the token with the development server.
+// The operator's sign-in on a phone: a scripted host layer plays the operator's part (on Android
+// the one-key token, the number check of a typed number, the masked number and their failures; on
+// the other phone platform the gateway check and the token it hands over), and the real screen
+// trades the token with the development server.
 #include "tests/net/login_screen_fixture.h"
 
 #include "platform/host_bridge.h"
@@ -40,13 +41,15 @@ class OneKeyLoginTest : public LoginScreenTest {
     HostBridge::SetCurrent(nullptr);
   }
 
-  // A sign-in manager whose operator check answers `envEnabled`; the token request fails with
-  // `tokenError` when one is given.
+  // A sign-in manager whose operator check answers `envEnabled`; the token requests (one-key and
+  // number check) fail with `tokenError` when one is given.
   void Operator(const QString& envEnabled, const QString& tokenError = QString()) {
     manager_ = std::make_shared<ScriptedHostObject>();
     manager_->Answer(QStringLiteral("checkAuthEnvEnable"), envEnabled);
-    if (tokenError.isEmpty()) manager_->Answer(QStringLiteral("getLoginToken"), QString());
-    else manager_->Fail(QStringLiteral("getLoginToken"), tokenError);
+    for (const QString& method : {QStringLiteral("getLoginToken"), QStringLiteral("getAuthToken")}) {
+      if (tokenError.isEmpty()) manager_->Answer(method, QString());
+      else manager_->Fail(method, tokenError);
+    }
     host_.SetObject(QLatin1String(HostBridge::kAuthSdkManager), QStringLiteral("getInstance"), manager_);
     HostCallbacks::ResetAuthSDKManager();
     HostCallbacks::InitAndroidHost();
@@ -200,15 +203,7 @@ TEST_F(OneKeyLoginTest, FailuresCancelsAndRefusalsCloseTheWaitBox) {
 
   // A reply whose progress rows cannot be written: the failure is told, and no part of the account
   // is stored.
-  const net::Json chapter = {{"uid", 4242},         {"u_ch_id", "ch1"},     {"u_ch_is_comp", 1},
-                             {"u_ch_total_time", 1}, {"u_cls_id", "l00py001"}, {"u_ch_total_times", 1},
-                             {"u_ch_score_highest", "eighty"}, {"u_ch_coin_can_get", 0}};
-  const net::Json reply = {{"result", 1},
-                           {"description", ""},
-                           {"info", {{"uid", 4242}, {"token", "t"}, {"phone", "13800138125"}}},
-                           {"cls", net::Json::array()},
-                           {"ch", {chapter}}};
-  Control("POST", "faults", net::Json{{"path", kTokenExchange}, {"mode", "body"}, {"body", reply.dump()}}.dump());
+  ServeUnwritableProgress(kTokenExchange);
   Operator(QStringLiteral("true"));
   Login2Controller* c = PressOneKey();
   ASSERT_TRUE(c);
@@ -252,6 +247,155 @@ TEST_F(OneKeyLoginTest, AnswersAfterTheScreenIsGoneDoNothing) {
   EXPECT_TRUE(UserPrefs::UserId().isEmpty());
   EXPECT_TRUE(UserPrefs::Token().isEmpty());
   EXPECT_FALSE(WaitShown());
+}
+
+
+// Next on the phone page first asks the operator to vouch for the typed number; whatever keeps it
+// from vouching (no operator sign-in, a host that refuses, an operator failure, a server that says
+// no, a reply that cannot be stored) falls back to the SMS code without a word, and a phone being
+// bound to a store account goes to the SMS code at once.
+TEST_F(OneKeyLoginTest, TheNumberCheckSignsInOrFallsBackToTheSmsCode) {
+  struct Row {
+    const char* name;
+    const char* envEnabled;
+    const char* tokenError;  // the host refuses the token request
+    bool bindMode;
+    const char* answer;  // the host's token answer, if any; "PHONE" stands for the typed number
+    bool unwritable;     // the server's sign-in reply carries progress that cannot be written
+    bool asked;          // the host was asked for a token
+    int exchanges;       // token exchanges with the server
+    bool signedIn;       // else an SMS code was sent and the code page is open
+  };
+  const Row rows[] = {
+      {"the operator vouches for the number", "true", "", false, "devkey:PHONE", false, true, 1, true},
+      {"the operator vouches for another number", "true", "", false, "devkey:13900139999", false, true, 1, false},
+      {"the operator fails", "true", "", false, "#无法取号", false, true, 0, false},
+      {"a failure inside the answer", "true", "", false, "devkey#PHONE", false, true, 0, false},
+      {"the host refuses the request", "true", "no SIM", false, nullptr, false, true, 0, false},
+      {"no operator sign-in here", "false", "", false, nullptr, false, false, 0, false},
+      {"the reply's progress cannot be stored", "true", "", false, "devkey:PHONE", true, true, 1, false},
+      {"binding a phone", "true", "", true, nullptr, false, false, 0, false},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString phone = QStringLiteral("1380013%1").arg(8200 + n++);
+    const QString answer = QString::fromUtf8(r.answer ? r.answer : "").replace(QLatin1String("PHONE"), phone);
+    Control("DELETE", "records");
+    Control("DELETE", "faults");
+    if (r.unwritable) ServeUnwritableProgress(kTokenExchange, phone.toLatin1().constData());
+    Operator(QString::fromLatin1(r.envEnabled), QString::fromUtf8(r.tokenError));
+    Login2Controller* c = Open();
+    ASSERT_TRUE(c);
+    W<engine::Button>(c, "Button")->Press();
+    Settle();
+    if (r.bindMode) c->BindPhone();
+    else W<engine::Button>(c, "OtherLoginButton")->Press();
+    Settle();
+    ASSERT_EQ(c->BindMode(), r.bindMode);
+    TypePhone(c, phone.toLatin1().constData());
+    W<engine::Toggle>(c, "agreeAgrTogBottom")->setIsOn(true);
+    W<engine::Button>(c, "NextButton")->Press();
+    EXPECT_EQ(manager_->Calls().contains(QStringLiteral("getAuthToken(5)")), r.asked) << manager_->Calls().join(u' ').toStdString();
+    EXPECT_EQ(manager_->Calls().contains(QStringLiteral("checkAuthEnvEnable()")), !r.bindMode);
+    if (r.answer) {
+      EXPECT_TRUE(WaitShown());
+      EXPECT_EQ(WaitText(), QStringLiteral("正在登录..."));
+      HostSays("OnTokenCallback", answer);
+    }
+    engine::Node* landing = c->Widget(r.signedIn ? "UserInfoDialog" : "VCodeDialog");
+    ASSERT_TRUE(Pump([&] { return c->TopPage() == landing && !WaitShown(); })) << (c->TopPage() ? c->TopPage()->name().toStdString() : "");
+    Settle();
+    EXPECT_EQ(Posts(kTokenExchange), r.exchanges);
+    if (r.exchanges > 0) {
+      EXPECT_EQ(Field(kTokenExchange, "phone"), phone.toStdString());
+      EXPECT_EQ(Field(kTokenExchange, "accessToken"), answer.toStdString());
+    }
+    EXPECT_EQ(Posts("user/anon/getVerificationCode"), r.signedIn ? 0 : 1);
+    EXPECT_EQ(ToastText(), QString());
+    EXPECT_FALSE(WaitShown());
+    if (r.signedIn) {
+      EXPECT_EQ(UserPrefs::Phone(), phone);
+      EXPECT_FALSE(UserPrefs::Token().isEmpty());
+    } else if (!r.bindMode) {
+      EXPECT_TRUE(SignedOut());
+    }
+    UserPrefs::SetToken(QString());
+    UserPrefs::SetUserId(QString());
+    UserPrefs::SetPhone(QString());
+  }
+}
+
+// The other phone platform: the host checks the operator's gateway on its own; with the gateway
+// open, its controller hands over a token ("6668"), or says the parent cancelled ("6667") or that
+// it failed.
+class GatewayLoginTest : public OneKeyLoginTest {
+ protected:
+  void SetUp() override {
+    OneKeyLoginTest::SetUp();
+    engine::Application::setPlatform(QStringLiteral("iPhone"));
+  }
+};
+
+TEST_F(GatewayLoginTest, TheGatewayAndItsControllerLeadToASignInOrAway) {
+  struct Row {
+    const char* name;
+    const char* gateway;
+    const char* answer;  // the controller's answer, if the gateway opens
+    const char* page;
+    const char* toast;
+    int exchanges;
+  };
+  const Row rows[] = {
+      {"the gateway is shut", "0", nullptr, "InputPhoneDialog", "", 0},
+      {"the parent cancels", "1", R"({"resultCode":"6667"})", "FastLoginDialog", "您取消了授权！", 0},
+      {"the controller fails", "1", R"({"resultCode":"6001","msg":"no network"})", "InputPhoneDialog", "授权失败", 0},
+      {"the controller says something unreadable", "1", "6668", "FastLoginDialog", "", 0},
+      {"the server refuses the token", "1", R"({"resultCode":"6668","token":"devkey:123"})", "FastLoginDialog",
+       "一键登录失败", 1},
+      {"the server takes the token", "1", R"({"resultCode":"6668","token":"devkey:13800138300"})", "UserInfoDialog",
+       "", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Control("DELETE", "records");
+    Login2Controller* c = PressOneKey();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(WaitShown());
+    EXPECT_EQ(WaitText(), QStringLiteral("快速登录中..."));
+    // Nothing is asked of the host: it reports the gateway by itself.
+    EXPECT_TRUE(manager_->Calls().isEmpty());
+    HostSays("OnCheckGetewayResult", QString::fromLatin1(r.gateway));
+    EXPECT_EQ(HostCallbacks::GetewayResult, QString::fromLatin1(r.gateway).toInt());
+    if (r.answer) {
+      EXPECT_TRUE(WaitShown());
+      HostSays("OnLoginTokenWithController", QString::fromUtf8(r.answer));
+    }
+    ASSERT_TRUE(Pump([&] { return Posts(kTokenExchange) == r.exchanges && !WaitShown(); }));
+    PumpFor(100);
+    Settle();
+    EXPECT_EQ(c->TopPage(), c->Widget(r.page));
+    EXPECT_EQ(ToastText(), QString::fromUtf8(r.toast));
+    EXPECT_FALSE(WaitShown());
+    if (r.exchanges > 0) {
+      EXPECT_EQ(Field(kTokenExchange, "phone"), "");
+    }
+    if (QLatin1String(r.page) == QLatin1String("UserInfoDialog")) {
+      EXPECT_EQ(Field(kTokenExchange, "accessToken"), "devkey:13800138300");
+      EXPECT_EQ(UserPrefs::Phone(), QStringLiteral("13800138300"));
+      EXPECT_FALSE(UserPrefs::Token().isEmpty());
+    } else {
+      EXPECT_TRUE(SignedOut());
+    }
+    // Each answer is taken once: a late repeat changes nothing.
+    HostSays("OnCheckGetewayResult", QStringLiteral("1"));
+    HostSays("OnLoginTokenWithController", QStringLiteral(R"({"resultCode":"6668","token":"devkey:13800138301"})"));
+    PumpFor(200);
+    EXPECT_EQ(Posts(kTokenExchange), r.exchanges);
+    Shell()->node()->Find(u"Toast")->SetActive(false);
+  }
+  // The success event of the Android road is not sent here.
+  EXPECT_TRUE(Events("onkey_login_ok").empty());
 }
 
 }  // namespace

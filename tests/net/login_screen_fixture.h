@@ -115,6 +115,21 @@ class LoginScreenTest : public NetClientTest {
       if (k == name) return v;
     return "<none>";
   }
+  // The server answers `path` with a successful sign-in of `phone` whose chapter row carries a
+  // score that is no number, so that the reply's progress cannot be written.
+  void ServeUnwritableProgress(const char* path, const char* phone = "13800138125") {
+    const net::Json chapter = {{"uid", 4242},         {"u_ch_id", "ch1"},     {"u_ch_is_comp", 1},
+                               {"u_ch_total_time", 1}, {"u_cls_id", "l00py001"}, {"u_ch_total_times", 1},
+                               {"u_ch_score_highest", "eighty"}, {"u_ch_coin_can_get", 0}};
+    const net::Json reply = {{"result", 1},
+                             {"description", ""},
+                             {"info", {{"uid", 4242}, {"token", "t"}, {"phone", phone}, {"needBindPhone", 1}}},
+                             {"cls", net::Json::array()},
+                             {"ch", {chapter}}};
+    Control("POST", "faults", net::Json{{"path", path}, {"mode", "body"}, {"body", reply.dump()}}.dump());
+  }
+  bool SignedOut() { return UserPrefs::UserId().isEmpty() && UserPrefs::Token().isEmpty() && UserPrefs::Phone().isEmpty(); }
+
   void TypePhone(Login2Controller* c, const char* phone) { W<engine::InputField>(c, "PhoneIF")->setText(QString::fromLatin1(phone)); }
 
   // From the start button to the code page for `phone`.

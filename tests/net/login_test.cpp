@@ -258,17 +258,14 @@ TEST_F(LoginScreenTest, FailuresAreToldAndStoreNothing) {
   EXPECT_TRUE(UserPrefs::UserId().isEmpty());
   EXPECT_TRUE(UserPrefs::Token().isEmpty());
 
-  // A reply whose progress cannot be written stores no part of the account.
-  net::LoginResponse reply;
-  reply.result = 1;
-  reply.info.emplace();
-  reply.info->uid = 42;
-  reply.info->token = QStringLiteral("t");
-  reply.ch.emplace_back();
-  reply.ch.back().u_ch_score_highest = QStringLiteral("eighty");
-  EXPECT_THROW(c->LoginCallback(QString(), &reply, false), std::runtime_error);
-  EXPECT_TRUE(UserPrefs::UserId().isEmpty());
-  EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  // A sign-in reply whose progress cannot be written: the failure is told, the page stays, and no
+  // part of the account is stored.
+  ServeUnwritableProgress("user/vcode/loginOrRegister", "13800138003");
+  W<engine::Button>(c, "LoginButton")->Press();
+  ASSERT_TRUE(Pump([&] { return ToastText().contains(QLatin1String("eighty")); })) << ToastText().toStdString();
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(c->TopPage(), c->Widget("VCodeDialog"));
+  EXPECT_TRUE(SignedOut());
 }
 
 TEST_F(LoginScreenTest, TheVisitorRoadShowsOnlyInReviewMode) {
@@ -411,6 +408,16 @@ TEST_F(LoginScreenTest, StoreAccountResultsAndTheBindRoad) {
   c->OnXiaomiLoginResult(storeAccount);
   ASSERT_TRUE(Pump([&] { return ToastText() == QStringLiteral("登录失败:账号异常"); }));
   EXPECT_TRUE(UserPrefs::Token().isEmpty());
+  EXPECT_FALSE(c->BindMode());
+
+  // So does a reply whose progress cannot be written, and it stores no part of the account.
+  ServeUnwritableProgress("user/anon/thirdPathLogin");
+  c->OnXiaomiLoginResult(storeAccount);
+  ASSERT_TRUE(Pump([&] {
+    return ToastText().startsWith(QStringLiteral("登录失败:")) && ToastText().contains(QLatin1String("eighty"));
+  })) << ToastText().toStdString();
+  EXPECT_FALSE(WaitShown());
+  EXPECT_TRUE(SignedOut());
   EXPECT_FALSE(c->BindMode());
   Control("DELETE", "faults");
 
