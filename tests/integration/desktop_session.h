@@ -11,12 +11,14 @@
 #include <QPointF>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -24,6 +26,7 @@
 
 namespace integration {
 
+// The app's own window size, which the display matches unless a test asks for another shape.
 constexpr int kWidth = 1280, kHeight = 720;
 
 class DesktopSession : public ::testing::Test {
@@ -32,7 +35,7 @@ class DesktopSession : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     display_ = QStringLiteral(":%1").arg(400 + getpid() % 500);
     xvfb_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-nolisten"),
+                                         QStringLiteral("%1x%2x24").arg(size_.width()).arg(size_.height()), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp")});
     ASSERT_TRUE(xvfb_.waitForStarted(5000));
     QStringList serverArgs = {QStringLiteral("--data"), dir_.filePath(QStringLiteral("server")), QStringLiteral("--port"),
@@ -72,12 +75,13 @@ class DesktopSession : public ::testing::Test {
     if (out) *out = p.readAllStandardOutput();
     return p.exitCode() == 0;
   }
-  // Canvas units (reference 1080 high, origin at the centre, y up) to window pixels.
+  // Canvas units (origin at the centre, y up) to window pixels: the canvas shows its whole
+  // 1920 x 1080 reference area, scaled to fit the window.
+  float Scale() const { return std::min(size_.width() / 1920.f, size_.height() / 1080.f); }
   void Click(float x, float y) {
-    const float scale = float(kHeight) / 1080;
-    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(int(kWidth / 2 + x * scale)),
-                                                QString::number(int(kHeight / 2 - y * scale)), QStringLiteral("click"),
-                                                QStringLiteral("1")}));
+    const QPoint p = Pixel(x, y);
+    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                                                QStringLiteral("click"), QStringLiteral("1")}));
     QThread::msleep(900);
   }
   void Type(const QString& text) {
@@ -115,9 +119,8 @@ class DesktopSession : public ::testing::Test {
   }
 
   // Canvas units to window pixels, as Click maps them.
-  static QPoint Pixel(float x, float y) {
-    const float scale = float(kHeight) / 1080;
-    return {int(kWidth / 2 + x * scale), int(kHeight / 2 - y * scale)};
+  QPoint Pixel(float x, float y) const {
+    return {int(size_.width() / 2 + x * Scale()), int(size_.height() / 2 - y * Scale())};
   }
   // Presses at the first canvas point, moves through the others in small steps, releases at the last.
   void Drag(const std::vector<QPointF>& points) {
@@ -154,6 +157,22 @@ class DesktopSession : public ::testing::Test {
     app_.setStandardOutputFile(appLog_);
     app_.start(QStringLiteral(PELMORA_BINARY), {QStringLiteral("--data-dir"), data, QStringLiteral("--server"), address_});
     ASSERT_TRUE(app_.waitForStarted(5000));
+    if (size_ != QSize(kWidth, kHeight)) FitWindow();
+  }
+  // Gives the app's window the display's shape, at its top-left corner (there is no window
+  // manager to place it).
+  void FitWindow() {
+    QByteArray ids;
+    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(app_.processId())},
+                    &ids));
+    for (const QByteArray& id : ids.split('\n')) {
+      if (id.trimmed().isEmpty()) continue;
+      ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::fromLatin1(id.trimmed()),
+                                                  QString::number(size_.width()), QString::number(size_.height())}));
+      ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::fromLatin1(id.trimmed()),
+                                                  QStringLiteral("0"), QStringLiteral("0")}));
+    }
   }
   // What the app has written so far.
   std::string AppLog() const {
@@ -162,7 +181,7 @@ class DesktopSession : public ::testing::Test {
   }
   bool ShowingSignIn() {
     const QImage img = Screen();
-    return !img.isNull() && img.pixelColor(kWidth - 10, 10) == kSignInBackdrop;
+    return !img.isNull() && img.pixelColor(size_.width() - 10, 10) == kSignInBackdrop;
   }
   // From the sign-in scene to Home: start, the phone page, the SMS code from the server's log, the
   // profile page saved. Gives the code it typed.
@@ -205,6 +224,7 @@ class DesktopSession : public ::testing::Test {
   // The sign-in scene's backdrop, at a corner nothing covers.
   static inline const QColor kSignInBackdrop{0xFF, 0xD2, 0x7F};
 
+  QSize size_{kWidth, kHeight};  // the display's and the window's shape
   QString content_;  // the devserver's content folder; none when empty
   QString keyStore_;  // the bus of a Secret Service the app is to use; none when empty
   QTemporaryDir dir_;

@@ -2,11 +2,15 @@
 // pointer clicks and key presses, against the development server. The SMS code is read from the
 // server's log, as a developer would.
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
 #include "desktop_session.h"
 #include "platform/prefs.h"
+
+// Names a window shape in test output.
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << "x" << size.height(); }
 
 namespace {
 
@@ -62,5 +66,25 @@ TEST_F(SignInIntegration, AParentSignsInTheChildLandsInHomeAndAForcedSignOutLead
   EXPECT_TRUE(after.GetString(QStringLiteral("pelmora_token")).isEmpty());
   EXPECT_TRUE(after.GetString(QStringLiteral("pelmora_userid")).isEmpty());
 }
+
+// The same road in the window of a wide phone and of a tall tablet: every button the parent taps
+// is where the canvas, which always shows its whole reference area, puts it.
+class SignInShapes : public SignInIntegration, public ::testing::WithParamInterface<QSize> {
+ protected:
+  void SetUp() override {
+    size_ = GetParam();
+    SignInIntegration::SetUp();
+  }
+};
+
+TEST_P(SignInShapes, AParentSignsInAndTheChildLandsInHome) {
+  StartApp(AgreedDataDir());
+  EXPECT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SignInShapes, ::testing::Values(QSize(2400, 1080), QSize(1200, 1600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 }  // namespace
