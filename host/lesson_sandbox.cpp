@@ -58,7 +58,7 @@ engine::Node* FindIn(engine::Scene* scene, const QString& nameOrPath, engine::No
 }  // namespace
 
 LessonSandbox::LessonSandbox(engine::Scene* home, engine::Node* host, QString folder, QString returnScene)
-    : home_(home), host_(host), folder_(std::move(folder)), returnScene_(std::move(returnScene)) {
+    : home_(home), host_(host), folder_(std::move(folder)), returnScene_(std::move(returnScene)), id_(++made_) {
   current_ = this;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +45,8 @@ class LessonSandbox {
   LessonSandbox& operator=(const LessonSandbox&) = delete;
 
   static LessonSandbox* Current() { return current_; }
+  // Tells this lesson's sandbox from a later one that may sit at the same address.
+  std::uint64_t id() const { return id_; }
 
   // The files of the lesson's package, as its manifest lists them ("pictures/a.png").
   void SetPackageFiles(QStringList files) { packageFiles_ = std::move(files); }
@@ -89,7 +92,9 @@ class LessonSandbox {
   QStringList packageFiles_;
   std::vector<QString> scenes_;
   std::vector<std::weak_ptr<engine::Tween>> tweens_;
+  std::uint64_t id_;
   static inline LessonSandbox* current_ = nullptr;
+  static inline std::uint64_t made_ = 0;
 };
 
 inline constexpr const char* kOutOfReach = "NullReferenceException: the object is missing or not the lesson's own";

@@ -14,6 +14,7 @@
 #include "host/i_platform.h"
 #include "host/starter.h"
 #include "packages/lesson_prefs.h"
+#include "packages/package_manifest.h"
 #include "platform/log.h"
 #include "platform/script_stack.h"
 #include "shell/public.h"
@@ -191,7 +192,7 @@ void MainMono::End(Fault fault, const QString& why) {
   platform::Log::Error(why);
   // Nothing of the lesson runs from now on: not its components, callbacks or routines.
   if (domain_) domain_->Close();
-  if (fault == Fault::Damaged && !faultPackage_.isEmpty()) {
+  if (fault == Fault::Damaged && packages::IsValidPackageId(faultPackage_)) {
     // Taken off the device, so that the map offers it for download again.
     packages::LessonPrefs::DeleteVersion(faultPackage_);
     const QString folder = pathRoot_ + QLatin1Char('/') + faultPackage_;

@@ -44,7 +44,7 @@ struct SceneApi::RunningRoutine {
 namespace {
 
 engine::Routine RunScriptRoutine(std::weak_ptr<platform::Script> domain, std::shared_ptr<SceneApi::RunningRoutine> closer,
-                                 std::shared_ptr<LessonLog::Source> log, SceneApi* scene) {
+                                 std::shared_ptr<LessonLog::Source> log, QPointer<SceneApi> scene) {
   const Kept routine = closer->routine;
   for (;;) {
     QJSValue yielded;
@@ -95,7 +95,7 @@ engine::Routine RunScriptRoutine(std::weak_ptr<platform::Script> domain, std::sh
       while (source && source->isPlaying()) co_await engine::NextFrame{};
     } else if (nested) {
       std::shared_ptr<SceneApi::RunningRoutine> inner;
-      if (const auto script = domain.lock()) inner = scene->Track(script->Keep(yielded));
+      if (const auto script = domain.lock(); script && scene) inner = scene->Track(script->Keep(yielded));
       if (!inner) co_return;
       engine::Routine run = RunScriptRoutine(domain, inner, log, scene);
       co_await run;
@@ -289,7 +289,7 @@ void SceneApi::StartCoroutine(const QJSValue& routine) {
   script_.Guard([&] {
     if (!owner_ || !DllLoader::HasInstance()) return;
     const auto& domain = DllLoader::Instance().domain();
-    owner_->StartRoutine(RunScriptRoutine(domain, Track(domain->Keep(routine)), std::make_shared<LessonLog::Source>(), this));
+    owner_->StartRoutine(RunScriptRoutine(domain, Track(domain->Keep(routine)), std::make_shared<LessonLog::Source>(), QPointer<SceneApi>(this)));
   });
 }
 
