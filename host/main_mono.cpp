@@ -9,7 +9,6 @@
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
-#include "engine/core/worker_pool.h"
 #include "host/dll_loader.h"
 #include "host/i_platform.h"
 #include "host/starter.h"
@@ -193,10 +192,10 @@ void MainMono::End(Fault fault, const QString& why) {
   // Nothing of the lesson runs from now on: not its components, callbacks or routines.
   if (domain_) domain_->Close();
   if (fault == Fault::Damaged && packages::IsValidPackageId(faultPackage_)) {
-    // Taken off the device, so that the map offers it for download again.
+    // Taken off the device, so that the map offers it for download again. At once, as the map's
+    // own delete does: a removal still running on a worker could take a fresh install with it.
     packages::LessonPrefs::DeleteVersion(faultPackage_);
-    const QString folder = pathRoot_ + QLatin1Char('/') + faultPackage_;
-    engine::WorkerPool::Get().start([folder] { QDir(folder).removeRecursively(); });
+    QDir(pathRoot_ + QLatin1Char('/') + faultPackage_).removeRecursively();
   }
   pelmora::Public::ShowToast(QString::fromUtf8(fault == Fault::Damaged ? kDamagedText : running_ ? kFailedText : kFailedStartText));
   try {

@@ -291,36 +291,44 @@ Script::Result Script::Refused() const {
   return r;
 }
 
-Script::Result Script::Run(const QJSValue& helper, const QJSValueList& args) {
-  if (closed_) return Refused();
+template <class F>
+Script::Stop Script::Enter(F&& body) {
   const bool outer = depth_ == 0;
   std::uint64_t entry = 0;
   if (outer) entry = watchdog_->Arm(std::int64_t(budget_ * 1e9));
   ++depth_;
-  QJSValue value = helper.call(args);
+  body();
   --depth_;
-  Result r;
-  Stop why = Stop::None;
-  if (outer) {
-    why = watchdog_->Disarm(entry);
-    if (engine_.isInterrupted()) {
-      engine_.setInterrupted(false);
-      if (why == Stop::None) why = Stop::Time;
-    }
-    if (why != Stop::None) {
-      ++interrupts_;
-      lastStop_ = why;
-    }
-  } else if (engine_.isInterrupted()) {
+  if (!outer) {
     // An inner entry of an interrupted one: the outer entry counts it.
-    why = lastStop_ == Stop::Memory ? Stop::Memory : Stop::Time;
+    if (!engine_.isInterrupted()) return Stop::None;
+    return lastStop_ == Stop::Memory ? Stop::Memory : Stop::Time;
+  }
+  Stop why = watchdog_->Disarm(entry);
+  if (engine_.isInterrupted()) {
+    engine_.setInterrupted(false);
+    if (why == Stop::None) why = Stop::Time;
   }
   if (why != Stop::None) {
-    r.interrupted = true;
-    r.stop = why;
-    r.error = QString::fromLatin1(why == Stop::Memory ? kMemoryText : kInterruptedText) + QLatin1Char('\n');
-    return r;
+    ++interrupts_;
+    lastStop_ = why;
   }
+  return why;
+}
+
+Script::Result Script::Stopped(Stop why) {
+  Result r;
+  r.interrupted = true;
+  r.stop = why;
+  r.error = QString::fromLatin1(why == Stop::Memory ? kMemoryText : kInterruptedText) + QLatin1Char('\n');
+  return r;
+}
+
+Script::Result Script::Run(const QJSValue& helper, const QJSValueList& args) {
+  if (closed_) return Refused();
+  QJSValue value;
+  if (const Stop why = Enter([&] { value = helper.call(args); }); why != Stop::None) return Stopped(why);
+  Result r;
   if (value.strictlyEquals(threw_)) {
     r.error = state_.property(QStringLiteral("error")).toString();
     if (r.error.isEmpty()) r.error = QStringLiteral("script error\n");
@@ -332,31 +340,10 @@ Script::Result Script::Run(const QJSValue& helper, const QJSValueList& args) {
 
 Script::Result Script::Evaluate(const QByteArray& source, const QString& fileName) {
   if (closed_) return Refused();
-  const bool outer = depth_ == 0;
-  std::uint64_t entry = 0;
-  if (outer) entry = watchdog_->Arm(std::int64_t(budget_ * 1e9));
   QJSValue value;
   QStringList trace;
-  ++depth_;
-  value = engine_.evaluate(QString::fromUtf8(source), fileName, 1, &trace);
-  --depth_;
-  Stop why = Stop::None;
-  if (outer) {
-    why = watchdog_->Disarm(entry);
-    if (engine_.isInterrupted()) {
-      engine_.setInterrupted(false);
-      if (why == Stop::None) why = Stop::Time;
-    }
-  }
-  if (why != Stop::None) {
-    ++interrupts_;
-    lastStop_ = why;
-    Result r;
-    r.interrupted = true;
-    r.stop = why;
-    r.error = QString::fromLatin1(why == Stop::Memory ? kMemoryText : kInterruptedText) + QLatin1Char('\n');
-    return r;
-  }
+  const Stop why = Enter([&] { value = engine_.evaluate(QString::fromUtf8(source), fileName, 1, &trace); });
+  if (why != Stop::None) return Stopped(why);
   if (trace.isEmpty() && !value.isError()) return {std::move(value), {}, false, Stop::None};
   // The thrown value's text is made inside an entry of its own: it may run the value's own code.
   Result r = Run(describe_, {value});

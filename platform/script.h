@@ -150,6 +150,11 @@ class Script {
  private:
   class Watchdog;
   class Entry;
+  // Runs `body` as one entry into script, armed when it is the outermost; why the watchdog
+  // stopped it, if it did.
+  template <class F>
+  Stop Enter(F&& body);
+  static Result Stopped(Stop why);
   Result Run(const QJSValue& helper, const QJSValueList& args);
   Result Refused() const;
 

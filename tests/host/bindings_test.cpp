@@ -8,13 +8,6 @@
 namespace com::vantrel::starter::test {
 namespace {
 
-QByteArray Lesson(const char* body) {
-  return QByteArray(R"(
-    var com = globalThis.com || (globalThis.com = {});
-    com.vantrel = com.vantrel || {};
-    com.vantrel.l00xx001 = { Entry: class { )") + body + "} };";
-}
-
 TEST_F(HostTest, ABusCommandThatFailsArrivesInScriptAsACatchableError) {
   Receiver().RegisterHandler("explode", [](pelmora::DataBase::Argument) -> pelmora::DataBase::Reply {
     throw std::runtime_error("disk is full");

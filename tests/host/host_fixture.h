@@ -38,6 +38,15 @@
 
 namespace com::vantrel::starter::test {
 
+// The module of a lesson "l00xx001" without the common package: its entry class with `methods`,
+// after `before` at the module's top level.
+inline QByteArray Lesson(const QByteArray& methods, const QByteArray& before = {}) {
+  return before + QByteArray(R"(
+    var com = globalThis.com || (globalThis.com = {});
+    com.vantrel = com.vantrel || {};
+    com.vantrel.l00xx001 = { Entry: class { )") + methods + "} };";
+}
+
 // Records the launch broadcast wherever it lands.
 class LaunchRecorder : public engine::Component {
   Q_OBJECT

@@ -21,13 +21,6 @@ namespace {
 
 using pelmora::Public;
 
-QByteArray Lesson(const QByteArray& methods, const QByteArray& before = {}) {
-  return before + QByteArray(R"(
-    var com = globalThis.com || (globalThis.com = {});
-    com.vantrel = com.vantrel || {};
-    com.vantrel.l00xx001 = { Entry: class { )") + methods + "} };";
-}
-
 // A lesson that counts its frames, to show that the next launch runs normally.
 const QByteArray kHealthy = Lesson("Update() { this.updates = (this.updates || 0) + 1; }");
 

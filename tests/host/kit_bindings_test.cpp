@@ -24,12 +24,10 @@
 namespace com::vantrel::starter::test {
 namespace {
 
+// A lesson with `attempt(f)`: what f gives as text, "ok" for nothing, or "error: " and why.
 QByteArray Lesson(const char* body) {
-  return QByteArray(R"(
-    var com = globalThis.com || (globalThis.com = {});
-    com.vantrel = com.vantrel || {};
-    function attempt(f) { try { var v = f(); return v === undefined ? "ok" : String(v); } catch (e) { return "error: " + e.message; } }
-    com.vantrel.l00xx001 = { Entry: class { )") + body + "} };";
+  return test::Lesson(body, R"(
+    function attempt(f) { try { var v = f(); return v === undefined ? "ok" : String(v); } catch (e) { return "error: " + e.message; } })");
 }
 
 struct Case {

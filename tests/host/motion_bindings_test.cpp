@@ -9,13 +9,6 @@
 namespace com::vantrel::starter::test {
 namespace {
 
-QByteArray Lesson(const char* body) {
-  return QByteArray(R"(
-    var com = globalThis.com || (globalThis.com = {});
-    com.vantrel = com.vantrel || {};
-    com.vantrel.l00xx001 = { Entry: class { )") + body + "} };";
-}
-
 // One 0.5 s animation with an event at 0.25 s, and a short idle.
 const char* kWave = R"({
   "bones": [ { "name": "root" }, { "name": "arm", "parent": "root" } ],

@@ -12,13 +12,6 @@
 namespace com::vantrel::starter::test {
 namespace {
 
-QByteArray Lesson(const char* body) {
-  return QByteArray(R"(
-    var com = globalThis.com || (globalThis.com = {});
-    com.vantrel = com.vantrel || {};
-    com.vantrel.l00xx001 = { Entry: class { )") + body + "} };";
-}
-
 QString Text(MainMono* mono, const char* name) { return HostTest::Field(mono, name).toString(); }
 
 TEST_F(HostTest, TheShellHelpersAnswerUnderTheirNames) {
