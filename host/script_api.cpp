@@ -68,7 +68,12 @@ QVariantMap StartConfigObject::others() const {
 }
 
 void LogObject::Write(int level, const QString& message, const QString& stack) {
-  const QString entry = QStringLiteral("%1\n%2").arg(message, stack);
+  // A log line, not a dump: a lesson can log megabytes.
+  const auto cut = [](const QString& text) {
+    const int most = platform::Script::kMaxErrorPart;
+    return text.size() > most ? text.left(most) + QStringLiteral("...") : text;
+  };
+  const QString entry = cut(message) + QLatin1Char('\n') + cut(stack);
   switch (level) {
     case 2:
       platform::Log::Error(entry);
