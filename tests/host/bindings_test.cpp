@@ -101,8 +101,9 @@ TEST_F(HostTest, LogCallsWriteMessageLineBreakAndTheScriptStackInOneEntry) {
   LogCapture log;
   ASSERT_TRUE(Launch(Config("l00xx001")));
   // A megabyte logged is a line of the log, not a megabyte in it.
-  for (const QString& line : log.Lines())
+  for (const QString& line : log.Lines()) {
     if (line.startsWith("long ")) EXPECT_LT(line.size(), 2 * platform::Script::kMaxErrorPart + 100);
+  }
   for (const char* kind : {"debug", "warning", "error", "console"}) {
     SCOPED_TRACE(kind);
     const QString message = QString("plain ") + kind;
