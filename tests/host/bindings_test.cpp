@@ -102,7 +102,8 @@ TEST_F(HostTest, LogCallsWriteMessageLineBreakAndTheScriptStackInOneEntry) {
   ASSERT_TRUE(Launch(Config("l00xx001")));
   // A megabyte logged is a line of the log, not a megabyte in it.
   for (const QString& line : log.Lines()) {
-    if (line.startsWith("long ")) EXPECT_LT(line.size(), 2 * platform::Script::kMaxErrorPart + 100);
+    if (!line.startsWith("long ")) continue;
+    EXPECT_LT(line.size(), 2 * platform::Script::kMaxErrorPart + 100);
   }
   for (const char* kind : {"debug", "warning", "error", "console"}) {
     SCOPED_TRACE(kind);
