@@ -31,7 +31,7 @@ using namespace com::vantrel::starter;
 
 void LessonFrame(benchmark::State& state) {
   QTemporaryDir data;
-  engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+  engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
   engine::Application::setPersistentDataPath(data.path());
   engine::RegisterAnimTypes();
   engine::RegisterMediaTypes();

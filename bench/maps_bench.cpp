@@ -33,7 +33,7 @@ struct Screen {
   engine::SceneView* view = nullptr;
 
   explicit Screen(const char* scene) {
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(data.path());
     platform::Prefs::SetInstanceFile(data.filePath("prefs.sqlite"));
     // Requests go to a closed loopback port.

@@ -17,11 +17,16 @@ endfunction()
 
 # pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI] [SERIAL]): one test program per folder of
 # tests/, every test case a CTest test of its own, run headless. SERIAL cases run alone: they drive
-# the real binary with timed clicks, which a machine busy with the other tests would outrun.
+# the real binary with timed clicks, which a machine busy with the other tests would outrun. Tests
+# read the shipped assets where the app reads them, in the assets tree (PELMORA_ASSETS_DIR), and
+# only committed sources from the source tree (PELMORA_SOURCE_DIR).
 function(pelmora_test name)
   cmake_parse_arguments(ARG "GUI;SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELMORA_WARNINGS})
+  target_compile_definitions(${name} PRIVATE PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             PELMORA_ASSETS_DIR="${PELMORA_ASSETS_DIR}")
+  add_dependencies(${name} pelmora_assets)
   if(ARG_GUI)
     set(main pelmora_test_main_gui)
   else()
@@ -36,16 +41,30 @@ function(pelmora_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=ffmpeg;PELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=ffmpeg"
                TIMEOUT 120
                RUN_SERIAL ${serial})
 endfunction()
 
-# pelmora_svg_art(TARGET FOLDER): renders every SVG drawing of the calling folder to
-# assets/FOLDER/*.png with tools/render-svg on every build; the PNGs are not kept in the repository.
+# The app's assets tree, beside the pelmora binary: the committed assets of assets/ copied in, and
+# every drawing, voice, preset and key that the build makes written straight into it. The app, the
+# tests and the install read it; the source tree holds only what is committed.
+set(PELMORA_ASSETS_DIR ${CMAKE_BINARY_DIR}/app/assets)
+add_custom_target(pelmora_assets ALL)
+
+# pelmora_generated_assets(TARGET FILES...): a target that builds FILES of the assets tree with the
+# calling folder's custom commands, built with the assets tree.
+function(pelmora_generated_assets target)
+  add_custom_target(${target} ALL DEPENDS ${ARGN})
+  add_dependencies(pelmora_assets ${target})
+  set_property(GLOBAL APPEND PROPERTY PELMORA_GENERATED_ASSETS ${ARGN})
+endfunction()
+
+# pelmora_svg_art(TARGET FOLDER): renders every SVG drawing of the calling folder to FOLDER/*.png
+# of the assets tree with tools/render-svg; the PNGs are not kept in the repository.
 function(pelmora_svg_art target folder)
   file(GLOB drawings CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.svg)
-  set(out ${CMAKE_SOURCE_DIR}/assets/${folder})
+  set(out ${PELMORA_ASSETS_DIR}/${folder})
   set(pngs)
   foreach(svg ${drawings})
     get_filename_component(name ${svg} NAME_WE)
@@ -55,16 +74,16 @@ function(pelmora_svg_art target folder)
       DEPENDS render-svg ${svg}
       COMMENT "Drawing ${folder}/${name}.png")
   endforeach()
-  add_custom_target(${target} ALL DEPENDS ${pngs})
+  pelmora_generated_assets(${target} ${pngs})
 endfunction()
 
 # pelmora_voices(TARGET FOLDER LIST): speaks every line "name|text" of the calling folder's LIST
-# file to assets/FOLDER/name.wav on every build; the recordings are not kept in the repository.
+# file to FOLDER/name.wav of the assets tree; the recordings are not kept in the repository.
 function(pelmora_voices target folder list)
   set(list_file ${CMAKE_CURRENT_SOURCE_DIR}/${list})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} lines ENCODING UTF-8)
-  set(out ${CMAKE_SOURCE_DIR}/assets/${folder})
+  set(out ${PELMORA_ASSETS_DIR}/${folder})
   set(speak ${CMAKE_SOURCE_DIR}/tools/voices/speak.sh)
   set(wavs)
   foreach(line ${lines})
@@ -79,5 +98,49 @@ function(pelmora_voices target folder list)
       DEPENDS ${speak} ${list_file}
       COMMENT "Speaking ${folder}/${name}.wav")
   endforeach()
-  add_custom_target(${target} ALL DEPENDS ${wavs})
+  pelmora_generated_assets(${target} ${wavs})
+endfunction()
+
+# pelmora_trusted_key_names(VAR): the names, relative to the assets tree, under which the public
+# keys of PELMORA_TRUSTED_KEYS are shipped (keys/FILE_NAME each).
+function(pelmora_trusted_key_names var)
+  set(names)
+  foreach(key ${PELMORA_TRUSTED_KEYS})
+    get_filename_component(name ${key} NAME)
+    if("keys/${name}" IN_LIST names)
+      message(FATAL_ERROR "PELMORA_TRUSTED_KEYS names two keys called ${name}; each is shipped under its file name")
+    endif()
+    list(APPEND names keys/${name})
+  endforeach()
+  set(${var} ${names} PARENT_SCOPE)
+endfunction()
+
+# pelmora_source_assets(): copies every file of the source tree's assets/ into the assets tree, once
+# all generators are known. A file that a generator makes is left out with a warning: a checkout
+# built when the generators wrote into assets/ may still hold their old output there.
+function(pelmora_source_assets)
+  set(src ${CMAKE_SOURCE_DIR}/assets)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*)
+  get_property(generated GLOBAL PROPERTY PELMORA_GENERATED_ASSETS)
+  set(copies)
+  set(shadowed)
+  foreach(rel ${files})
+    set(out ${PELMORA_ASSETS_DIR}/${rel})
+    if(out IN_LIST generated)
+      list(APPEND shadowed assets/${rel})
+      continue()
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy ${src}/${rel} ${out}
+      DEPENDS ${src}/${rel}
+      VERBATIM)
+    list(APPEND copies ${out})
+  endforeach()
+  if(shadowed)
+    list(JOIN shadowed "\n  " shown)
+    message(WARNING "The build makes these files in ${PELMORA_ASSETS_DIR}, so the copies in the "
+                    "source tree are not used; delete them if an earlier build left them:\n  ${shown}")
+  endif()
+  add_custom_target(source_assets ALL DEPENDS ${copies})
+  add_dependencies(pelmora_assets source_assets)
 endfunction()

@@ -53,7 +53,10 @@ LessonStore& LessonStore::Instance() {
 
 LessonStore::Settings LessonStore::DefaultSettings() {
   Settings settings;
-  settings.trustedKeyFiles = QString::fromUtf8(PELMORA_TRUSTED_KEYS).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  // The keys are shipped with the assets, so an installed tree trusts what its build trusted.
+  const QDir assets(engine::Application::assetsPath());
+  for (const QString& name : QString::fromUtf8(PELMORA_TRUSTED_KEYS).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    settings.trustedKeyFiles << assets.filePath(name);
   return settings;
 }
 

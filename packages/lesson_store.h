@@ -51,6 +51,7 @@ class LessonStore : public QObject {
   };
 
   static LessonStore& Instance();
+  // The trusted keys are the shipped ones, in the assets folder as it is set when this is called.
   static Settings DefaultSettings();
   void SetSettings(const Settings& settings) { settings_ = settings; }
   const Settings& GetSettings() const { return settings_; }

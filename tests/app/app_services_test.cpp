@@ -42,7 +42,7 @@ class AppServicesTest : public DevServerFixture {
     ASSERT_TRUE(assets_.isValid() && data_.isValid());
     engine::Application::setAssetsPath(assets_.path());
     engine::Application::setPersistentDataPath(data_.path());
-    QFile prefab(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Prefabs/Public.json"));
+    QFile prefab(QStringLiteral(PELMORA_ASSETS_DIR "/Prefabs/Public.json"));
     ASSERT_TRUE(prefab.open(QIODevice::ReadOnly));
     Write(QStringLiteral("Prefabs/Public.json"), prefab.readAll());
 

@@ -59,7 +59,7 @@ class HostTest : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(data_.path());
     engine::RegisterAnimTypes();
     engine::RegisterMediaTypes();

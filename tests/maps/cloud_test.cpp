@@ -21,7 +21,7 @@ class CloudTest : public engine::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // The shipped cloud drawing (320 x 170) and figures.
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::RegisterEngineComponents();
     RegisterMapComponents();
     backdrop_ = engine_->CreateNode("Backdrop");

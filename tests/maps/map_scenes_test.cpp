@@ -31,13 +31,13 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
     ShellTest::SetUp();
     RegisterMapComponents();
     for (const char* scene : {"Lesson", "Home"}) {
-      QFile source(QStringLiteral(PELMORA_SOURCE_DIR "/assets/scenes/") + QString::fromLatin1(scene) + ".json");
+      QFile source(QStringLiteral(PELMORA_ASSETS_DIR "/scenes/") + QString::fromLatin1(scene) + ".json");
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
     // The drawings the build renders, and the figures made of them.
     for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"}}) {
-      const QDir art(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QLatin1String(folder));
+      const QDir art(QStringLiteral(PELMORA_ASSETS_DIR "/") + QLatin1String(folder));
       for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
         QFile file(found.filePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -45,7 +45,7 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       }
     }
     // The menu's figures.
-    const QDir figures(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Anim/Home"));
+    const QDir figures(QStringLiteral(PELMORA_ASSETS_DIR "/Anim/Home"));
     for (const QFileInfo& doc : figures.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
       QFile file(doc.filePath());
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));

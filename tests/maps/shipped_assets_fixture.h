@@ -21,7 +21,7 @@ class ShippedAssetsTest : public engine::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(dir_.isValid());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(dir_.path());
     platform::Prefs::SetInstanceFile(dir_.filePath("prefs.sqlite"));
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());

@@ -37,7 +37,7 @@ class LoginScreenTest : public NetClientTest {
     NetClientTest::SetUp();
     engine::Application::setPlatform(QStringLiteral("Linux"));
     engine::Application::setIdentifier(QStringLiteral("com.qov.shizi"));
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::RegisterEngineComponents();
     RegisterShellComponents();
     net::RegisterNetComponents();

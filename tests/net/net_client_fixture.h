@@ -82,7 +82,7 @@ class NetClientTest : public DevServerFixture {
 
     const QString assets = dir_.filePath(QStringLiteral("assets"));
     QDir().mkpath(assets + QStringLiteral("/Prefabs"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Prefabs/Public.json"),
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELMORA_ASSETS_DIR "/Prefabs/Public.json"),
                             assets + QStringLiteral("/Prefabs/Public.json")));
     engine::Application::setAssetsPath(assets);
     engine::RegisterEngineComponents();

@@ -80,8 +80,10 @@ TEST_F(StoreTest, LessonPrefsRecordAndForget) {
   }
 }
 
-// The build signs the development content with the key that the app trusts by default.
+// The build signs the development content with the key that the app trusts by default, the one
+// shipped in its assets.
 TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
+  engine::Application::setAssetsPath(PELMORA_ASSETS_DIR);
   LessonStore::Instance().SetSettings(LessonStore::DefaultSettings());
   QString error;
   const auto presets = ScanPresets(DEV_PRESETS, &error);
@@ -102,6 +104,7 @@ TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
 // The devserver's class lists: the pinyin map's 77 nodes all listed, and every entry with an
 // address naming a package in the content folder that installs with the default keys.
 TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePackages) {
+  engine::Application::setAssetsPath(PELMORA_ASSETS_DIR);
   LessonStore::Instance().SetSettings(LessonStore::DefaultSettings());
   QFile file(DEV_CONTENT "/classes.json");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -119,7 +119,7 @@ TEST_F(LoadingTest, ATargetThatCannotBeLoadedIsReportedAndTheSwitchGoesBack) {
 TEST_F(LoadingTest, LeavingASceneFadesTheMusicOutAndStopsTheEffects) {
   engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
   for (const char* clip : {"Audio/bgm/1bgm.ogg", "Audio/2.wav"}) {
-    QFile source(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QString::fromUtf8(clip));
+    QFile source(QStringLiteral(PELMORA_ASSETS_DIR "/") + QString::fromUtf8(clip));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << clip;
     WriteDocument(QString::fromUtf8(clip), source.readAll());
   }

@@ -27,7 +27,7 @@ class ShellTest : public engine::test::EngineTest {
     engine::RegisterEngineComponents();
     RegisterShellComponents();
     for (const char* doc : {"Prefabs/Public.json", "scenes/Loading.json"}) {
-      QFile source(QStringLiteral(PELMORA_SOURCE_DIR "/assets/") + QString::fromUtf8(doc));
+      QFile source(QStringLiteral(PELMORA_ASSETS_DIR "/") + QString::fromUtf8(doc));
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << doc;
       WriteDocument(QString::fromUtf8(doc), source.readAll());
     }

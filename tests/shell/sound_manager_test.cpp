@@ -27,7 +27,7 @@ class SoundManagerTest : public engine::test::EngineTest {
     ASSERT_TRUE(prefsDir_.isValid());
     platform::Prefs::SetInstanceFile(prefsDir_.filePath(QStringLiteral("prefs.sqlite3")));
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     Resources::UnloadUnused();
     RegisterShellComponents();
     sound = engine_->CreateNode("SoundManager")->AddComponent<SoundManager>();

@@ -54,7 +54,7 @@ class StartupRoadTest : public engine::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(data_.isValid());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(data_.path());
     platform::Prefs::SetInstanceFile(data_.filePath(QStringLiteral("prefs.sqlite3")));
     platform::Prefs::Instance().DeleteAll();
