@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "engine/core/application.h"
 #include "net/server_address.h"
 #include "shell/app_entry.h"
 
@@ -22,7 +21,9 @@ const QStringList kServerModes = {QStringLiteral("Release"), QStringLiteral("deb
 
 QStringList SceneNames() {
   QStringList names;
-  const QDir scenes(ShippedAssetsFolder() + QStringLiteral("/scenes"));
+  const QString assets = ShippedAssetsFolder();
+  if (assets.isEmpty()) return names;
+  const QDir scenes(assets + QStringLiteral("/scenes"));
   for (const QFileInfo& file : scenes.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
     names << file.completeBaseName();
   return names;
@@ -44,14 +45,24 @@ QString HelpText(const QCommandLineParser& parser) {
 
 }  // namespace
 
-QString ShippedAssetsFolder() {
-  if (!qEnvironmentVariableIsEmpty("PELMORA_ASSETS")) return qEnvironmentVariable("PELMORA_ASSETS");
-  const QString binaryFolder = QCoreApplication::instance()
-                                   ? QCoreApplication::applicationDirPath()
-                                   : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-  const QString besideBinary = binaryFolder + QStringLiteral("/assets");
-  if (QDir(besideBinary).exists()) return besideBinary;
-  return engine::Application::assetsPath();
+QString ShippedAssetsFolder(QString* error) {
+  QStringList looked;
+  if (!qEnvironmentVariableIsEmpty("PELMORA_ASSETS")) {
+    looked << qEnvironmentVariable("PELMORA_ASSETS");
+  } else {
+    const QString binaryFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    looked << binaryFolder + QStringLiteral("/assets");
+  }
+  for (const QString& folder : looked)
+    if (QFileInfo(folder + QStringLiteral("/scenes")).isDir()) return folder;
+  if (error)
+    *error = QStringLiteral("no assets to run with: %1 %2 no scenes folder")
+                 .arg(looked.join(QLatin1String(" and ")),
+                      looked.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"));
+  return {};
 }
 
 CommandLine ParseOptions(const QStringList& args, Options& o) {

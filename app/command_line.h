@@ -36,8 +36,8 @@ bool PrepareDataFolder(Options& options, QString& error);
 // whether an X11 or Wayland display is set; empty when one can, or the platform needs none.
 QString MissingDisplay(const QString& platforms, bool hasX11, bool hasWayland);
 
-// The folder of the shipped content: $PELMORA_ASSETS, else "assets" beside the binary when
-// installed, else the source tree's.
-QString ShippedAssetsFolder();
+// The folder of the shipped content, if it has a scenes folder: $PELMORA_ASSETS when set, else
+// "assets" beside the binary. Empty, with the folder looked at in `error`, when it has none.
+QString ShippedAssetsFolder(QString* error = nullptr);
 
 }  // namespace app

@@ -42,6 +42,10 @@ int Run(int argc, char** argv) {
       break;
   }
   QString error;
+  if (app::ShippedAssetsFolder(&error).isEmpty()) {
+    QTextStream(stderr) << "pelmora: " << error << "\n";
+    return 2;
+  }
   if (!app::PrepareDataFolder(options, error)) {
     QTextStream(stderr) << "pelmora: " << error << "\n";
     return 2;

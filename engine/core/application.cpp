@@ -27,9 +27,7 @@ State& S() {
 
 // The getters never write: resource workers read the folders while the main thread runs, and the
 // app sets them once at start-up, before any worker exists.
-QString Application::assetsPath() {
-  return S().assets.isEmpty() ? QStringLiteral(PELMORA_SOURCE_DIR "/assets") : S().assets;
-}
+QString Application::assetsPath() { return S().assets; }
 QString Application::persistentDataPath() {
   return S().persistent.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : S().persistent;
 }

@@ -7,7 +7,7 @@ namespace engine {
 
 class Application {
  public:
-  static QString assetsPath();           // shipped content: scenes, images, sounds
+  static QString assetsPath();           // shipped content: scenes, images, sounds; empty until set
   static QString persistentDataPath();   // the user's data, kept across runs
   static QString temporaryCachePath();   // may be cleared by the system
   static QString streamingAssetsPath();  // shipped data files (preset packages)

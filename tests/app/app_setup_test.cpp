@@ -1,5 +1,6 @@
 // The binary's own start-up pieces that need no window.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickWindow>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <optional>
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
@@ -32,6 +34,13 @@ TEST(DeviceId, IsStableAndNeverTheMachinesOwnId) {
 
 using Outcome = app::CommandLine::Outcome;
 
+// Names the assets folder in $PELMORA_ASSETS for its lifetime: this test program has none beside it.
+class AssetsNamed {
+ public:
+  explicit AssetsNamed(const QString& folder) { qputenv("PELMORA_ASSETS", folder.toLocal8Bit()); }
+  ~AssetsNamed() { qunsetenv("PELMORA_ASSETS"); }
+};
+
 TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
   app::Options o;
   const app::CommandLine line = app::ParseOptions(
@@ -50,6 +59,7 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
 }
 
 TEST(CommandLine, HelpNamesEditionsScenesAndServerModes) {
+  const AssetsNamed assets(QStringLiteral(PELMORA_ASSETS_DIR));
   app::Options o;
   const app::CommandLine help = app::ParseOptions({"pelmora", "--help"}, o);
   ASSERT_EQ(help.outcome, Outcome::Help);
@@ -90,6 +100,34 @@ TEST(CommandLine, RefusesMistakesWithTheReasonAndTheUsage) {
     EXPECT_EQ(line.outcome, Outcome::Error);
     EXPECT_TRUE(line.text.contains(QLatin1String(c.reason))) << line.text.toStdString();
     EXPECT_TRUE(line.text.contains(QLatin1String("Usage: pelmora"))) << line.text.toStdString();
+  }
+}
+
+TEST(ShippedAssets, ComeFromTheNamedFolderOrFromBesideTheBinaryAndHoldScenes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("bare")));
+  const QString binary = QCoreApplication::applicationDirPath();
+  struct Case {
+    QString named;  // $PELMORA_ASSETS; empty: unset
+    QString found;  // empty: none
+    QStringList looked;
+  };
+  const Case cases[] = {
+      {PELMORA_ASSETS_DIR, PELMORA_ASSETS_DIR, {}},
+      {dir.filePath("bare"), "", {dir.filePath("bare")}},
+      {dir.filePath("missing"), "", {dir.filePath("missing")}},
+      // This program lies in the build tree with no assets beside it.
+      {"", "", {binary + "/assets"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named.toStdString());
+    std::optional<AssetsNamed> named;
+    if (!c.named.isEmpty()) named.emplace(c.named);
+    QString error;
+    EXPECT_EQ(app::ShippedAssetsFolder(&error), c.found);
+    EXPECT_EQ(error.isEmpty(), !c.found.isEmpty()) << error.toStdString();
+    for (const QString& folder : c.looked) EXPECT_TRUE(error.contains(folder)) << error.toStdString();
   }
 }
 

@@ -1,6 +1,9 @@
 // The pelmora binary as a user starts it from a terminal: what it prints and how it ends when
 // the command line or the machine does not let it start, and how it stops on a signal.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +76,36 @@ TEST(PelmoraCommandLine, RefusesBadStartsBeforeAnyDisplayIsNeeded) {
     EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
   }
+}
+
+// A copy of the binary away from the build tree has no assets beside it: it says where it looked,
+// and starts once $PELMORA_ASSETS names them.
+TEST(PelmoraCommandLine, WithoutItsAssetsTheBinarySaysWhereItLookedAndStartsNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+  const QString copy = dir.filePath("bin/pelmora");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(PELMORA_BINARY), copy));
+  const QStringList args = {"--headless", "--data-dir", dir.filePath("data"), "--server", "http://127.0.0.1:9/",
+                            "--screenshot", dir.filePath("shot.png")};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("PELMORA_ASSETS");
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.start(copy, args);
+  ASSERT_TRUE(app.waitForFinished(60000));
+  const QString err = QString::fromLocal8Bit(app.readAllStandardError());
+  EXPECT_EQ(app.exitCode(), 2) << err.toStdString();
+  EXPECT_TRUE(err.startsWith("pelmora: no assets to run with: " + dir.filePath("bin/assets"))) << err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("data")));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("shot.png")));
+
+  env.insert("PELMORA_ASSETS", QStringLiteral(PELMORA_ASSETS_DIR));
+  app.setProcessEnvironment(env);
+  app.start(copy, args);
+  ASSERT_TRUE(app.waitForFinished(60000));
+  EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+  EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(1280, 720));
 }
 
 TEST(PelmoraCommandLine, TheScreenshotTakesTheFormatItsNameAsksFor) {
