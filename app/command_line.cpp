@@ -54,7 +54,9 @@ QString ShippedAssetsFolder(QString* error) {
         QCoreApplication::instance()
             ? QCoreApplication::applicationDirPath()
             : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    looked << binaryFolder + QStringLiteral("/assets");
+    // The build tree keeps the assets beside the binary, an installed tree in its data folder.
+    looked << binaryFolder + QStringLiteral("/assets")
+           << QDir::cleanPath(binaryFolder + QStringLiteral("/" PELMORA_INSTALLED_ASSETS));
   }
   for (const QString& folder : looked)
     if (QFileInfo(folder + QStringLiteral("/scenes")).isDir()) return folder;

@@ -36,8 +36,9 @@ bool PrepareDataFolder(Options& options, QString& error);
 // whether an X11 or Wayland display is set; empty when one can, or the platform needs none.
 QString MissingDisplay(const QString& platforms, bool hasX11, bool hasWayland);
 
-// The folder of the shipped content, if it has a scenes folder: $PELMORA_ASSETS when set, else
-// "assets" beside the binary. Empty, with the folder looked at in `error`, when it has none.
+// The folder of the shipped content, the one of these that has a scenes folder: $PELMORA_ASSETS
+// when set, else "assets" beside the binary (the build tree), else the installed tree's data folder
+// relative to the binary. Empty, with the folders looked at in `error`, when none has.
 QString ShippedAssetsFolder(QString* error = nullptr);
 
 }  // namespace app

@@ -51,6 +51,10 @@ endfunction()
 # tests and the install read it; the source tree holds only what is committed.
 set(PELMORA_ASSETS_DIR ${CMAKE_BINARY_DIR}/app/assets)
 add_custom_target(pelmora_assets ALL)
+# `cmake --install` puts the binary in bin/ and the assets tree in the data folder, relative to the
+# prefix.
+include(GNUInstallDirs)
+set(PELMORA_INSTALL_ASSETS ${CMAKE_INSTALL_DATADIR}/pelmora/assets)
 
 # pelmora_generated_assets(TARGET FILES...): a target that builds FILES of the assets tree with the
 # calling folder's custom commands, built with the assets tree.

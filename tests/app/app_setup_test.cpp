@@ -117,8 +117,8 @@ TEST(ShippedAssets, ComeFromTheNamedFolderOrFromBesideTheBinaryAndHoldScenes) {
       {PELMORA_ASSETS_DIR, PELMORA_ASSETS_DIR, {}},
       {dir.filePath("bare"), "", {dir.filePath("bare")}},
       {dir.filePath("missing"), "", {dir.filePath("missing")}},
-      // This program lies in the build tree with no assets beside it.
-      {"", "", {binary + "/assets"}},
+      // This program lies in the build tree with no assets beside it, and none in an install's place.
+      {"", "", {binary + "/assets", QDir::cleanPath(binary + "/" PELMORA_INSTALLED_ASSETS)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named.toStdString());
