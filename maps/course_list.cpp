@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "engine/core/application.h"
+#include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/json_mapping.h"
 #include "net/post_request.h"
@@ -12,6 +13,7 @@
 #include "packages/lesson_prefs.h"
 #include "platform/log.h"
 #include "platform/masker.h"
+#include "platform/prefs.h"
 #include "shell/gzip_utils.h"
 #include "shell/public.h"
 #include "shell/thread_util.h"
@@ -102,22 +104,63 @@ void CourseList::GetClassList() {
 }
 
 void CourseList::Request() {
+  if (!course_.literacy) {
+    RequestPage(1, false, nullptr);
+    return;
+  }
+  GetLessonInfoByNetwork(!cacheShown_);
+}
+
+void CourseList::GetLessonInfoByNetwork(bool wait) {
+  // In the store's review nothing of the request shows, whatever becomes of it.
+  RequestPage(1, wait && !net::GlobalInfo::IsAppVerify(), nullptr);
+}
+
+void CourseList::RequestPage(int page, bool wait, std::shared_ptr<net::LessonListResponse> joined) {
   const net::FormFields form =
-      net::HttpUtils::GetClassData(course_.classType, 1, packages::LessonPrefs::GetRecords());
+      net::HttpUtils::GetClassData(course_.classType, page, packages::LessonPrefs::GetRecords());
   std::weak_ptr<bool> alive = alive_;
   net::HttpUtils::Post<net::LessonListResponse>(
       owner_, QString::fromLatin1(kClassListPath), form,
-      [this, alive](const QString& error, const net::LessonListResponse* reply) {
+      [this, alive, page, wait, joined](const QString& error, const net::LessonListResponse* reply) {
         auto live = alive.lock();
         if (!live || !*live) return;
-        if (!error.isEmpty() || reply == nullptr || reply->result != net::Response::RESPONSE_OK) return;
-        packages::LessonDownloader::Instance().LessonListResponse(*reply);
-        OnFreshList(*reply);
-      });
+        if (!error.isEmpty() || reply == nullptr || reply->result != net::Response::RESPONSE_OK) {
+          RequestFailed(wait);
+          return;
+        }
+        std::shared_ptr<net::LessonListResponse> whole = joined;
+        if (!whole) {
+          whole = std::make_shared<net::LessonListResponse>(*reply);
+        } else if (reply->info) {
+          if (!whole->info) whole->info.emplace();
+          auto& lessons = whole->info->classList;
+          lessons.insert(lessons.end(), reply->info->classList.begin(), reply->info->classList.end());
+        }
+        const std::size_t read = whole->info ? whole->info->classList.size() : 0;
+        if (MorePagesRemain(*reply, page, read)) {
+          RequestPage(page + 1, wait, whole);
+          return;
+        }
+        packages::LessonDownloader::Instance().LessonListResponse(*whole);
+        OnFreshList(std::move(*whole));
+      },
+      wait);
+}
+
+void CourseList::RequestFailed(bool wait) {
+  // The pinyin map and a literacy map that shows its cached list stay as they are.
+  if (!course_.literacy || !wait || net::GlobalInfo::IsAppVerify()) return;
+  std::weak_ptr<bool> alive = alive_;
+  Public::ShowWindow(QString::fromUtf8(kClassListFailedTitle), QString::fromUtf8(kClassListFailedText),
+                     [this, alive, wait](bool ok) {
+                       auto live = alive.lock();
+                       if (ok && live && *live) GetLessonInfoByNetwork(wait);
+                     });
 }
 
 void CourseList::OnFreshList(net::LessonListResponse response) {
-  if (course_.lowerCaseKeys) {
+  if (course_.literacy) {
     Refresh(response);
     CheckCommon(response);
   } else {
@@ -133,7 +176,17 @@ void CourseList::Refresh(const net::LessonListResponse& response) {
   records_ = ReadStudyRecords(UserPrefs::UserId());
   unlockPosition_ = ComputeUnlockPosition(&records_, code_);
   if (listApplied_) listApplied_(unlockPosition_);
+  NewUnlockPosition();
   Apply(lessons);
+}
+
+void CourseList::NewUnlockPosition() {
+  if (course_.literacy) {
+    auto& prefs = platform::Prefs::Instance();
+    prefs.SetInt(UserPrefs::UserId() + QString::fromLatin1(kUnlockPositionKey), unlockPosition_);
+    prefs.Save();
+  }
+  if (unlockMoved_) unlockMoved_(unlockPosition_);
 }
 
 void CourseList::Apply(const std::shared_ptr<LessonMap>& lessons) {
@@ -149,6 +202,7 @@ void CourseList::OnSaveClassProgressOk() {
 void CourseList::UpdateLessons() {
   records_ = ReadStudyRecords(UserPrefs::UserId());
   unlockPosition_ = ComputeUnlockPosition(&records_, code_);
+  NewUnlockPosition();
   Apply(lessons_);
 }
 

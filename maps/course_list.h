@@ -35,6 +35,9 @@ class CourseList {
   // What the map shows besides its nodes when a list is applied (not when merged progress only
   // moves the unlock position); runs before the nodes are refreshed.
   void OnListApplied(std::function<void(int unlockPosition)> listApplied) { listApplied_ = std::move(listApplied); }
+  // What the map does with every new unlock position, from a list or from merged progress; runs
+  // after the list's own step above and before the nodes are refreshed.
+  void OnUnlockPosition(std::function<void(int unlockPosition)> moved) { unlockMoved_ = std::move(moved); }
   ~CourseList();
   CourseList(const CourseList&) = delete;
   CourseList& operator=(const CourseList&) = delete;
@@ -44,8 +47,12 @@ class CourseList {
   // The scene may name the course code; an empty text keeps the course's own.
   void SetCode(const QString& code);
 
-  // The cache file first (read on a worker), then the server.
+  // The cache file first (read on a worker), then the server. The server's list comes a page at a
+  // time; the pages are joined and the whole list goes through the handler chain once.
   void GetClassList();
+  // The server only (the literacy retry): `wait` shows the wait box while it runs and offers a
+  // retry when it fails.
+  void GetLessonInfoByNetwork(bool wait);
   // The handler chain of a fresh list, in the map's order.
   void OnFreshList(net::LessonListResponse response);
   // Shows a list on the map; an empty or missing class list changes nothing.
@@ -90,6 +97,9 @@ class CourseList {
 
  private:
   void Request();
+  void RequestPage(int page, bool wait, std::shared_ptr<net::LessonListResponse> joined);
+  void RequestFailed(bool wait);
+  void NewUnlockPosition();
   void Apply(const std::shared_ptr<LessonMap>& lessons);
   void RunCommon(CommonAction action);
   // The wait box of the common package, hidden only by the one who showed it.
@@ -101,6 +111,7 @@ class CourseList {
   QString code_;
   Refreshed refreshed_;
   std::function<void(int)> listApplied_;
+  std::function<void(int)> unlockMoved_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<net::LessonListResponse> response_;
   std::shared_ptr<LessonMap> lessons_;

@@ -132,4 +132,19 @@ CommonAction DecideCommon(const net::LessonListResponse* response, CommonCheck c
   return common == nullptr ? CommonAction::ToastNoCommon : CommonAction::Download;
 }
 
+bool MorePagesRemain(const net::LessonListResponse& reply, int pagesRead, std::size_t lessonsRead) {
+  if (!reply.info || reply.info->classList.empty() || pagesRead >= kMaxClassListPages) return false;
+  const net::Json& page = reply.info->page.value;
+  if (!page.is_object()) return false;
+  auto number = [&page](const char* key) -> std::optional<std::int64_t> {
+    const auto it = page.find(key);
+    if (it == page.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  // The page count decides; a server that only gives the total is followed until it is reached.
+  if (const auto total = number("totalPage")) return number("currentPage").value_or(pagesRead) < *total;
+  if (const auto count = number("totalCount")) return std::int64_t(lessonsRead) < *count;
+  return false;
+}
+
 }  // namespace maps

@@ -25,9 +25,13 @@ struct Course {
   bool lowerCaseKeys;
   // The cache file's suffix: the class type (pinyin) or the course code (literacy).
   bool cacheByCode;
+  // The literacy map keeps the unlock position in the preferences, shows the wait box while no
+  // cached list is up, offers a retry when that request fails, and applies a fresh list before it
+  // checks the common package.
+  bool literacy;
 };
-inline constexpr Course kPinyin{104, "PY", false, false};
-inline constexpr Course kLiteracy{102, "SZ", true, true};
+inline constexpr Course kPinyin{104, "PY", false, false, false};
+inline constexpr Course kLiteracy{102, "SZ", true, true, true};
 
 enum class LessonStatus { NotCanDownload = 0, Lock = 1, UnlockUndownload = 2, UnlockDownload = 3 };
 
@@ -35,6 +39,16 @@ enum class LessonStatus { NotCanDownload = 0, Lock = 1, UnlockUndownload = 2, Un
 inline constexpr int kNoPosition = 2147483646;
 inline constexpr char kCommonId[] = "common";
 inline constexpr char kClassListPath[] = "clazz/getClassList";
+// The preference, after the user id, that keeps the literacy map's last unlock position.
+inline constexpr char kUnlockPositionKey[] = "#UnlockPosition";
+inline constexpr char kClassListFailedTitle[] = "提示";
+inline constexpr char kClassListFailedText[] = "获取课程数据失败，是否重试。";
+// A class list comes a page at a time; a server that keeps saying more remain is not followed
+// past this many pages.
+inline constexpr int kMaxClassListPages = 64;
+
+// Whether the page record of a class-list reply says that pages after this one remain.
+bool MorePagesRemain(const net::LessonListResponse& reply, int pagesRead, std::size_t lessonsRead);
 
 // Null when the list holds no lessons (the nodes then keep their states).
 std::shared_ptr<LessonMap> BuildLessonMap(const net::LessonListResponse& response, const Course& course);

@@ -9,6 +9,7 @@
 #include "maps/base_lesson_controller.h"
 #include "maps/course_list.h"
 #include "maps/l_button.h"
+#include "net/global_info.h"
 #include "net/json_mapping.h"
 #include "packages/cache_files.h"
 #include "packages/lesson_prefs.h"
@@ -403,5 +404,126 @@ TEST_F(CourseListTest, AUserIdThatIsNotAPlainNameGivesNoCacheFile) {
   }
 }
 
+
+// A catalogue of `count` lessons of one course, each with an address; the common package with it.
+std::string LongCatalogue(const char* type, const char* code, int count) {
+  net::Json lessons = net::Json::array();
+  for (int i = 1; i <= count; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "l00%s%03d", code, i);
+    lessons.push_back({{"classId", i}, {"pkgName", std::string("com.vantrel.") + id},
+                       {"resUrl", "packages/l00py001.zip"}, {"classVersion", 1}});
+  }
+  net::Json catalogue = {{"classList", {{type, lessons}}},
+                         {"commonList", net::Json::array({{{"classId", 9}, {"pkgName", "com.vantrel.common"},
+                                                           {"resUrl", "packages/common.zip"}, {"classVersion", 1}}})}};
+  return catalogue.dump();
+}
+
+// The server hands out 365 lessons a request; the literacy course has more, and a map that read
+// only the first page would keep every later lesson locked.
+TEST_F(CourseListTest, ALongCourseIsFetchedPageByPageAndAppliedOnce) {
+  struct Case {
+    const Course& course;
+    const char* type;
+    const char* code;
+    int lessons;
+    int pages;
+  };
+  const std::vector<Case> cases = {{kLiteracy, "102", "sz", 946, 3}, {kPinyin, "104", "py", 400, 2},
+                                   {kPinyin, "104", "py", 365, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + std::string(" ") + std::to_string(c.lessons));
+    WriteCatalogue(LongCatalogue(c.type, c.code, c.lessons).c_str());
+    Control("DELETE", "records", "");
+    refreshes_.clear();
+    list_ = std::make_unique<CourseList>(host_, c.course, [this](std::shared_ptr<LessonMap> lessons, int u) {
+      refreshes_.push_back({lessons, u});
+    });
+    QFile::remove(list_->CacheFile().value_or(QString()));
+    list_->GetClassList();
+    ASSERT_TRUE(Pump([&] { return !refreshes_.empty() && packages::CacheFiles::Idle() && !list_->IsCommonBusy(); }));
+    PumpFor(200);
+    ASSERT_EQ(refreshes_.size(), 1u) << "the joined list is applied once";
+    EXPECT_EQ(refreshes_.front().lessons->size(), c.lessons);
+    char last[16];
+    std::snprintf(last, sizeof last, "l00%s%03d", c.code, c.lessons);
+    EXPECT_TRUE(refreshes_.front().lessons->contains(QString::fromLatin1(last)));
+    EXPECT_EQ(Control("GET", "records?path=/clazz/getClassList").size(), std::size_t(c.pages));
+    const std::optional<QString> file = list_->CacheFile();
+    ASSERT_TRUE(file);
+    const auto cached = CourseList::ReadCacheFile(*file);
+    ASSERT_TRUE(cached && cached->info);
+    EXPECT_EQ(cached->info->classList.size(), std::size_t(c.lessons)) << "the cache holds the whole list";
+  }
+}
+
+TEST_F(CourseListTest, AMissingPageIsAFailedListAndNothingOfItIsApplied) {
+  WriteCatalogue(LongCatalogue("104", "py", 400).c_str());
+  SetFault("/clazz/getClassList", "http503");
+  list_->GetClassList();
+  PumpFor(600);
+  EXPECT_TRUE(refreshes_.empty());
+}
+
+// The literacy map asks again only where the child would otherwise see an empty map.
+TEST_F(CourseListTest, AFailedLiteracyListOffersARetryOnlyWithoutACachedListOutsideTheReview) {
+  struct Case {
+    const char* what;
+    bool cached;
+    bool review;
+    bool retry;
+  };
+  const std::vector<Case> cases = {{"first visit", false, false, true},
+                                   {"cached list shown", true, false, false},
+                                   {"store review", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Application::setPlatform(c.review ? QStringLiteral("iPhone") : QStringLiteral("Android"));
+    net::GlobalInfo::IsAppVerify(c.review);
+    SetFault("/clazz/getClassList", "http503");
+    refreshes_.clear();
+    list_ = std::make_unique<CourseList>(host_, kLiteracy, [this](std::shared_ptr<LessonMap> lessons, int u) {
+      refreshes_.push_back({lessons, u});
+    });
+    const QString file = dir_.filePath("persistent/") + uid_ + "#SZ";
+    QFile::remove(file);
+    if (c.cached) {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(QByteArray(CachedJson(1)).replace("l00py077", "l00sz077"));
+    }
+    list_->GetClassList();
+    if (!c.cached && !c.review) {
+      ASSERT_TRUE(Pump([] { return WaitShown(); })) << "no cached list: the request shows the wait box";
+    }
+    PumpFor(700);
+    EXPECT_FALSE(WaitShown());
+    EXPECT_EQ(DialogMessage(), c.retry ? QString::fromUtf8(kClassListFailedText) : QString());
+    if (!c.retry) continue;
+    // The server is back: the retry brings the list.
+    Control("DELETE", "faults", "");
+    WriteCatalogue(LongCatalogue("102", "sz", 3).c_str());
+    CloseDialog(true);
+    ASSERT_TRUE(Pump([&] { return !refreshes_.empty(); }));
+    EXPECT_EQ(refreshes_.back().lessons->size(), 3);
+  }
+  engine::Application::setPlatform(QStringLiteral("Android"));
+}
+
+TEST_F(CourseListTest, TheLiteracyMapKeepsItsUnlockPositionAndMovesBeforeItsNodes) {
+  WriteCatalogue(LongCatalogue("102", "sz", 5).c_str());
+  list_ = std::make_unique<CourseList>(host_, kLiteracy, [this](std::shared_ptr<LessonMap> lessons, int u) {
+    refreshes_.push_back({lessons, u});
+  });
+  std::vector<std::pair<int, std::size_t>> moves;  // position, node refreshes seen by then
+  list_->OnUnlockPosition([&](int u) { moves.push_back({u, refreshes_.size()}); });
+  list_->GetClassList();
+  ASSERT_TRUE(Pump([&] { return !refreshes_.empty(); }));
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves.front(), std::make_pair(0, std::size_t(0)));
+  const QString key = uid_ + QString::fromLatin1(kUnlockPositionKey);
+  EXPECT_EQ(platform::Prefs::Instance().GetInt(key, -1), 0);
+}
 }  // namespace
 }  // namespace maps
