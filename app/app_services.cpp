@@ -11,8 +11,10 @@
 #include "host/dll_loader.h"
 #include "host/host_components.h"
 #include "host/starter.h"
+#include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/course_list.h"
+#include "maps/lesson_rz_c.h"
 #include "maps/map_components.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
@@ -121,6 +123,7 @@ void WireShell() {
   tokens += LoadingController::Lessons.lessonJson.Set(
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
   tokens += LoadingController::Lessons.keepCourseMap.Set([] { maps::BaseLessonController::KeepCourseMap(); });
+  tokens += maps::BallRotateC::hooks.freshLiteracyVisit.Set([] { maps::LessonRzC::LocalPosition = {0, 0, 0}; });
   tokens += maps::CourseList::hooks.syncStudyData.Set(
       [] { com::vantrel::pelmora::DataBase::StudyDataManager::SyncStudyData(); });
   tokens += maps::CourseList::hooks.getStudyData.Set(

@@ -82,13 +82,16 @@ function(pelmora_svg_art target folder)
 endfunction()
 
 # pelmora_voices(TARGET FOLDER LIST): speaks every line "name|text" of the calling folder's LIST
-# file to FOLDER/name.wav of the assets tree; the recordings are not kept in the repository.
+# file to FOLDER/name.wav of the assets tree; the recordings are not kept in the repository. Each
+# recording depends on its own line only (kept in the build tree), so editing one line speaks one
+# voice again, and the build speaks them in parallel.
 function(pelmora_voices target folder list)
   set(list_file ${CMAKE_CURRENT_SOURCE_DIR}/${list})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} lines ENCODING UTF-8)
   set(out ${PELMORA_ASSETS_DIR}/${folder})
   set(speak ${CMAKE_SOURCE_DIR}/tools/voices/speak.sh)
+  set(stamps ${CMAKE_CURRENT_BINARY_DIR}/${target}_lines)
   set(wavs)
   foreach(line ${lines})
     if(NOT line MATCHES "^([A-Za-z0-9_]+)\\|(.+)$")
@@ -96,10 +99,12 @@ function(pelmora_voices target folder list)
     endif()
     set(name ${CMAKE_MATCH_1})
     set(text ${CMAKE_MATCH_2})
+    # Rewritten only when the line changes, so its recording is made again only then.
+    file(CONFIGURE OUTPUT ${stamps}/${name}.txt CONTENT "${text}\n" @ONLY)
     list(APPEND wavs ${out}/${name}.wav)
     add_custom_command(OUTPUT ${out}/${name}.wav
       COMMAND ${speak} ${out}/${name}.wav ${text}
-      DEPENDS ${speak} ${list_file}
+      DEPENDS ${speak} ${stamps}/${name}.txt
       COMMENT "Speaking ${folder}/${name}.wav")
   endforeach()
   pelmora_generated_assets(${target} ${wavs})

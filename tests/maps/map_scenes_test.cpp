@@ -10,8 +10,12 @@
 #include "engine/core/scene_manager.h"
 #include "maps/home_components.h"
 #include "maps/l_button.h"
+#include "maps/i_button.h"
+#include "maps/lesson_rz_c.h"
+#include "maps/word_cards.h"
 #include "maps/map_components.h"
 #include "net/http_utils.h"
+#include "platform/prefs.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "shell/loading_controller.h"
@@ -30,13 +34,14 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     RegisterMapComponents();
-    for (const char* scene : {"Lesson", "Home"}) {
+    for (const char* scene : {"Lesson", "Home", "LessonRz"}) {
       QFile source(QStringLiteral(PELMORA_ASSETS_DIR "/scenes/") + QString::fromLatin1(scene) + ".json");
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
     // The drawings the build renders, and the figures made of them.
-    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"}}) {
+    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"},
+                                          std::pair{"Anim", "rz_*.json"}, std::pair{"Prefabs", "*.json"}}) {
       const QDir art(QStringLiteral(PELMORA_ASSETS_DIR "/") + QLatin1String(folder));
       for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
         QFile file(found.filePath());
@@ -518,6 +523,57 @@ TEST_F(MapScenesTest, TheParentCentreThatIsNotThereYetLeavesTheMenuWhole) {
   wheel->TurnOneStep();
   Seconds(1);
   EXPECT_EQ(BallRotateC::CurrentIslandName(), "IslandsSx") << "the wheel still turns";
+}
+
+// The literacy map at the next lesson, its volume selector and both sides of the word-card
+// dialog, on the reference shape and a wider one.
+TEST_F(MapScenesTest, TheLiteracyMapShowsItsBallsMenuAndDialogOnEveryScreen) {
+  platform::Prefs::Instance().SetInt(QLatin1String(LessonRzC::kGuideHandKey), 1);
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{2400, 1080}}) {
+    SCOPED_TRACE(width);
+    ASSERT_EQ(engine_->scenes().LoadScene("LessonRz"), "");
+    Show(width, height);
+    // The last map, gone at the end of the frame, kept its place; this visit starts afresh, as
+    // from the island.
+    LessonRzC::LocalPosition = {0, 0, 0};
+    auto* map = engine_->scenes().Find(QStringLiteral("Canvas"))->GetComponent<LessonRzC>();
+    ASSERT_NE(map, nullptr);
+    map->UnlockPositionMoved(20);
+    Frames(3);
+    const QString shape = QStringLiteral("%1x%2").arg(width).arg(height);
+    const QImage img = Grab("literacy_map_" + shape);
+    // The next lesson's ball stands 500 units from the left edge, on the screen.
+    engine::Node* next = map->buttons()[20]->node();
+    const QRect ball = ImageBox(img, WorldBox(next));
+    EXPECT_TRUE(img.rect().contains(ball));
+    for (const char* button : {"BackButton", "LevelButton", "CardButton", "SettingsButton", "ActivityButton", "Customer"}) {
+      engine::Node* n = engine_->scenes().Find(QStringLiteral("Canvas/MenuGroup/") + QLatin1String(button));
+      ASSERT_NE(n, nullptr) << button;
+      EXPECT_TRUE(img.rect().contains(ImageBox(img, WorldBox(n)))) << button << " on the screen";
+    }
+    engine_->scenes().Find(QStringLiteral("Canvas/MenuGroup/LevelButton"))->GetComponent<engine::Button>()->Press();
+    Frames(20);
+    Grab("literacy_selector_" + shape);
+    engine_->scenes().Find(QStringLiteral("Canvas/MenuGroup/LevelMenu/Close"))->GetComponent<engine::Button>()->Press();
+    engine_->scenes().Find(QStringLiteral("Canvas/MenuGroup/CardButton"))->GetComponent<engine::Button>()->Press();
+    Frames(40);
+    Grab("literacy_cards_" + shape);
+    auto* dialog = engine_->scenes().Find(QStringLiteral("Canvas/SzDialog"))->GetComponent<SzDialogC>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnTab2Click();
+    Frames(20);
+    Grab("literacy_treasures_" + shape);
+    dialog->Hide();
+    Frames(20);
+    // A first visit: the guide hand points at the next lesson over the darkened map.
+    platform::Prefs::Instance().SetInt(QLatin1String(LessonRzC::kGuideHandKey), 0);
+    map->UnlockPositionMoved(20);
+    ASSERT_TRUE(FramesUntil([&] { return engine_->scenes().Find(QStringLiteral("Canvas/FingerHint")) != nullptr; }));
+    Frames(12);
+    Grab("literacy_hand_" + shape);
+    platform::Prefs::Instance().SetInt(QLatin1String(LessonRzC::kGuideHandKey), 1);
+  }
+  LessonRzC::LocalPosition = {0, 0, 0};
 }
 
 }  // namespace
