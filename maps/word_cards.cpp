@@ -94,7 +94,8 @@ void SinogramCardC::SetMenuItem(const MenuItem* item, int unLockPosition, bool i
   if (!_contentTransform) return;
   _cache.clear();
   engine::Engine* e = engine::Engine::Instance();
-  for (engine::Node* row : _contentTransform->children()) e->Destroy(row);
+  const std::vector<engine::Node*> laidOut = _contentTransform->children();
+  for (engine::Node* row : laidOut) e->Destroy(row);
   if (scroll_) scroll_->setVerticalNormalizedPosition(1);
   _chinese.clear();
   const std::vector<char16_t>& data = item->Data();
