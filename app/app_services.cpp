@@ -15,6 +15,7 @@
 #include "maps/base_lesson_controller.h"
 #include "maps/course_list.h"
 #include "maps/lesson_rz_c.h"
+#include "maps/py_card_manager.h"
 #include "maps/map_components.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
@@ -123,6 +124,13 @@ void WireShell() {
   tokens += LoadingController::Lessons.lessonJson.Set(
       [](const QString& classId) { return packages::LessonDownloader::Instance().LessonJson(classId); });
   tokens += LoadingController::Lessons.keepCourseMap.Set([] { maps::BaseLessonController::KeepCourseMap(); });
+  tokens += maps::BaseLessonController::hooks.addCardPanelListener.Set(
+      [](engine::Node* panel, std::function<void(bool)> onActive) {
+        if (auto* cards = panel->GetComponent<maps::PyCardManager>()) cards->OnActiveAction.push_back(std::move(onActive));
+      });
+  tokens += maps::BaseLessonController::hooks.refreshCardPanel.Set([](engine::Node* panel, int unlockPosition) {
+    if (auto* cards = panel->GetComponent<maps::PyCardManager>()) cards->Refresh(unlockPosition);
+  });
   tokens += maps::BallRotateC::hooks.freshLiteracyVisit.Set([] { maps::LessonRzC::LocalPosition = {0, 0, 0}; });
   tokens += maps::CourseList::hooks.syncStudyData.Set(
       [] { com::vantrel::pelmora::DataBase::StudyDataManager::SyncStudyData(); });

@@ -9,6 +9,7 @@
 #include "maps/finger_hint.h"
 #include "maps/l_button.h"
 #include "maps/lesson_rz_c.h"
+#include "maps/py_card_manager.h"
 #include "maps/rz_button.h"
 #include "maps/sz_level_menu_c.h"
 #include "maps/word_cards.h"
@@ -32,6 +33,7 @@ void RegisterMapComponents() {
   engine::ComponentRegistry::Ensure<SinogramCardC>();
   engine::ComponentRegistry::Ensure<TreasureC>();
   engine::ComponentRegistry::Ensure<Kanji>();
+  engine::ComponentRegistry::Ensure<PyCardManager>();
 }
 
 }  // namespace maps

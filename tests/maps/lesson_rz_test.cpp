@@ -3,6 +3,7 @@
 // clock with the silent audio device.
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
 #include <QThread>
 
 #include "engine/anim/skeleton_graphic.h"
@@ -172,7 +173,10 @@ TEST_F(LessonRzTest, NodesAndDecorationsOffScreenAreSwitchedOffButADownloadKeeps
 
   // A node that downloads stays on wherever the map goes, so its progress keeps showing.
   LoopbackServer server;
-  server.server().Get("/slow.zip", server.Trickle(std::string(1024, 'x'), std::chrono::milliseconds(50)));
+  // One request a connection, so that stopping the server waits for no idle connection.
+  server.server().set_keep_alive_max_count(1);
+  server.server().set_read_timeout(1, 0);
+  server.server().Get("/slow.zip", server.Trickle(std::string(1024, 'x'), std::chrono::milliseconds(50), 100));
   server.Start();
   PutAt(node, w / 2);
   auto* button = qobject_cast<RzButton*>(map_->buttons()[400]);
@@ -186,6 +190,8 @@ TEST_F(LessonRzTest, NodesAndDecorationsOffScreenAreSwitchedOffButADownloadKeeps
   button->CancelDownload();
   map_->ScrollUpdate();
   EXPECT_FALSE(node->activeSelf());
+  for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) manager->clearConnectionCache();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(LessonRzTest, TheSelectorShowsTheVolumeInViewAndUnlocksTheSecondOnlyPastTheFirst) {

@@ -14,6 +14,7 @@
 #include "maps/lesson_rz_c.h"
 #include "maps/word_cards.h"
 #include "maps/map_components.h"
+#include "maps/py_card_manager.h"
 #include "net/http_utils.h"
 #include "platform/prefs.h"
 #include "engine/ui/selectable.h"
@@ -40,8 +41,8 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
       WriteScene(QString::fromLatin1(scene), source.readAll());
     }
     // The drawings the build renders, and the figures made of them.
-    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "map_*.json"},
-                                          std::pair{"Anim", "rz_*.json"}, std::pair{"Prefabs", "*.json"}}) {
+    for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "*.json"},
+                                          std::pair{"CardImgs", "*.png"}, std::pair{"Prefabs", "*.json"}}) {
       const QDir art(QStringLiteral(PELMORA_ASSETS_DIR "/") + QLatin1String(folder));
       for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
         QFile file(found.filePath());
@@ -574,6 +575,34 @@ TEST_F(MapScenesTest, TheLiteracyMapShowsItsBallsMenuAndDialogOnEveryScreen) {
     platform::Prefs::Instance().SetInt(QLatin1String(LessonRzC::kGuideHandKey), 1);
   }
   LessonRzC::LocalPosition = {0, 0, 0};
+}
+
+// The pinyin map's card panel over the map: its tabs, and every card, lit or not.
+TEST_F(MapScenesTest, ThePinyinCardPanelShowsEveryCardOnEveryScreen) {
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{2400, 1080}}) {
+    SCOPED_TRACE(width);
+    ASSERT_EQ(engine_->scenes().LoadScene("Lesson"), "");
+    Show(width, height);
+    BaseLessonController* map = BaseLessonController::Live();
+    ASSERT_NE(map, nullptr);
+    engine::Node* panel = map->pyCardTransform();
+    map->pyCardButton()->Press();
+    Frames(30);
+    panel->GetComponent<PyCardManager>()->Refresh(20);
+    Frames(2);
+    const QString shape = QStringLiteral("%1x%2").arg(width).arg(height);
+    const QImage img = Grab("pinyin_cards_" + shape);
+    for (const char* corner : {"Return", "SelectGroup/TabWhole", "SelectGroup/TabZhengti"})
+      EXPECT_TRUE(img.rect().contains(ImageBox(img, WorldBox(panel->Find(QString::fromLatin1(corner)))))) << corner;
+    engine::Node* group = panel->Find(u"CardGroupList/CardGroup1");
+    for (engine::Node* card : group->children())
+      EXPECT_TRUE(img.rect().contains(ImageBox(img, WorldBox(card)))) << card->name().toStdString();
+    panel->GetComponent<PyCardManager>()->SelectImgClick(QStringLiteral("yunmu"));
+    Frames(2);
+    Grab("pinyin_cards_yunmu_" + shape);
+    BaseLessonController::DestroyKept();
+    Frames(1);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ keeps its shape on any screen: a screen of another shape shows more sky above th
 ground below it."""
 import math
 
+from pinyin_cards import card_panel as pinyin_card_panel
 from scene_parts import image, text
 
 STAGE_EDGES = [0, 5179, 10227, 14747]
@@ -280,8 +281,10 @@ def lesson_scene():
                corner_button("SettingsButton", "map_settings", [1, 1], -110),
                corner_button("ActivityButton", "map_activity", [1, 1], -270),
                corner_button("CustomerButton", "map_customer", [1, 1], -430)]
-    # The card panel's place; the panel itself comes with its own screen.
-    card_panel = {"name": "PyCardPanel", "anchorMin": [0, 0], "anchorMax": [1, 1], "active": False}
+    card_panel = pinyin_card_panel()
+    manager = card_panel["components"][1]
+    manager["_selectGroup"] = ref(CANVAS + "/PyCardPanel/SelectGroup")
+    manager["_cardGroup"] = ref(CANVAS + "/PyCardPanel/CardGroupList")
     sky = {"name": "Sky", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [image("#FFFFFFFF", False, "map_sky_day")]}
     # The controller's object is the canvas root, so that the map it keeps across a lesson is
     # drawn again when the kept object is shown.

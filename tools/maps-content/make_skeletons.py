@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the skeletal figures of the pinyin map to assets/Anim/: the two goats' figure, the
-mummy and the train. Their parts are drawings in tools/maps-art/ (rendered to assets/Maps/ by the
+mummy, the train, and the card panel's letters (lit and grey) and glow. Their parts are drawings in tools/maps-art/ (rendered to assets/Maps/ by the
 build). Lengths are skeleton units (100 canvas units each), y up, angles in degrees, times in
 seconds. Run from anywhere:  tools/maps-content/make_skeletons.py
 """
@@ -158,7 +158,30 @@ def train():
     return figure(bones, slots, attachments, animations, mix=0.15)
 
 
-FIGURES = {"map_goat": goat, "map_mummy": mummy, "map_train": train}
+def card_letters(grey):
+    """The pinyin cards' letters, one skin a card; the grey figure shows the same letters dimmed."""
+    from pinyin_cards import CARDS
+    doc = {"defaultMix": 0, "bones": [bone("root"), bone("letters", "root")],
+           "slots": [{"name": "letters", "bone": "letters", "attachment": "letters"}],
+           "skins": {name: {"letters": {"letters": part("py_letter_" + name, 1.1, 0.7)}} for name in CARDS},
+           "animations": {"animation": {"duration": 1.2, "bones": {"letters": {"scale": [
+               {"time": 0, "x": 1, "y": 1}, {"time": 0.6, "x": 1.08, "y": 1.08}, {"time": 1.2, "x": 1, "y": 1}]}}}}}
+    if grey:
+        doc["slots"][0]["color"] = [0.55, 0.58, 0.62, 0.8]
+        doc["animations"]["animation"] = {"duration": 1, "bones": {}}
+    return doc
+
+
+def card_glow():
+    return {"defaultMix": 0, "bones": [bone("root"), bone("glow", "root")],
+            "slots": [{"name": "glow", "bone": "glow", "attachment": "glow"}],
+            "skins": {"default": {"glow": {"glow": part("py_card_glow", 1.3, 1.3)}}},
+            "animations": {"animation": {"duration": 4, "bones": {"glow": {"rotate": [
+                {"time": 0, "angle": 0}, {"time": 2, "angle": -180}, {"time": 4, "angle": -360}]}}}}}
+
+
+FIGURES = {"map_goat": goat, "map_mummy": mummy, "map_train": train, "color": lambda: card_letters(False),
+           "gray": lambda: card_letters(True), "texiao": card_glow}
 
 
 if __name__ == "__main__":
