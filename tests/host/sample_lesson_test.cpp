@@ -22,7 +22,7 @@ class SampleLessonTest : public HostTest {
     QString error;
     auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_DEV_KEY_PUB)}, &error);
     ASSERT_TRUE(trusted) << error.toStdString();
-    for (const char* id : {"common", "l00py001", "l00sz001"}) {
+    for (const char* id : {"common", "l00py001", "l00sz001", "l00sz002", "l00sz003"}) {
       const auto outcome = packages::PackageInstaller::Install(
           {QStringLiteral(PELMORA_CONTENT_OUT "/") + id + ".zip", lessons_, id, 1}, *trusted);
       ASSERT_TRUE(outcome.error.isEmpty()) << id << ": " << outcome.error.toStdString();
@@ -138,6 +138,30 @@ TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {
   EXPECT_EQ(returns_, 1);
   EXPECT_TRUE(log.Contains(R"("unlockExp":"710")"));
   EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
+}
+
+// The literacy course's next samples: find the character among three, and go back to the map.
+TEST_F(SampleLessonTest, TheNextLiteracyLessonsAreFoundAmongThreeAndGoBack) {
+  for (const char* id : {"l00sz002", "l00sz003"}) {
+    SCOPED_TRACE(id);
+    pelmora::DataBase::DBUtil::Instance()->ClassId = id;
+    const int before = returns_;
+    MainMono* mono = Launch(Config(id, true));
+    ASSERT_TRUE(mono && mono->hasEntry());
+    Frames(3);
+    Shot(QString::fromLatin1(id) + "_pick");
+    Tap(-420, -60);  // another character
+    Frames(2);
+    EXPECT_EQ(ScreenName(mono), "pick");
+    Tap(0, -60);
+    Frames(20);
+    ASSERT_EQ(ScreenName(mono), "reward");
+    Shot(QString::fromLatin1(id) + "_reward");
+    const std::string rows = Schedules();
+    EXPECT_NE(rows.find(std::string(R"("classId":")") + id + "\""), std::string::npos) << rows;
+    Tap(0, -380);
+    EXPECT_EQ(returns_, before + 1);
+  }
 }
 
 }  // namespace

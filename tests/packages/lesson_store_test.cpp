@@ -135,7 +135,7 @@ TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePack
     EXPECT_TRUE(QFile::exists(Lessons() + "/" + id + "/" + id + ".dll"));
     installed << id;
   }
-  EXPECT_EQ(installed, (QStringList{"common", "l00py001", "l00sz001"}));
+  EXPECT_EQ(installed, (QStringList{"common", "l00py001", "l00sz001", "l00sz002", "l00sz003"}));
 }
 
 TEST_F(StoreTest, PresetScanChoosesTheHighestVersionPerId) {
