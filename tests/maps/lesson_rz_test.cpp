@@ -3,6 +3,8 @@
 // clock with the silent audio device.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QThread>
 
@@ -11,6 +13,7 @@
 #include "engine/core/resources.h"
 #include "engine/media/audio_clip.h"
 #include "engine/ui/engine_components.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -381,6 +384,70 @@ TEST_F(LessonRzTest, TheMapPlaceIsKeptAcrossVisitsAndTheIslandStartsAfresh) {
   EXPECT_FLOAT_EQ(LessonRzC::LocalPosition.x, -12345);
   ASSERT_NE(Open(), nullptr);
   EXPECT_FLOAT_EQ(ContentX(), -12345) << "a return from a lesson shows the map where it was";
+}
+
+TEST_F(LessonRzTest, ANodeShowsItsStateAndTheNextLessonItsHighlightInItsSkin) {
+  ASSERT_NE(Open(), nullptr);
+  // Lessons 3 and 7 are installed; lesson 7 is a test (the table's position 6 is a mark).
+  for (const char* id : {"l00sz003", "l00sz007"}) {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("lessons/") + id)));
+    QFile dll(dir_.filePath(QStringLiteral("lessons/%1/%1.dll").arg(QLatin1String(id))));
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  }
+  auto node = [&](int p) { return qobject_cast<RzButton*>(map_->buttons()[size_t(p - 1)]); };
+  ASSERT_TRUE(node(7)->IsTest());
+  EXPECT_EQ(node(1)->skin(), "hui2") << "no list yet";
+  EXPECT_EQ(node(7)->skin(), "ce2");
+  struct Case {
+    int unlock;
+    int position;
+    LessonStatus status;
+    const char* skin;
+    const char* bone;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, LessonStatus::UnlockUndownload, "hui3", "guadian"},    // next, to be fetched
+      {0, 2, LessonStatus::Lock, "hui2", "guadian"},
+      {2, 3, LessonStatus::UnlockDownload, "lan_texiao", "guadian"},  // next, installed
+      {5, 3, LessonStatus::UnlockDownload, "lan", "guadian"},
+      {5, 4, LessonStatus::UnlockUndownload, "hui4", "guadian"},
+      {6, 7, LessonStatus::UnlockDownload, "zi_texiao", "guadiance"},
+      {8, 7, LessonStatus::UnlockDownload, "zi", "guadiance"},
+      {5, 7, LessonStatus::Lock, "ce2", "guadiance"},
+      {5, 6, LessonStatus::UnlockUndownload, "hui3", "guadian"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unlock) + " / " + std::to_string(c.position));
+    Refresh(c.unlock);
+    EXPECT_EQ(node(c.position)->status(), c.status);
+    EXPECT_EQ(node(c.position)->skin(), c.skin);
+    EXPECT_EQ(node(c.position)->bone()->boneName(), c.bone);
+  }
+}
+
+TEST_F(LessonRzTest, ALongPressOffersToDeleteOnlyAnInstalledLessonAndADragNeverDoes) {
+  ASSERT_NE(Open(), nullptr);
+  Refresh(0);
+  auto* first = qobject_cast<RzButton*>(map_->buttons()[0]);
+  engine::PointerEventData e;
+  // Not installed: the press waits, then nothing; the release taps nothing either.
+  first->OnPointerDown(e);
+  Seconds(1.1f);
+  first->OnPointerUp(e);
+  EXPECT_FALSE(first->IsDownloadOrUnzip()) << "a long press is no tap";
+  // A drag that starts on the node ends the wait: it scrolls, and no long press follows.
+  first->OnPointerDown(e);
+  first->OnBeginDrag(e);
+  Seconds(1.1f);
+  first->OnEndDrag(e);
+  first->OnPointerUp(e);
+  EXPECT_FALSE(first->IsDownloadOrUnzip()) << "a drag is no tap";
+  // A short press is a tap: the lesson downloads (from a closed port, which fails at once).
+  first->OnPointerDown(e);
+  Seconds(0.2f);
+  first->OnPointerUp(e);
+  EXPECT_TRUE(first->IsDownloadOrUnzip());
+  first->CancelDownload();
+  EXPECT_FALSE(first->IsDownloadOrUnzip());
 }
 
 }  // namespace
