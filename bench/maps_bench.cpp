@@ -1,6 +1,8 @@
 // Frame time (tick, layout and render with the software renderer at 1920x1080) of the pinyin map
-// while it flings across all nine pages, and of "Home" while the wheel turns. Median figures are
-// what count: half the 60 fps budget is 8 ms.
+// while it flings across all nine pages, of the literacy map flung across both volumes (with its
+// culling and without), and of "Home" while the wheel turns; and the time the literacy map takes to
+// be built again on the way back from a lesson. Median figures are what count: half the 60 fps
+// budget is 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include "engine/ui/engine_components.h"
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
+#include "maps/lesson_rz_c.h"
 #include "maps/map_components.h"
 #include "net/http_utils.h"
 #include "platform/prefs.h"
@@ -72,6 +75,60 @@ void BM_PinyinMapFling(benchmark::State& state) {
   maps::BaseLessonController::DestroyKept();
 }
 BENCHMARK(BM_PinyinMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The literacy map with every node and decoration built, flung from one end to the other and back
+// (one pass is 1200 frames), culling on and, for comparison, off.
+void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true) {
+  maps::LessonRzC::LocalPosition = {0, 0, 0};
+  Screen s("LessonRz");
+  engine::Node* canvas = s.engine.scenes().Find("Canvas");
+  auto* map = canvas ? canvas->GetComponent<maps::LessonRzC>() : nullptr;
+  engine::Node* content = map ? map->Content() : nullptr;
+  if (!content || map->buttons().size() != 946) {
+    state.SkipWithError("the literacy map did not load");
+    return;
+  }
+  map->SetCulling(culling);
+  const float travel = content->sizeDelta().x - kWidth;
+  int frame = 0;
+  for (auto _ : state) {
+    const float t = float(frame % 1200) / 599.5f;
+    const float x = moving ? -travel * (t <= 1 ? t : 2 - t) : -travel / 2;
+    const engine::Vec3 at = content->localPosition();
+    content->setLocalPosition({x, at.y, at.z});
+    ++frame;
+    s.engine.Tick(1.f / 60);
+    if (render) benchmark::DoNotOptimize(s.window.grabWindow());
+  }
+}
+void BM_LiteracyMapFling(benchmark::State& state) { LiteracyMapFling(state, true); }
+// The frame's own work without the picture: the engine's tick with the culling.
+void BM_LiteracyMapFlingTickOnly(benchmark::State& state) { LiteracyMapFling(state, true, false); }
+// The yardstick: the same map standing still halfway along, every frame drawn again.
+void BM_LiteracyMapStill(benchmark::State& state) { LiteracyMapFling(state, true, true, false); }
+BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_LiteracyMapFlingWithoutCulling(benchmark::State& state) { LiteracyMapFling(state, false); }
+BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Back from a lesson: the scene built, the map content made from its template and every node
+// found, the saved place restored, up to the first frame.
+void BM_LiteracyMapReturn(benchmark::State& state) {
+  Screen s("Loading");
+  for (auto _ : state) {
+    maps::LessonRzC::LocalPosition = {-20000, 0, 0};
+    s.engine.scenes().LoadScene(QStringLiteral("LessonRz"));
+    s.engine.Tick(1.f / 60);
+    state.PauseTiming();
+    s.engine.scenes().LoadScene(QStringLiteral("Loading"));
+    s.engine.Tick(1.f / 60);
+    s.engine.Tick(1.f / 60);
+    state.ResumeTiming();
+  }
+  maps::LessonRzC::LocalPosition = {0, 0, 0};
+}
+BENCHMARK(BM_LiteracyMapReturn)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_HomeWheelTurning(benchmark::State& state) {
   Screen s("Home");

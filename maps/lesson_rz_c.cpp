@@ -101,6 +101,12 @@ void LessonRzC::Start() {
     }
     for (engine::SkeletonGraphic* graphic : content->GetComponentsInChildren<engine::SkeletonGraphic>(true))
       decorations_.push_back(graphic->node());
+    auto inContent = [content](engine::Node* n) {
+      const engine::Vec3 world = n->position();
+      return content->InverseTransformPoint({world.x, world.y}).x;
+    };
+    for (engine::Node* n : nodes_) nodeXs_.push_back(inContent(n));
+    for (engine::Node* d : decorations_) decorationXs_.push_back(inContent(d));
     QPointer<LessonRzC> self(this);
     _scrollRect->onValueChanged.AddListener([self](engine::Vec2) {
       if (self) self->ScrollUpdate();
@@ -237,23 +243,47 @@ void LessonRzC::ScrollUpdate() {
   if (!_canvasTransform) return;
   const float width = _canvasTransform->rect().width;
   const int count = int(nodes_.size());
+  // The content's left edge on the screen and the size of one of its units there.
+  engine::Node* content = Content();
+  float origin = 0, unit = 1;
+  if (content) {
+    const engine::Vec2 a = content->TransformPoint({0, 0}), b = content->TransformPoint({1, 0});
+    const float left = _canvasTransform->rect().x;
+    origin = _canvasTransform->InverseTransformPoint(a).x - left;
+    unit = _canvasTransform->InverseTransformPoint(b).x - left - origin;
+  }
+  auto nodeX = [&](int i) {
+    // The node the guide hand holds stands above the map, not in it.
+    return nodes_[size_t(i)] == liftedNode_ || size_t(i) >= nodeXs_.size() ? ScreenX(nodes_[size_t(i)])
+                                                                            : origin + unit * nodeXs_[size_t(i)];
+  };
   if (_unlockPosition < count) {
-    const float x = ScreenX(nodes_[size_t(_unlockPosition)]);
+    const float x = nodeX(_unlockPosition);
     const bool left = x < -kNodeMargin;
     if (_leftButton) _leftButton->SetActive(left);
     if (_rightButton) _rightButton->SetActive(!left && x > width + kNodeMargin);
   }
-  for (int i = 0; i < count; ++i) {
-    const float x = ScreenX(nodes_[size_t(i)]);
+  for (int i = 0; i < count && culling_; ++i) {
+    const float x = nodeX(i);
     if (x >= -kNodeMargin && x <= width + kNodeMargin) nodes_[size_t(i)]->SetActive(true);
     else if (!_buttons[size_t(i)]->IsDownloadOrUnzip()) nodes_[size_t(i)]->SetActive(false);
   }
-  for (engine::Node* decoration : decorations_) {
-    const float x = ScreenX(decoration);
-    decoration->SetActive(x >= -kDecorationMargin && x <= width + kDecorationMargin);
+  for (size_t i = 0; i < decorations_.size() && culling_; ++i) {
+    const float x = i < decorationXs_.size() && !decorations_[i]->IsChildOf(liftedNode_) ? origin + unit * decorationXs_[i]
+                                                                                       : ScreenX(decorations_[i]);
+    decorations_[i]->SetActive(x >= -kDecorationMargin && x <= width + kDecorationMargin);
   }
-  if (_szLevelMenuC)
-    if (engine::Node* content = Content()) _szLevelMenuC->Refresh(_unlockPosition, content->localPosition().x);
+  if (_szLevelMenuC && content) _szLevelMenuC->Refresh(_unlockPosition, content->localPosition().x);
+}
+
+void LessonRzC::SetCulling(bool on) {
+  culling_ = on;
+  if (on) {
+    ScrollUpdate();
+    return;
+  }
+  for (engine::Node* n : nodes_) n->SetActive(true);
+  for (engine::Node* d : decorations_) d->SetActive(true);
 }
 
 void LessonRzC::SetContentX(float x) {

@@ -68,6 +68,9 @@ class LessonRzC : public engine::Component {
   bool guideHandShown() const { return bool(_fingerBackground); }
 
   void ScrollUpdate();
+  // Culling is what keeps a fling across the whole map cheap; it is switched off only to measure
+  // what it saves.
+  void SetCulling(bool on);
   void ScrollUnlockPosition(int unlockPosition, bool isForce);
   void ScrollLevelPosition(int level);
   void OnUnlockPositionCallback();
@@ -121,6 +124,9 @@ class LessonRzC : public engine::Component {
   std::vector<IButton*> _buttons;
   std::vector<engine::Node*> nodes_;
   std::vector<engine::Node*> decorations_;
+  // Where each node and decoration stands in the map content: the map only ever slides, so a
+  // scroll measures them by these, not by their world transforms.
+  std::vector<float> nodeXs_, decorationXs_;
   QHash<int, engine::AudioClipPtr> _audioClips;
   QHash<int, bool> lockLoading_;
   QPointer<engine::AudioSource> _audioSource;
@@ -137,6 +143,7 @@ class LessonRzC : public engine::Component {
   QPointer<engine::Node> liftedParent_;
   float liftedX_ = 0;
   engine::RoutineHandle restDeceleration_;
+  bool culling_ = true;
 };
 
 }  // namespace maps
