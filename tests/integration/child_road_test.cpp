@@ -28,6 +28,20 @@ const QPointF kFirstNodeRim{kLeft + 130, 20};  // inside the disc, clear of its 
 const QPointF kMapHome{kLeft + 110, 430};
 const QPointF kLetterA{0, -120};
 const QPointF kLessonBack{0, -380};
+// The literacy map's places: its first two lessons (its content starts at the left edge), its
+// buttons along the top, the word-card dialog and the volume selector.
+const QPointF kRzFirst{kLeft + 300, 37.5};
+// A ball's face, clear of its character.
+const QPointF kRzFace{-42, -10};
+const QPointF kRzMenuHome{kLeft + 110, 430};
+const QPointF kRzLevelButton{kLeft + 270, 430};
+const QPointF kRzCardButton{kLeft + 430, 430};
+const QPointF kRzVolume2{kLeft + 200 + 328 + 155, 340 - 82};
+const QPointF kRzFirstCardTile{165, 165};   // the edge of the first character card
+const QPointF kRzTreasureTab{-440, 70};
+const QPointF kRzDialogClose{620, 380};
+const QPointF kRzPickDa{0, -160};
+const QPointF kPinyinCardButton{kLeft + 280, 430};
 
 class ChildRoadIntegration : public integration::DesktopSession {
  protected:
@@ -102,6 +116,20 @@ class ChildRoadIntegration : public integration::DesktopSession {
     return data;
   }
   bool OnTheMap() { return Screen().pixelColor(kWidth - 10, 10) == kMapSky; }
+  // The literacy map's sky at the top right corner, bright or under the guide hand's dark layer.
+  QColor Corner() { return Screen().pixelColor(kWidth - 10, 10); }
+  bool OnTheLiteracyMap() { return Near(Corner(), kRzSky, 10) || Near(Corner(), kRzSkyDark, 10); }
+  bool Darkened() { return Near(Corner(), kRzSkyDark, 10); }
+  QColor Face(QPointF ball) { return Now(ball + kRzFace); }
+  static bool Near(QColor c, QColor want, int tolerance) {
+    return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+           std::abs(c.blue() - want.blue()) <= tolerance;
+  }
+  // The literacy island's label is red.
+  static bool Red(QColor c) { return c.red() > 220 && c.green() < 120 && c.blue() < 120; }
+  // A ball: blue when its lesson is installed, grey while it waits.
+  static bool Blue(QColor c) { return c.blue() > 200 && c.red() < 120; }
+  static bool Grey(QColor c) { return std::abs(c.red() - c.blue()) < 40 && c.red() > 90 && c.red() < 190 && c.green() > 90; }
   bool InTheLesson() { return Screen().pixelColor(kWidth / 2, 10) == kLessonSky; }
   // The shell's toast: a dark box over the bottom of the screen.
   bool ToastShown() {
@@ -115,6 +143,9 @@ class ChildRoadIntegration : public integration::DesktopSession {
   }
 
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
+  static inline const QColor kRzSky{0x7F, 0xD3, 0xFF};
+  static inline const QColor kRzCardTile{0xFF, 0x8A, 0x3D};
+  static inline const QColor kRzSkyDark{0x33, 0x54, 0x66};
   static inline const QColor kMapSky{0x4F, 0xB8, 0xFF};  // the top of the map's day sky
   static inline const QColor kLessonSky{0xFF, 0xF4, 0xD6};
   static inline const QColor kNotInstalled{0x8C, 0x8C, 0x8C};
@@ -235,6 +266,115 @@ TEST_F(ChildRoadIntegration, AFaultyLessonBringsTheChildBackToTheMapWithAToast) 
   Click(float(kMapHome.x()), float(kMapHome.y()));
   EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; })) << AppLog();
   Keep(QStringLiteral("home_after_faulty_lessons"));
+}
+
+// The literacy road: Home, the literacy island, the map at the next lesson under the guide hand;
+// the first lesson fetched, played and left; the map back where it was with the next lesson open;
+// the word cards and the treasures; the jump to the second volume; and on the pinyin map, the card
+// panel.
+TEST_F(ChildRoadIntegration, TheChildOpensTheLiteracyMapPlaysItsFirstLessonAndLooksAtItsCards) {
+  const QString data = AgreedDataDir();
+  StartApp(data);
+  ASSERT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+  ASSERT_TRUE(Within(10000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; }));
+  QThread::msleep(1500);
+  for (int i = 0; i < 6 && !Red(Now(kIslandLabel)); ++i) {
+    Click(float(kWheelSign.x()), float(kWheelSign.y()));
+    QThread::msleep(2000);
+  }
+  ASSERT_TRUE(Red(Now(kIslandLabel))) << "no literacy island on the wheel";
+  Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+
+  // The map opens at the next lesson; a first visit darkens it and the hand points at that lesson.
+  ASSERT_TRUE(Within(15000, [&] { return OnTheLiteracyMap(); })) << app_.readAll().toStdString();
+  ASSERT_TRUE(Within(8000, [&] { return Darkened(); }));
+  QThread::msleep(1500);
+  Keep(QStringLiteral("literacy_hand"));
+  // Its press ends the hand and fetches the lesson with the common package.
+  Click(float(kRzFirst.x()), float(kRzFirst.y()));
+  ASSERT_TRUE(Within(6000, [&] { return !Darkened(); }));
+  ASSERT_TRUE(Within(25000, [&] { return Blue(Face(kRzFirst)); })) << app_.readAll().toStdString();
+  Keep(QStringLiteral("literacy_installed"));
+  EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00sz001/l00sz001.dll")));
+
+  // A little to the left, held still before the release so that the map does not fling on; then
+  // into the lesson: 大 picked and its stroke traced.
+  const float moved = 160;
+  const QPointF end(200 - moved, -300);
+  Drag({QPointF(200, -300), QPointF(200 - moved / 2, -300), end, end, end, end});
+  QThread::msleep(1500);
+  // Where the first lesson stands now: about where the drag took it.
+  std::optional<QPointF> found;
+  {
+    const QImage img = Screen();
+    for (float dx = -50; dx <= 50 && !found; dx += 5) {
+      const QPointF at(kRzFirst.x() - moved + dx, kRzFirst.y());
+      if (Blue(At(img, at + kRzFace)) && Blue(At(img, at + kRzFace + QPointF(8, 0)))) found = at + QPointF(4, 0);
+    }
+  }
+  ASSERT_TRUE(found) << "the map did not follow the drag";
+  const QPointF first = *found;
+  Click(float(first.x()), float(first.y()));
+  ASSERT_TRUE(Within(25000, [&] { return InTheLesson(); })) << app_.readAll().toStdString();
+  QThread::msleep(1000);
+  Click(float(kRzPickDa.x()), float(kRzPickDa.y()));
+  QThread::msleep(1000);
+  Drag({QPointF(-220, 40), QPointF(-70, 45), QPointF(80, 45), QPointF(220, 40)});
+  QThread::msleep(1500);
+  Keep(QStringLiteral("literacy_lesson_reward"));
+  Click(float(kLessonBack.x()), float(kLessonBack.y()));
+
+  // Back on the map where it was left: the lesson done, the next one open and lit.
+  ASSERT_TRUE(Within(15000, [&] { return OnTheLiteracyMap(); })) << app_.readAll().toStdString();
+  QThread::msleep(1500);
+  Keep(QStringLiteral("literacy_back"));
+  EXPECT_FALSE(Darkened()) << "the hand shows once";
+  EXPECT_TRUE(Blue(Face(first))) << "the map is where it was left";
+  const QPointF second(first.x() + 150, 101.5);
+  EXPECT_TRUE(Within(5000, [&] { return Grey(Face(second)); })) << "the next lesson: open, to be fetched";
+
+  // The word cards: the first unit's cards; the treasures on the other tab.
+  Click(float(kRzCardButton.x()), float(kRzCardButton.y()));
+  QThread::msleep(1200);
+  Keep(QStringLiteral("literacy_word_cards"));
+  EXPECT_TRUE(Near(Now(kRzFirstCardTile), kRzCardTile, 30));
+  Click(float(kRzTreasureTab.x()), float(kRzTreasureTab.y()));
+  QThread::msleep(800);
+  Keep(QStringLiteral("literacy_treasures"));
+  EXPECT_FALSE(Near(Now(kRzFirstCardTile), kRzCardTile, 30)) << "the treasures cover the cards";
+  Click(float(kRzDialogClose.x()), float(kRzDialogClose.y()));
+  QThread::msleep(800);
+
+  // The second volume, by the selector.
+  Click(float(kRzLevelButton.x()), float(kRzLevelButton.y()));
+  QThread::msleep(800);
+  Keep(QStringLiteral("literacy_selector"));
+  Click(float(kRzVolume2.x()), float(kRzVolume2.y()));
+  QThread::msleep(1500);
+  Keep(QStringLiteral("literacy_volume2"));
+  // Its first lesson stands 500 units from the left edge.
+  EXPECT_TRUE(Grey(Face({kLeft + 500, -183.5}))) << "volume 2's first lesson";
+
+  // The unlock position is kept for the next visit.
+  Click(float(kRzMenuHome.x()), float(kRzMenuHome.y()));
+  ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; }));
+  const platform::Prefs prefs(data + QStringLiteral("/prefs.sqlite3"));
+  const QString uid = prefs.GetString(QStringLiteral("pelmora_userid"));
+  EXPECT_EQ(prefs.GetInt(uid + QStringLiteral("#UnlockPosition"), -1), 1);
+
+  // The pinyin map's card panel.
+  QThread::msleep(1500);
+  for (int i = 0; i < 6 && !Orange(Now(kIslandLabel)); ++i) {
+    Click(float(kWheelSign.x()), float(kWheelSign.y()));
+    QThread::msleep(2000);
+  }
+  ASSERT_TRUE(Orange(Now(kIslandLabel)));
+  Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+  ASSERT_TRUE(Within(15000, [&] { return OnTheMap(); }));
+  Click(float(kPinyinCardButton.x()), float(kPinyinCardButton.y()));
+  QThread::msleep(1200);
+  Keep(QStringLiteral("pinyin_card_panel"));
+  EXPECT_TRUE(Near(Now({0, -440}), QColor(0xFF, 0xFD, 0xF5), 12)) << "the panel over the map";
 }
 
 }  // namespace

@@ -135,12 +135,24 @@ def map_content():
     page_list = pages(volumes)
     width = node_x(946) + 300
     decorate(page_list, width)
-    # Between the volumes: a sign that the second book begins.
-    page_list[len(volumes[0]) - 1]["children"].append(
-        box("Volume2Sign", [1, 0.5], [420, 300], [420, 110], [image("#FFB627FF", False)],
+    # Before the second book's first lesson, where the selector's jump shows it: a sign.
+    first2 = page_list[len(volumes[0])]
+    first2["children"].append(
+        box("Volume2Sign", [0, 0.5], [round(VOLUME2_X - 200 - first2["position"][0], 1), 300], [300, 110],
+            [image("#FFB627FF", False)],
             [{"name": "Label", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [text("第二册", 60)]}]))
+    # The meadow's lower part runs under every page, past both ends and through the gap between the
+    # volumes, and on below the band for taller screens; the pages' hills stand on it.
+    meadow = {"name": "Meadow", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 1], "position": [-2000, 330],
+              "size": [width + 4000, 330 + 4000], "components": [image("#5DB33AFF", False)]}
+    hills = {"name": "Hills", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [-2000, 0],
+             "size": [2000 + 230, 420], "components": [image("#FFFFFFFF", False, "rz_ground")]}
+    gap_left = page_list[len(volumes[0]) - 1]["position"][0] + page_list[len(volumes[0]) - 1]["size"][0] - 2
+    gap = dict(hills, name="HillsBetween", position=[gap_left, 0],
+               size=[page_list[len(volumes[0])]["position"][0] - gap_left + 2, 420])
+    tail = dict(hills, name="HillsAfter", position=[width - 302, 0], size=[2302, 420])
     content = {"name": "Content", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0], "position": [0, -BAND / 2],
-               "size": [width, BAND], "children": page_list}
+               "size": [width, BAND], "children": [meadow, hills, gap, tail] + page_list}
     return {"nodes": [content]}
 
 
