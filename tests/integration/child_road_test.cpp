@@ -115,9 +115,9 @@ class ChildRoadIntegration : public integration::DesktopSession {
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/common/common.dll")));
     return data;
   }
-  bool OnTheMap() { return Screen().pixelColor(kWidth - 10, 10) == kMapSky; }
+  bool OnTheMap() { return Screen().pixelColor(size_.width() - 10, 10) == kMapSky; }
   // The literacy map's sky at the top right corner, bright or under the guide hand's dark layer.
-  QColor Corner() { return Screen().pixelColor(kWidth - 10, 10); }
+  QColor Corner() { return Screen().pixelColor(size_.width() - 10, 10); }
   bool OnTheLiteracyMap() { return Near(Corner(), kRzSky, 10) || Near(Corner(), kRzSkyDark, 10); }
   bool Darkened() { return Near(Corner(), kRzSkyDark, 10); }
   QColor Face(QPointF ball) { return Now(ball + kRzFace); }
@@ -130,7 +130,7 @@ class ChildRoadIntegration : public integration::DesktopSession {
   // A ball: blue when its lesson is installed, grey while it waits.
   static bool Blue(QColor c) { return c.blue() > 200 && c.red() < 120; }
   static bool Grey(QColor c) { return std::abs(c.red() - c.blue()) < 40 && c.red() > 90 && c.red() < 190 && c.green() > 90; }
-  bool InTheLesson() { return Screen().pixelColor(kWidth / 2, 10) == kLessonSky; }
+  bool InTheLesson() { return Screen().pixelColor(size_.width() / 2, 10) == kLessonSky; }
   // The shell's toast: a dark box over the bottom of the screen.
   bool ToastShown() {
     const QImage img = Screen();
@@ -376,5 +376,67 @@ TEST_F(ChildRoadIntegration, TheChildOpensTheLiteracyMapPlaysItsFirstLessonAndLo
   Keep(QStringLiteral("pinyin_card_panel"));
   EXPECT_TRUE(Near(Now({0, -440}), QColor(0xFF, 0xFD, 0xF5), 12)) << "the panel over the map";
 }
+
+// The literacy map, its guide hand, its dialog's two sides and the volume selector in the windows
+// of a desktop screen and of a wide phone: the map's buttons keep to the left edge wherever it is.
+class LiteracyShapes : public ChildRoadIntegration, public ::testing::WithParamInterface<QSize> {
+ protected:
+  void SetUp() override {
+    size_ = GetParam();
+    ChildRoadIntegration::SetUp();
+  }
+  QString Shot(const char* name) const {
+    return QStringLiteral("%1_%2x%3").arg(QLatin1String(name)).arg(size_.width()).arg(size_.height());
+  }
+};
+
+TEST_P(LiteracyShapes, TheMapItsDialogAndTheSelectorFitTheWindow) {
+  const float left = -0.5f * float(size_.width()) * 1080 / float(size_.height());
+  StartApp(AgreedDataDir());
+  ASSERT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+  ASSERT_TRUE(Within(10000, [&] { return Corner() == kHomeSky; }));
+  QThread::msleep(1500);
+  for (int i = 0; i < 6 && !Red(Now(kIslandLabel)); ++i) {
+    Click(float(kWheelSign.x()), float(kWheelSign.y()));
+    QThread::msleep(2000);
+  }
+  ASSERT_TRUE(Red(Now(kIslandLabel))) << "no literacy island on the wheel";
+  Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+
+  ASSERT_TRUE(Within(15000, [&] { return OnTheLiteracyMap(); })) << AppLog();
+  ASSERT_TRUE(Within(8000, [&] { return Darkened(); }));
+  QThread::msleep(700);
+  Keep(Shot("literacy_hand"));
+  const QPointF first(left + 300, 37.5);
+  EXPECT_TRUE(Grey(Face(first))) << "the first lesson at the left edge";
+  Click(float(first.x()), float(first.y()));
+  ASSERT_TRUE(Within(6000, [&] { return !Darkened(); }));
+  QThread::msleep(800);
+  Keep(Shot("literacy_map"));
+
+  Click(left + 430, 430);  // the card button
+  QThread::msleep(1200);
+  Keep(Shot("literacy_word_cards"));
+  EXPECT_TRUE(Near(Now(kRzFirstCardTile), kRzCardTile, 30)) << "the first unit's cards";
+  Click(float(kRzTreasureTab.x()), float(kRzTreasureTab.y()));
+  QThread::msleep(800);
+  Keep(Shot("literacy_treasures"));
+  EXPECT_FALSE(Near(Now(kRzFirstCardTile), kRzCardTile, 30)) << "the treasures cover the cards";
+  Click(float(kRzDialogClose.x()), float(kRzDialogClose.y()));
+  QThread::msleep(800);
+
+  Click(left + 270, 430);  // the volume selector
+  QThread::msleep(800);
+  Keep(Shot("literacy_selector"));
+  Click(left + 200 + 328 + 155, 340 - 82);
+  QThread::msleep(1500);
+  Keep(Shot("literacy_volume2"));
+  EXPECT_TRUE(Grey(Face({left + 500, -183.5}))) << "volume 2's first lesson";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LiteracyShapes, ::testing::Values(QSize(1920, 1080), QSize(2400, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 }  // namespace
