@@ -19,7 +19,10 @@ endfunction()
 # tests/, every test case a CTest test of its own, run headless. SERIAL cases run alone: they drive
 # the real binary with timed clicks, which a machine busy with the other tests would outrun. Tests
 # read the shipped assets where the app reads them, in the assets tree (PELMORA_ASSETS_DIR), and
-# only committed sources from the source tree (PELMORA_SOURCE_DIR).
+# only committed sources from the source tree (PELMORA_SOURCE_DIR). Every property takes a single
+# value: the discovered tests receive them as one flat list, where a second environment entry would
+# be read as a property name and every property after it lost. The media backend needs no entry:
+# the engine picks FFmpeg itself.
 function(pelmora_test name)
   cmake_parse_arguments(ARG "GUI;SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -41,7 +44,7 @@ function(pelmora_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=ffmpeg"
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen
                TIMEOUT 120
                RUN_SERIAL ${serial})
 endfunction()
