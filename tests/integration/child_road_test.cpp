@@ -146,6 +146,7 @@ class ChildRoadIntegration : public integration::DesktopSession {
   static inline const QColor kRzSky{0x7F, 0xD3, 0xFF};
   static inline const QColor kRzCardTile{0xFF, 0x8A, 0x3D};
   static inline const QColor kRzSkyDark{0x33, 0x54, 0x66};
+  static inline const QColor kHandSkin{0xFF, 0xE0, 0xC2};
   static inline const QColor kMapSky{0x4F, 0xB8, 0xFF};  // the top of the map's day sky
   static inline const QColor kLessonSky{0xFF, 0xF4, 0xD6};
   static inline const QColor kNotInstalled{0x8C, 0x8C, 0x8C};
@@ -405,9 +406,17 @@ TEST_P(LiteracyShapes, TheMapItsDialogAndTheSelectorFitTheWindow) {
 
   ASSERT_TRUE(Within(15000, [&] { return OnTheLiteracyMap(); })) << AppLog();
   ASSERT_TRUE(Within(8000, [&] { return Darkened(); }));
-  QThread::msleep(700);
-  Keep(Shot("literacy_hand"));
   const QPointF first(left + 300, 37.5);
+  // The hand comes for a moment every few seconds: its skin over the first lesson.
+  const auto handShown = [&] {
+    const QImage img = Screen();
+    int skin = 0;
+    for (float dx = -150; dx <= 150; dx += 6)
+      for (float dy = -150; dy <= 150; dy += 6) skin += Near(At(img, first + QPointF(dx, dy)), kHandSkin, 12) ? 1 : 0;
+    return skin >= 20;
+  };
+  EXPECT_TRUE(Within(6000, handShown)) << "no hand over the first lesson";
+  Keep(Shot("literacy_hand"));
   EXPECT_TRUE(Grey(Face(first))) << "the first lesson at the left edge";
   Click(float(first.x()), float(first.y()));
   ASSERT_TRUE(Within(6000, [&] { return !Darkened(); }));
