@@ -25,7 +25,7 @@ std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Compo
   for (QObject* o : std::initializer_list<QObject*>{&b->log_, b->platform_.Instance(), b->starter_.config(),
                      &b->scene_, &b->kit_, &b->tween_, &b->spine_,
                      &b->video_, &b->sceneLoad_, &b->externs_, &b->functionExpansion_, &b->uiExtFun_, &b->uTools_,
-                     &b->ui_, &b->lessons_, &b->host_})
+                     &b->ui_, &b->lessons_, &b->prefs_, &b->host_})
     QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
   domain.Expose(QStringLiteral("GameObject"), &b->scene_);
   domain.Expose(QStringLiteral("DOTween"), &b->tween_);
@@ -38,6 +38,7 @@ std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Compo
   domain.Expose(QStringLiteral("Tool.UTools"), &b->uTools_);
   domain.Expose(QStringLiteral("UI"), &b->ui_);
   domain.Expose(QStringLiteral("LessonManager"), &b->lessons_);
+  domain.Expose(QStringLiteral("PlayerPrefs"), &b->prefs_);
   const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
   const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_)});
   if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);

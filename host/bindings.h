@@ -2,7 +2,8 @@
 // Everything lesson code relies on beyond plain script, registered on the lesson's domain before
 // its entry object exists: the host objects under their names (with tweens as DOTween, skeletal
 // animation as Spine, video events as Video, scene loads as SceneManager, the UI controls'
-// events as UI, and the shell's Externs and Tool.* helpers) and the log redirections
+// events as UI, the lesson's own preferences as PlayerPrefs, and the shell's Externs and Tool.*
+// helpers) and the log redirections
 // (Debug.Log, Debug.LogWarning, Debug.LogError and console.log/warn/error), which
 // write the message, a line break and the script's stack as one log entry.
 //
@@ -12,6 +13,7 @@
 #include "host/animation_api.h"
 #include "host/kit_api.h"
 #include "host/lesson_manager_api.h"
+#include "host/lesson_prefs_api.h"
 #include "host/scene_api.h"
 #include "host/script_api.h"
 #include "host/tool_api.h"
@@ -59,6 +61,7 @@ class Bindings {
         uTools_(domain),
         ui_(domain),
         lessons_(domain, owner),
+        prefs_(domain),
         host_(scene_) {}
   IPlatformObject platform_;
   StarterObject starter_;
@@ -75,6 +78,7 @@ class Bindings {
   UToolsApi uTools_;
   UIEventsApi ui_;
   LessonManagerApi lessons_;
+  LessonPrefsApi prefs_;
   MainMonoHandle host_;
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include "platform/prefs.h"
 #include "tests/platform/log_capture.h"
 
 namespace com::vantrel::starter::test {
@@ -147,7 +148,7 @@ TEST_F(HostTest, ScriptsReachNoFilesNetworkOrPreferences) {
         player.url = url;
         player.Prepare();
       });
-      self.names = ["require", "XMLHttpRequest", "fetch", "Qt", "PlayerPrefs", "File", "import", "UserPrefs", "Prefs"]
+      self.names = ["require", "XMLHttpRequest", "fetch", "Qt", "File", "import", "UserPrefs", "Prefs"]
         .filter(function (n) { return typeof globalThis[n] !== "undefined"; }).join(",");
     })"));
   MainMono* mono = Launch(Config("l00xx001"));
@@ -159,6 +160,47 @@ TEST_F(HostTest, ScriptsReachNoFilesNetworkOrPreferences) {
   QFile kept(data_.filePath("outside.png"));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QImage::fromData(kept.readAll()).size() == QSize(2, 2));
+}
+
+TEST_F(HostTest, PlayerPrefsKeepsTheLessonsOwnKeysAndRefusesTheAppsKeys) {
+  platform::Prefs::SetInstanceFile(data_.filePath("prefs.sqlite3"));
+  auto& prefs = platform::Prefs::Instance();
+  prefs.SetString(QStringLiteral("pelmora_token"), QStringLiteral("secret"));
+  prefs.SetInt(QStringLiteral("u42#UnlockPosition"), 3);
+  prefs.SetInt(QStringLiteral("allStarCount"), 7);
+  WriteLesson("l00xx001", Lesson(R"(
+    Init() {
+      var self = this;
+      self.stars = PlayerPrefs.GetInt("allStarCount", 0);
+      self.noCard = PlayerPrefs.HasKey("lastGamePos");
+      PlayerPrefs.SetInt("allStarCount", self.stars + 3);
+      PlayerPrefs.SetInt("lastGamePos", 2);
+      PlayerPrefs.Save();
+      self.refused = [];
+      [function () { return PlayerPrefs.GetInt("pelmora_token", 0); },
+       function () { PlayerPrefs.SetInt("u42#UnlockPosition", 76); },
+       function () { PlayerPrefs.DeleteKey("pelmora_token"); },
+       function () { return PlayerPrefs.HasKey("is_ok_agreement"); },
+       function () { PlayerPrefs.SetInt("", 1); }].forEach(function (fn) {
+        try { fn(); self.refused.push("allowed"); } catch (e) { self.refused.push(e.message); }
+      });
+    })"));
+  MainMono* mono = Launch(Config("l00xx001"));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  EXPECT_EQ(Field(mono, "stars").toInt(), 7);
+  EXPECT_FALSE(Field(mono, "noCard").toBool());
+  const QStringList refused = Field(mono, "refused").toVariant().toStringList();
+  ASSERT_EQ(refused.size(), 5);
+  for (const QString& r : refused) EXPECT_TRUE(r.contains("is not open to lessons")) << r.toStdString();
+  EXPECT_TRUE(refused[0].contains("\"pelmora_token\""));
+  // The lesson's values are on disk for the map; the app's keys are as they were.
+  platform::Prefs::CloseInstance();
+  auto& reopened = platform::Prefs::Instance();
+  EXPECT_EQ(reopened.GetInt(QStringLiteral("allStarCount")), 10);
+  EXPECT_EQ(reopened.GetInt(QStringLiteral("lastGamePos"), -1), 2);
+  EXPECT_EQ(reopened.GetString(QStringLiteral("pelmora_token")), "secret");
+  EXPECT_EQ(reopened.GetInt(QStringLiteral("u42#UnlockPosition")), 3);
+  platform::Prefs::CloseInstance();
 }
 
 TEST_F(HostTest, ScriptComponentsSkipFieldInitialisersWakeOnceAndAreFoundByExactClass) {
