@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "net/global_info.h"
 #include "net/login_rules.h"
+#include "net/server_address.h"
 #include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/os_services.h"
@@ -172,7 +173,7 @@ void Login2Controller::OnDestroy() {
 
 void Login2Controller::OpenLink(const char* page) {
   ButtonSound();
-  const QString address = siteHead + QLatin1String(page);
+  const QString address = (siteHead.isEmpty() ? net::ServerAddress::SiteHead() : siteHead) + QLatin1String(page);
   if (OpenWebPage.IsSet()) {
     OpenWebPage(address);
     return;

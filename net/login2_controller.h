@@ -33,7 +33,8 @@ class ScenePreload;
 
 class Login2Controller : public engine::Component {
   Q_OBJECT
-  // The product web site that holds the agreements, ending in "/".
+  // The product web site that holds the agreements, ending in "/"; empty (the default) for the
+  // app's setting.
   Q_PROPERTY(QString siteHead MEMBER siteHead)
   // The pictures of a chosen and an unchosen age button, and of an enabled and a disabled main
   // button (resource paths; the scene sets them). A main button takes its picture's own size.
@@ -43,7 +44,7 @@ class Login2Controller : public engine::Component {
   Q_PROPERTY(QString ButtonDisable MEMBER ButtonDisable)
 
  public:
-  QString siteHead = QStringLiteral("https://www.pelmora.example/");
+  QString siteHead;
   QString AgeButtonSelect;
   QString AgeButtonUnSelect;
   QString ButtonEnable;

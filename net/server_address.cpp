@@ -10,10 +10,12 @@ namespace {
 
 constexpr char kDefaultReleasePageHead[] = "https://h5.pelmora.example/";
 constexpr char kDefaultDevelopPageHead[] = "https://h5-test.pelmora.example/";
+constexpr char kDefaultSiteHead[] = "https://www.pelmora.example/";
 
 struct PageHeads {
   QString release = QString::fromLatin1(kDefaultReleasePageHead);
   QString develop = QString::fromLatin1(kDefaultDevelopPageHead);
+  QString site = QString::fromLatin1(kDefaultSiteHead);
 };
 
 PageHeads& P() {
@@ -41,6 +43,7 @@ bool ServerAddress::Use(const QString& address, QString* error) {
   if (head.isEmpty()) return false;
   HttpUtils::SetHeads(head, head);
   SetPageHeads(head, head);
+  SetSiteHead(head);
   return true;
 }
 
@@ -56,5 +59,8 @@ void ServerAddress::SetPageHeads(const QString& releaseHead, const QString& deve
   P().release = WithSlash(releaseHead);
   P().develop = WithSlash(developHead);
 }
+
+QString ServerAddress::SiteHead() { return P().site; }
+void ServerAddress::SetSiteHead(const QString& head) { P().site = WithSlash(head); }
 
 }  // namespace net

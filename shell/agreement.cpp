@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/os_services.h"
 #include "platform/prefs.h"
+#include "shell/public.h"
 
 namespace {
 
@@ -65,7 +66,12 @@ void Agreement::Wire(engine::Node* dialog, bool second) {
 }
 
 void Agreement::OpenPage(engine::Node* dialog, const char* page) const {
-  const QString address = siteHead_ + QLatin1String(page);
+  const QString head = !siteHead_.isEmpty() ? siteHead_ : SiteHead.IsSet() ? SiteHead() : QString::fromLatin1(kDefaultSiteHead);
+  const QString address = head + QLatin1String(page);
+  if (com::vantrel::pelmora::Public::OpenWebPage.IsSet()) {
+    com::vantrel::pelmora::Public::OpenWebPage(address);
+    return;
+  }
   const QString error = platform::OsServices::OpenInBrowser(address);
   if (!error.isEmpty()) platform::Log::Warning(QStringLiteral("consent page %1: %2").arg(QLatin1String(page), error));
   engine::Node* tip = dialog->FindDeep(QStringLiteral("LinkTip"));

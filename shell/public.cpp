@@ -12,6 +12,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/core/worker_pool.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -75,6 +76,7 @@ void Public::OnDestroy() { Persistent::Release(this); }
 
 void Public::FindOverlays() {
   Node* root = node();
+  if (auto* canvas = GetComponent<engine::Canvas>()) canvas->setTargetDisplay(OverlayDisplay);
   cover_ = Child<engine::RawImage>(root, "Cover");
   clickMask_ = Child<engine::RawImage>(root, "ClickMask");
   for (engine::RawImage* mask : {cover_.data(), clickMask_.data()})
@@ -163,7 +165,9 @@ void Public::Update() {
 // work behind it must finish. Only with nothing open does the scene act. The overlays are tested
 // from the top of their drawing order down.
 bool Public::BackKeyTakenByOverlay() {
-  if (clickMask_ && clickMask_->node()->activeSelf()) return true;
+  // The blocker that an open page turned on lies under the page; the page takes the key.
+  const bool masked = clickMask_ && clickMask_->node()->activeSelf();
+  if (masked && !pageUnder_) return true;
   if (loadingDialog_ && loadingDialog_->activeSelf()) {
     if (onWaitCancel_) WaitCancelled();
     return true;
@@ -176,7 +180,11 @@ bool Public::BackKeyTakenByOverlay() {
     dialog_->Dismiss(false);
     return true;
   }
-  return false;
+  if (pageUnder_) {
+    PageBackKey();
+    return true;
+  }
+  return masked;
 }
 
 void Public::HandleBackKey() {
@@ -213,6 +221,18 @@ void Public::SetClickable(bool clickable) {
 
 void Public::SetMask(bool blocking) {
   if (clickMask_) clickMask_->node()->SetActive(blocking);
+}
+
+void Public::SetPageUnderOverlays(bool page) {
+  Public* p = Instance();
+  if (!p) return;
+  p->pageUnder_ = page;
+  if (p->clickMask_) p->clickMask_->setRaycastTarget(!page);
+}
+
+bool Public::PageUnderOverlays() {
+  Public* p = Instance();
+  return p && p->pageUnder_;
 }
 
 // ---- Toast --------------------------------------------------------------------------------------

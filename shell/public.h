@@ -60,6 +60,12 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   static inline WakeHook OnWakeContacts;
   // Opens an address in the in-app web view.
   static inline platform::Hook<void(const QString& url)> OpenWebPage;
+  // The back key for a web page that lies under the overlays: back one page, or close it.
+  static inline platform::Hook<void()> PageBackKey;
+
+  // The display whose view draws the overlays. The app sets it before the shell wakes when it
+  // lays the overlays in a view of their own above the web pages.
+  static inline int OverlayDisplay = 0;
 
   // ---- Overlays -------------------------------------------------------------------------------
   static void ShowToast(const QString& text);
@@ -76,6 +82,11 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   // False blocks all input with the transparent full-screen mask.
   static bool Clickable();
   static void SetClickable(bool clickable);
+  // A web page lies between the screens and the overlays. The input blocker then keeps off the
+  // page, which covers the screen it blocks, and the back key goes to the page once no overlay
+  // above it takes it.
+  static void SetPageUnderOverlays(bool page);
+  static bool PageUnderOverlays();
   // Hands an action to the main-thread queue.
   static void PostTask(Action action);
 
@@ -148,6 +159,7 @@ class Public : public engine::Component, public engine::PersistentInstance<Publi
   QString targetUrl_;
   Action onWindowClick_, onCloseClick_;
   bool popWindowBusy_ = false;
+  bool pageUnder_ = false;
   std::shared_ptr<platform::HostObject> signInManager_;
 };
 

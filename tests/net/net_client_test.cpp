@@ -523,6 +523,8 @@ TEST_F(NetClientTest, ServerOptionPointsBothModesOfApiAndPagesAtOneServer) {
   };
   for (const auto& [page, address] : pages)
     EXPECT_EQ(net::ServerAddress::PageAddress(QString::fromLatin1(page)), QString::fromLatin1(address)) << page;
+  // The product site, where the agreements are, moves with the server too.
+  EXPECT_EQ(net::ServerAddress::SiteHead(), QStringLiteral("http://127.0.0.1:8123/"));
 }
 
 }  // namespace
