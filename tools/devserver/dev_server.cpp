@@ -1,5 +1,6 @@
 #include "tools/devserver/dev_server.h"
 
+#include "tools/devserver/dev_pages.h"
 #include "tools/devserver/dev_store.h"
 #include "tools/devserver/form_body.h"
 
@@ -451,6 +452,12 @@ struct DevServer::Impl {
       Record(req);
       if (ApplyFault(req.path, res)) return;
       ServeFile(req, res);
+      // A page of the content folder stands in for the built-in one of the same path.
+      if (res.status != 404) return;
+      if (const auto page = DevPage(req.path.substr(1))) {
+        res.status = 200;
+        res.set_content(*page, "text/html; charset=utf-8");
+      }
     });
   }
 

@@ -23,6 +23,8 @@
 // caller's "versions"), "applePayStatus" (the store-review status value, default "0"),
 // "contacts" (object of contact ids), "defaultSubjects" (subject codes of new accounts),
 // "popup.<actionId>" (the notice of that action id).
+// The page host's and the product site's pages are built in (dev_pages.h); other files come from
+// the content folder.
 // Class lists come from "classes.json" in the content folder (see ClassList in dev_server.cpp).
 // Operator sign-in cannot be checked here: an access token "devkey:" + phone signs that phone in.
 #include <cstdint>
