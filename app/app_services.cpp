@@ -17,6 +17,7 @@
 #include "maps/lesson_rz_c.h"
 #include "maps/py_card_manager.h"
 #include "maps/map_components.h"
+#include "maps/parental_gate.h"
 #include "net/global_info.h"
 #include "net/http_utils.h"
 #include "net/login2_controller.h"
@@ -26,6 +27,11 @@
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_store.h"
 #include "packages/package_signing.h"
+#include "parent/parent_components.h"
+#include "parent/parent_window.h"
+#include "parent/pop_window_manager.h"
+#include "parent/transfers.h"
+#include "parent/webview_controller.h"
 #include "platform/hook.h"
 #include "platform/host_bridge.h"
 #include "platform/os_services.h"
@@ -54,6 +60,21 @@ using com::vantrel::pelmora::Public;
 using com::vantrel::pelmora::Splash;
 using com::vantrel::pelmora::UserPrefs;
 using platform::HookTokens;
+
+// In the screen's web view; a screen without one shows the address in the system browser, where
+// the page can still be read without the account fields.
+void OpenPage(const QString& page) {
+  if (auto* web = com::vantrel::pelmora::WebviewController::Instance()) {
+    web->Open(page, {}, false);
+    return;
+  }
+  const QString address = net::ServerAddress::PageAddress(page);
+  const QString error = platform::OsServices::OpenInBrowser(address);
+  // The browser service has logged the failure.
+  if (error.isEmpty()) return;
+  // The address is too long for a toast; the dialog keeps it on screen until it is read.
+  Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
+}
 
 // Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
 HookTokens& Tokens() {
@@ -110,15 +131,11 @@ void WireShell() {
     }
   });
   tokens += Public::OnWakePresetPass.Set([](Public& shell) { packages::PresetManager::Preset(&shell); });
-  // Until the app has its own web view, the maker's pages open in the system browser, without the
-  // account fields an in-app page would be given.
-  tokens += Public::OpenWebPage.Set([](const QString& page) {
-    const QString address = net::ServerAddress::PageAddress(page);
-    const QString error = platform::OsServices::OpenInBrowser(address);
-    // The browser service has logged the failure.
-    if (error.isEmpty()) return;
-    // The address is too long for a toast; the dialog keeps it on screen until it is read.
-    Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
+  tokens += Public::OpenWebPage.Set([](const QString& page) { OpenPage(page); });
+  tokens += com::vantrel::pelmora::Login2Controller::OpenWebPage.Set([](const QString& page) { OpenPage(page); });
+  tokens += Agreement::SiteHead.Set([] { return net::ServerAddress::SiteHead(); });
+  tokens += Public::PageBackKey.Set([] {
+    if (auto* web = com::vantrel::pelmora::WebviewController::Instance()) web->OnBackClick(QString());
   });
   tokens += LoadingController::Lessons.lessonIds.Set([] { return packages::LessonDownloader::Instance().LessonIds(); });
   tokens += LoadingController::Lessons.lessonJson.Set(
@@ -162,6 +179,23 @@ void WireShell() {
   tokens += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::SyncPageInfo(net::RequestHooks::Host()); });
 }
 
+// The subsystems above the course maps: the parental gate, the server's notices and the pages.
+void WireParentPages() {
+  HookTokens& tokens = Tokens();
+  using com::vantrel::pelmora::PopWindowManager;
+  using com::vantrel::pelmora::WebviewController;
+  tokens += maps::ParentalGate::show.Set([](engine::Node* panel, std::function<void(bool)> done) {
+    com::vantrel::pelmora::ParentWindow::ShowOn(panel, std::move(done));
+  });
+  tokens += maps::BallRotateC::hooks.showNotice.Set([](int actionId, std::function<bool()> couldShow) {
+    PopWindowManager::ShowPopWindow(actionId, std::move(couldShow), {});
+  });
+  tokens += maps::BallRotateC::hooks.webPageVisible.Set([] {
+    WebviewController* web = WebviewController::Instance();
+    return web && web->Visible();
+  });
+}
+
 // Lessons run only code signed by a key the package store trusts; the launch checks it again.
 void WireLessonHost() {
   QString why;
@@ -187,12 +221,16 @@ bool WireServices(Options& options, QString& error) {
   com::vantrel::starter::RegisterHostComponents();
   maps::RegisterMapComponents();
   net::RegisterNetComponents();
+  parent::RegisterParentComponents();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::SingSound>();
 
   if (!WireServerClient(options, error)) return false;
   WireShell();
+  WireParentPages();
   WireLessonHost();
+  // A page of an earlier run that was never closed must not end a hand-off of this one.
+  com::vantrel::pelmora::Transfers::ForgetStaleHandOff();
 
   if (options.scene.isEmpty()) options.scene = QLatin1String(::Agreement::kSceneName);
   return true;

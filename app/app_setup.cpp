@@ -18,6 +18,8 @@
 #include "engine/core/engine.h"
 #include "engine/render/scene_view.h"
 #include "engine/core/scene_manager.h"
+#include "platform/webview.h"
+#include "shell/public.h"
 
 Q_LOGGING_CATEGORY(lcApp, "pelmora.app")
 
@@ -84,6 +86,11 @@ void ConfigureApplication(const Options& o) {
   Application::setDeviceUniqueIdentifier(DeviceId(o.dataDir));
 }
 
+QString WebViewModule() {
+  if (!qEnvironmentVariableIsEmpty("PELMORA_WEBVIEW_MODULE")) return qEnvironmentVariable("PELMORA_WEBVIEW_MODULE");
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/libpelmora_webview.so");
+}
+
 // ---- Shell ----------------------------------------------------------------------------------------
 
 Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), options_(options) {
@@ -93,7 +100,26 @@ Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), 
   window_->setMinimumSize(kMinimumSize);
   window_->resize(kDefaultSize);
   view_ = new engine::SceneView(window_->contentItem());
-  auto fit = [this] { view_->setSize(window_->size()); };
+  pages_ = new QQuickItem(window_->contentItem());
+  overlayView_ = new engine::SceneView(window_->contentItem());
+  overlayView_->setDisplay(kOverlayDisplay);
+  overlayView_->setPassesEmptyPresses(true);
+  com::vantrel::pelmora::Public::OverlayDisplay = kOverlayDisplay;
+  webViewsHook_ = platform::WebViews::Create.Set([this]() -> std::unique_ptr<platform::WebView> {
+    if (!webViews_) {
+      QString why;
+      webViews_ = platform::LoadWebViewHost(WebViewModule(), pages_, view_, &why);
+      if (!webViews_) {
+        qCCritical(lcApp).noquote() << "no browser for the pages:" << why;
+        return nullptr;
+      }
+    }
+    return webViews_->Create();
+  });
+  auto fit = [this] {
+    for (QQuickItem* layer : {static_cast<QQuickItem*>(view_), pages_, static_cast<QQuickItem*>(overlayView_)})
+      layer->setSize(window_->size());
+  };
   QObject::connect(window_.get(), &QWindow::widthChanged, view_, fit);
   QObject::connect(window_.get(), &QWindow::heightChanged, view_, fit);
   fit();
@@ -116,6 +142,8 @@ Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), 
 }
 
 Shell::~Shell() {
+  webViewsHook_.Reset();
+  com::vantrel::pelmora::Public::OverlayDisplay = 0;
   engine_.RemovePhaseHook(hook_);
   engine_.StopRealClock();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Start-up of the pelmora binary: folders and identity, the window and the frame loop. main()
 // only strings these together, so further services are wired in here.
+#include <QQuickItem>
 #include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/hook.h"
 
 class QQuickWindow;
 
@@ -14,6 +16,10 @@ namespace engine {
 class Engine;
 class SceneView;
 }  // namespace engine
+
+namespace platform {
+class WebViewHost;
+}
 
 namespace app {
 
@@ -25,11 +31,15 @@ void PrepareEnvironment(const Options& options);
 // Folders, identifier, version, platform and device id for engine::Application; the data folder
 // is the one PrepareDataFolder settled.
 void ConfigureApplication(const Options& options);
+// The browser module: beside the binary, or $PELMORA_WEBVIEW_MODULE.
+QString WebViewModule();
 // The stable id of this device, 32 hex digits: a keyed hash of the machine id, else one made once
 // and kept in `dataDir`.
 QString DeviceId(const QString& dataDir);
 
-// The window with its SceneView, driven by the engine's clock; owns neither.
+// The window, driven by the engine's clock: the scenes' view at the bottom, the web pages above
+// it, and the shell's overlays in a view of their own on top, so toasts and dialogs cover a page.
+// Owns neither the engine nor the services.
 class Shell {
  public:
   Shell(engine::Engine& engine, const Options& options);
@@ -37,6 +47,8 @@ class Shell {
   // Opens the start scene and starts the clock; false (with a message logged) when it cannot.
   bool Start();
   QQuickWindow* window() const { return window_.get(); }
+  // The display whose view lies above the pages; the shell draws its overlays there.
+  static constexpr int kOverlayDisplay = 1;
 
   // Landscape, as on phones: the default size, and the least that keeps the scenes readable.
   static constexpr QSize kDefaultSize{1280, 720};
@@ -48,6 +60,11 @@ class Shell {
   Options options_;
   std::unique_ptr<QQuickWindow> window_;
   engine::SceneView* view_ = nullptr;
+  QQuickItem* pages_ = nullptr;
+  engine::SceneView* overlayView_ = nullptr;
+  // Loaded with the first page.
+  std::unique_ptr<platform::WebViewHost> webViews_;
+  platform::HookToken webViewsHook_;
   int framesLeft_ = 0;
   int hook_ = 0;
 };

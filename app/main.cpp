@@ -14,6 +14,7 @@
 #include "platform/process_end.h"
 #include "platform/script.h"
 #include "platform/script_stack.h"
+#include "platform/webview.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
+  platform::PrepareWebViews();
   QGuiApplication qapp(argc, argv);
   app::ConfigureApplication(options);
 

@@ -17,6 +17,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "parent/parent_components.h"
 #include "maps/finger_hint.h"
 #include "maps/lesson_rz_c.h"
 #include "maps/map_components.h"
@@ -43,6 +44,7 @@ class LessonRzTest : public test::ShippedAssetsTest {
     engine::RegisterEngineComponents();
     com::vantrel::pelmora::RegisterShellComponents();
     RegisterMapComponents();
+    parent::RegisterParentComponents();  // the gate and the page view the map holds
     UserPrefs::SetUserId("u1");
     // The class-list request goes to a closed loopback port: no traffic leaves the machine.
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");

@@ -6,6 +6,7 @@
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/cloud.h"
+#include "parent/parent_components.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "maps/home_components.h"
@@ -35,6 +36,7 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     RegisterMapComponents();
+    parent::RegisterParentComponents();
     for (const char* scene : {"Lesson", "Home", "LessonRz"}) {
       QFile source(QStringLiteral(PELMORA_ASSETS_DIR "/scenes/") + QString::fromLatin1(scene) + ".json");
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << scene;
@@ -42,7 +44,8 @@ class MapScenesTest : public com::vantrel::pelmora::test::ShellTest {
     }
     // The drawings the build renders, and the figures made of them.
     for (const auto& [folder, pattern] : {std::pair{"Maps", "*.png"}, std::pair{"Anim", "*.json"},
-                                          std::pair{"CardImgs", "*.png"}, std::pair{"Prefabs", "*.json"}}) {
+                                          std::pair{"CardImgs", "*.png"}, std::pair{"Prefabs", "*.json"},
+                                          std::pair{"Parent", "*.png"}}) {
       const QDir art(QStringLiteral(PELMORA_ASSETS_DIR "/") + QLatin1String(folder));
       for (const QFileInfo& found : art.entryInfoList({QLatin1String(pattern)}, QDir::Files)) {
         QFile file(found.filePath());

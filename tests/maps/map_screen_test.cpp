@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "maps/base_lesson_controller.h"
+#include "parent/parent_components.h"
 #include "maps/cloud.h"
 #include "maps/l_button.h"
 #include "maps/map_components.h"
@@ -42,6 +43,7 @@ class MapScreenTest : public test::MenuButtonsTest {
     engine::RegisterEngineComponents();
     com::vantrel::pelmora::RegisterShellComponents();
     RegisterMapComponents();
+    parent::RegisterParentComponents();
     UserPrefs::SetUserId("u1");
     // The class-list request goes to a closed loopback port: no traffic leaves the machine.
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");

@@ -9,6 +9,7 @@
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/ui/engine_components.h"
 #include "engine/ui/selectable.h"
+#include "parent/parent_components.h"
 #include "maps/base_lesson_controller.h"
 #include "maps/map_components.h"
 #include "maps/py_card_manager.h"
@@ -43,6 +44,7 @@ class PyCardManagerTest : public test::ShippedAssetsTest {
     engine::RegisterEngineComponents();
     com::vantrel::pelmora::RegisterShellComponents();
     RegisterMapComponents();
+    parent::RegisterParentComponents();  // the gate and the page view the map holds
     UserPrefs::SetUserId("u1");
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");
     // The app's wiring of the map to its panel.

@@ -9,6 +9,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "parent/parent_components.h"
 #include "maps/lesson_rz_c.h"
 #include "maps/map_components.h"
 #include "maps/menu.h"
@@ -112,6 +113,7 @@ class WordCardsTest : public test::ShippedAssetsTest {
     engine::RegisterEngineComponents();
     com::vantrel::pelmora::RegisterShellComponents();
     RegisterMapComponents();
+    parent::RegisterParentComponents();  // the gate and the page view the map holds
     UserPrefs::SetUserId("u1");
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");
     engine_->scenes().DontDestroyOnLoad(sound_->node());

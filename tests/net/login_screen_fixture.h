@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "net/global_info.h"
 #include "net/net_components.h"
+#include "parent/parent_components.h"
 #include "records/db_util.h"
 #include "records/sync/progress_rows.h"
 #include "records/sync/study_data_manager.h"
@@ -42,6 +43,7 @@ class LoginScreenTest : public NetClientTest {
     RegisterShellComponents();
     net::RegisterNetComponents();
     maps::RegisterMapComponents();  // "Home", where a signed-in child lands, holds the subject wheel
+    parent::RegisterParentComponents();  // every sign-in screen can open the agreements in the app
     // The pulls after a stored token, in the app's order: the progress download first.
     tokens_ += UserPrefs::AddTokenStoredHook([] { DataBase::StudyDataManager::GetStudyData(); });
     tokens_ += UserPrefs::AddTokenStoredHook([] { net::HttpUtils::GetUserGold(net::RequestHooks::Host()); });

@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/media/video_player.h"
 #include "net/net_components.h"
+#include "parent/parent_components.h"
 #include "platform/host_bridge.h"
 #include "platform/prefs.h"
 #include "records/db_util.h"
@@ -61,6 +62,7 @@ class StartupRoadTest : public engine::test::EngineTest {
     engine::RegisterEngineComponents();
     RegisterShellComponents();
     net::RegisterNetComponents();
+    parent::RegisterParentComponents();
     engine::ComponentRegistry::Ensure<DataBase::MessageReceiver>();
     engine::ComponentRegistry::Ensure<DataBase::SingSound>();
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
