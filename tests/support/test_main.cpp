@@ -4,6 +4,7 @@
 
 #include "platform/process_end.h"
 #include "platform/script_stack.h"
+#include "platform/webview.h"
 
 #ifdef PELMORA_TEST_GUI
 #include <QGuiApplication>
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // The tests run where the app runs its scripts: on the thread with the script stacks.
   const int code = platform::RunOnScriptStack([&argc, argv] {
+#ifdef PELMORA_TEST_GUI
+    // As the app does, so that a test can open the real browser.
+    platform::PrepareWebViews();
+#endif
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();
   });
