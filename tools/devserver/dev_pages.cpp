@@ -40,7 +40,8 @@ std::string Page(const std::string& title, const std::string& body, bool buttons
   std::string html = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                      "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
                      title + "</title><style>" + kStyle + "</style><script>" + kScript +
-                     "</script></head><body><header>" + title + "</header><main>" + body;
+                     "</script></head><body><header>" + title + "</header><main>";
+  // The buttons come first, at the same place on every page.
   if (buttons)
     html += R"HTML(<div>
 <button class="back" onclick="send('back://page')">返回</button>
@@ -48,7 +49,9 @@ std::string Page(const std::string& title, const std::string& body, bool buttons
 <button onclick="send('q4escheme://tel?phone=4008001234')">拨打客服电话</button>
 <button onclick="send('q4escheme://getPosition')">告诉我在哪里</button>
 <button onclick="send('q4escheme://logout')">退出登录</button>
-</div><p id="answer"></p><p>页面收到的参数：</p><pre id="fields"></pre>)HTML";
+</div>)HTML";
+  html += body;
+  if (buttons) html += R"HTML(<p id="answer"></p><p>页面收到的参数：</p><pre id="fields"></pre>)HTML";
   html += "</main></body></html>";
   return html;
 }
