@@ -201,6 +201,7 @@ TEST_F(WebviewControllerTest, OnlyPagesOfHostsTheAppOpenedAreHeard) {
   for (const char* from : {"http://localhost:1/x.html", "https://example.org/", "about:blank", ""}) {
     SCOPED_TRACE(from);
     view_->SendFrom(QStringLiteral("q4escheme://logout"), QLatin1String(from));
+    ASSERT_TRUE(view_);
     view_->SendFrom(QStringLiteral("back://x"), QLatin1String(from));
     ASSERT_TRUE(view_);
   }
