@@ -80,7 +80,9 @@ class QtWebView : public WebView {
   void RunJavaScript(const QString& script) override {
     QMetaObject::invokeMethod(item_, "runJavaScript", Q_ARG(QString, script));
   }
-  void ClearCache() override { profile_->clearHttpCache(); }
+  // The profile keeps no HTTP cache at all (see Create), so there is nothing to empty. Asking the
+  // browser to clear it anyway leaves the next page's load hanging for good.
+  void ClearCache() override {}
   void ClearCookies() override { profile_->cookieStore()->deleteAllCookies(); }
   void SetFrame(const QRectF& r) override {
     // Screen units are the window's pixels with y up; items count y down.
@@ -113,6 +115,9 @@ class QtWebView : public WebView {
   void OnMessage(const QUrl& target, const QUrl& from) { emit Message(target, from); }
   void OnLoaded(const QUrl& url, bool ok) {
     loadedOnce_ = loadedOnce_ || ok;
+    // A page that drew before its load was reported asks for no further frame; one more is drawn
+    // so that the first paint is still told.
+    if (ok && waitingPaint_ && item_ && item_->window()) item_->window()->update();
     emit LoadFinished(url, ok);
   }
 
@@ -162,6 +167,8 @@ std::unique_ptr<WebView> QtWebViewHost::Create() {
     refuser_ = std::make_unique<Refuser>();
     // No storage name: the profile keeps its cache and cookies in memory only.
     profile_ = new QQuickWebEngineProfile(qml_.get());
+    // Nothing a page fetched outlives it: no HTTP cache, in memory or on disk.
+    profile_->setHttpCacheType(QQuickWebEngineProfile::NoCache);
     for (const char* name : {WebView::kMessageScheme, WebView::kBackScheme})
       profile_->installUrlSchemeHandler(QByteArray(name), refuser_.get());
   }

@@ -3,7 +3,7 @@
 // between the scene view and the overlay view of the window, so the shell's toasts and dialogs stay
 // on top of a page. Built as a module of its own (see LoadWebViewHost); tests link it directly.
 //
-// Pages share one profile that keeps nothing on disk. Navigations to the message schemes are
+// Pages share one profile that keeps nothing on disk and no HTTP cache. Navigations to the message schemes are
 // refused before they leave the page and reported as messages; a handler for the schemes is
 // installed on the profile only because the engine lets no navigation to an unhandled scheme reach
 // the view at all.

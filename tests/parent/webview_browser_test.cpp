@@ -131,6 +131,17 @@ TEST_F(WebviewBrowserTest, ABackThePageSendsClosesItAndGivesTheScreenBack) {
   EXPECT_EQ(viewsMade_, 2);
 }
 
+
+TEST_F(WebviewBrowserTest, APageOpensAgainRightAfterTheLastOneClosed) {
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    OpenTestPage(QString());
+    ASSERT_TRUE(Pump([&] { return loaded_.size() == round; }, 30000)) << "the page never finished loading";
+    web_->OnBackClick(QString());
+    ASSERT_FALSE(web_->Visible());
+  }
+}
+
 }  // namespace
 }  // namespace parent::test
 
