@@ -7,6 +7,7 @@
 #include "maps/base_lesson_controller.h"
 #include "maps/cloud.h"
 #include "parent/parent_components.h"
+#include "parent/parent_window.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "maps/home_components.h"
@@ -605,6 +606,47 @@ TEST_F(MapScenesTest, ThePinyinCardPanelShowsEveryCardOnEveryScreen) {
     Grab("pinyin_cards_yunmu_" + shape);
     BaseLessonController::DestroyKept();
     Frames(1);
+  }
+}
+
+// The parental gate over the main menu and over each course map: the whole panel on the screen, the
+// question and every key inside it, on a wide and a wider screen.
+TEST_F(MapScenesTest, TheParentalGateFitsOverTheMenuAndTheMapsOnEveryShape) {
+  ASSERT_TRUE(Boot());
+  UserPrefs::SavePageInfo("u1", "PY@RZ@SX");
+  struct Case {
+    const char* scene;
+    const char* gate;
+  };
+  for (const Case& c : {Case{"Home", "Canvas/MenuGroup/ParentWindow"}, Case{"Lesson", "LessonController/Canvas/ParentWindow"},
+                        Case{"LessonRz", "Canvas/MenuGroup/ParentWindow"}}) {
+    SCOPED_TRACE(c.scene);
+    ASSERT_EQ(engine_->scenes().LoadScene(QLatin1String(c.scene)), "");
+    Frames(2);
+    engine::Node* panel = engine_->scenes().FindIncludingInactive(QLatin1String(c.gate));
+    ASSERT_NE(panel, nullptr);
+    auto* gate = panel->GetComponent<com::vantrel::pelmora::ParentWindow>();
+    ASSERT_NE(gate, nullptr);
+    gate->Show();
+    Seconds(0.5f);
+    EXPECT_FALSE(gate->subjectText().isEmpty());
+    for (const auto& [w, h, shape] : {std::tuple{1920, 1080, "wide"}, std::tuple{2400, 1080, "wider"}}) {
+      SCOPED_TRACE(shape);
+      const QImage img = Shot(w, h, QStringLiteral("gate-%1-%2").arg(QLatin1String(c.scene), QLatin1String(shape)));
+      const QRectF screen(0, 0, w, h);
+      engine::Node* content = panel->Find(u"ContentWindow");
+      ASSERT_NE(content, nullptr);
+      EXPECT_TRUE(screen.contains(WorldBox(content))) << "the panel is cut off";
+      for (engine::Text* text : content->GetComponentsInChildren<engine::Text>(true))
+        EXPECT_TRUE(WorldBox(content).contains(WorldBox(text->node()))) << text->node()->name().toStdString();
+      for (int d = 0; d < 10; ++d) {
+        engine::Node* key = content->FindDeep(QStringLiteral("Num%1").arg(d));
+        ASSERT_NE(key, nullptr);
+        EXPECT_TRUE(WorldBox(content).contains(WorldBox(key))) << d;
+      }
+    }
+    gate->Hide(false);
+    Seconds(0.5f);
   }
 }
 
