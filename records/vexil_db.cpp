@@ -58,9 +58,13 @@ WrongList ParseWrongList(Argument argument) {
   WrongList parsed;
   parsed.beans.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
+    // Appended piece by piece: GCC 12 at -O3 takes a literal put in front of a temporary string
+    // for an overlapping copy and refuses to build it.
+    std::string where(1, '[');
+    where += std::to_string(i);
+    where += ']';
     try {
-      parsed.beans.push_back(
-          platform::ReadJson<RecWrongBean>(list[i], platform::kScriptNumbers, "[" + std::to_string(i) + "]"));
+      parsed.beans.push_back(platform::ReadJson<RecWrongBean>(list[i], platform::kScriptNumbers, where));
     } catch (const JsonError& e) {
       parsed.bad.emplace(e);
       break;
