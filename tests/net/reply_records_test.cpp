@@ -19,7 +19,7 @@ Json FullUserRecord() {
   info["isOnline"] = 1;
   info["uid"] = 2147483647;
   info["password"] = "pw";
-  for (int i = 1; i <= 7; ++i) info["obj" + std::to_string(i)] = "o" + std::to_string(i);
+  for (int i = 1; i <= 7; ++i) info[std::string("obj").append(std::to_string(i))] = std::string("o").append(std::to_string(i));
   info["email"] = "a@b.c";
   info["alias"] = "小明";
   info["id"] = -2147483647 - 1;

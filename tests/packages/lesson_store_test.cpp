@@ -215,7 +215,7 @@ TEST_F(StoreTest, PresetPassInstallsOnceAndRecords) {
 TEST_F(StoreTest, OneInstallPerIdAndTheStoreOwnsTheCompletion) {
   PackageContents contents;
   contents.files["l00py001.dll"] = "code";
-  for (int i = 0; i < 40; ++i) contents.files["f" + std::to_string(i)] = QByteArray(50000, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 40; ++i) contents.files[std::string("f").append(std::to_string(i))] = QByteArray(50000, static_cast<char>('a' + i % 26));
   const QString zip = dirs_.filePath("cache/l00py001.zip");
   WritePackage(zip, contents, key_);
   WritePackage(dirs_.filePath("second.zip"), contents, key_);

@@ -163,7 +163,7 @@ TEST_F(PackageTest, KilledInstallLeavesOldOrNewComplete) {
   v1.files["l00py001.dll"] = "old code";
   v2.files["l00py001.dll"] = "new code";
   for (int i = 0; i < 150; ++i) {
-    const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+    const std::string name = std::string("d").append(std::to_string(i % 7)).append("/f").append(std::to_string(i));
     v1.files[name] = QByteArray(4000, static_cast<char>('a' + i % 26));
     QByteArray big(40000, '\0');
     for (auto& b : big) b = static_cast<char>(QRandomGenerator::global()->generate());

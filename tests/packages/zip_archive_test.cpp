@@ -20,7 +20,7 @@ struct HostileCase {
 std::vector<HostileCase> HostileCases() {
   const RawEntry ok{"ok.txt", "fine"};
   std::vector<RawEntry> many;
-  for (int i = 0; i < 12; ++i) many.push_back({"f" + std::to_string(i), "x"});
+  for (int i = 0; i < 12; ++i) many.push_back({std::string("f").append(std::to_string(i)), "x"});
   return {
       {"dot-dot", {ok, {"../x", "evil"}}, {}, QStringList{"ok.txt"}},
       {"absolute", {ok, {"/abs.txt", "evil"}}, {}, QStringList{"ok.txt"}},

@@ -270,7 +270,7 @@ void MakeStudyDb(const QString& folder, int rows) {
   RecChapterBean play;
   play.uid = "1";
   for (int i = 0; i < rows; ++i) {
-    play.playId = "p" + std::to_string(i);
+    play.playId = std::string("p").append(std::to_string(i));
     DBUtil::Instance()->UpdateChRec(play);
   }
   DBUtil::Dispose();
