@@ -16,6 +16,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/render/scene_mirror.h"
 #include "engine/render/scene_view.h"
 #include "engine/core/scene_manager.h"
 #include "platform/webview.h"
@@ -30,15 +31,22 @@ namespace {
 const QByteArray kDeviceIdKey = QByteArrayLiteral("pelmora-device-id-1b7c");
 }  // namespace
 
-std::int64_t ScriptMemoryBudget() {
-  const QByteArray text = qgetenv("PELMORA_SCRIPT_MEMORY_MB");
+std::int64_t MebibytesSetting(const char* name) {
+  const QByteArray text = qgetenv(name);
   if (text.isEmpty()) return 0;
   bool ok = false;
   const qlonglong mib = text.toLongLong(&ok);
-  // Past 1 TiB it is no budget at all.
+  // Past 1 TiB it is no size this app means.
   if (ok && mib > 0 && mib <= (qlonglong(1) << 20)) return std::int64_t(mib) << 20;
-  std::fprintf(stderr, "pelmora: PELMORA_SCRIPT_MEMORY_MB=%s is not a number of MiB; the default is used\n", text.constData());
+  std::fprintf(stderr, "pelmora: %s=%s is not a number of MiB; the default is used\n", name, text.constData());
   return 0;
+}
+
+std::int64_t ScriptMemoryBudget() { return MebibytesSetting("PELMORA_SCRIPT_MEMORY_MB"); }
+
+std::int64_t TextureCacheLimit() {
+  const std::int64_t set = MebibytesSetting("PELMORA_TEXTURE_CACHE_MB");
+  return set > 0 ? set : engine::SceneMirror::kDefaultCacheLimit;
 }
 
 void PrepareEnvironment(const Options& options) {
@@ -94,6 +102,7 @@ QString WebViewModule() {
 // ---- Shell ----------------------------------------------------------------------------------------
 
 Shell::Shell(engine::Engine& engine, const Options& options) : engine_(engine), options_(options) {
+  engine::SceneMirror::setCacheLimit(TextureCacheLimit());
   if (options.headless) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   window_ = std::make_unique<QQuickWindow>();
   window_->setTitle(QStringLiteral("Pelmora"));

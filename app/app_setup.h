@@ -23,9 +23,13 @@ class WebViewHost;
 
 namespace app {
 
-// The memory budget of scripts in bytes: $PELMORA_SCRIPT_MEMORY_MB, else 0 for the default. A
-// value that is not a positive number of MiB is said on standard error and ignored.
+// A size setting from the environment: $`name` as a positive whole number of MiB, in bytes; 0 when
+// it is not set. A value that is not one is said on standard error and ignored (0).
+std::int64_t MebibytesSetting(const char* name);
+// The memory budget of scripts in bytes: $PELMORA_SCRIPT_MEMORY_MB, else 0 for the default.
 std::int64_t ScriptMemoryBudget();
+// The bytes of pictures the views keep uploaded: $PELMORA_TEXTURE_CACHE_MB, else the engine's default.
+std::int64_t TextureCacheLimit();
 // Must run before the application object exists: platform plugin and media backend.
 void PrepareEnvironment(const Options& options);
 // Folders, identifier, version, platform and device id for engine::Application; the data folder

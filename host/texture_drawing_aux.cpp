@@ -54,19 +54,21 @@ HostMemory::Reservation TextureDrawingAux::Reserve(std::int64_t bytes, const QSt
 std::shared_ptr<engine::Texture> TextureDrawingAux::Texture() {
   const int frame = engine::Time::frameCount();
   if (texture_ && (!dirty_ || frame == uploadFrame_)) return texture_;
-  // The texture's pixels are a copy, held for as long as anything shows it.
-  auto held = std::make_shared<HostMemory::Reservation>(
-      Reserve(std::int64_t(width_) * height_ * kBytesPerPixel,
-              QStringLiteral("the texture of a %1 x %2 canvas").arg(width_).arg(height_)));
-  QImage image(width_, height_, QImage::Format_RGBA8888);
+  if (!texture_) {
+    // The canvas has one texture, a copy of its pixels, renewed in place; it is held for as long
+    // as the canvas or anything that shows it lives.
+    auto held = std::make_shared<HostMemory::Reservation>(
+        Reserve(std::int64_t(width_) * height_ * kBytesPerPixel,
+                QStringLiteral("the texture of a %1 x %2 canvas").arg(width_).arg(height_)));
+    texture_ = std::shared_ptr<engine::Texture>(new engine::Texture(QImage()), [held](engine::Texture* t) { delete t; });
+  }
+  QImage& image = texture_->Overwrite(QSize(width_, height_), QImage::Format_RGBA8888);
   if (image.isNull()) throw std::bad_alloc();
   for (int y = 0; y < height_; ++y) {
     // The array starts at the bottom row, an image at the top one.
     auto* line = reinterpret_cast<Color32*>(image.scanLine(height_ - 1 - y));
     std::copy_n(pixels_.begin() + std::ptrdiff_t(y) * width_, width_, line);
   }
-  texture_ = std::shared_ptr<engine::Texture>(new engine::Texture(std::move(image)),
-                                              [held](engine::Texture* t) { delete t; });
   dirty_ = false;
   uploadFrame_ = frame;
   ++uploads_;

@@ -2,8 +2,8 @@
 // A CPU painting canvas for lesson exercises: brush dabs, rings, rectangles, polygons, pencil
 // strokes and stamped images on an RGBA pixel array, row by row from the bottom row.
 //
-// Drawing only touches the array. The texture is rebuilt from it when it is asked for, and at
-// most once a frame, so a stroke of many dabs costs one upload.
+// Drawing only touches the array. The canvas's one texture is renewed from it in place when it is
+// asked for, and at most once a frame, so a stroke of many dabs costs one upload.
 //
 // Every size a caller passes is bounded before any work is done (sides, radii, polygon corners,
 // the sides of a turned rectangle), and coordinates far off the canvas cost nothing. With a
@@ -53,7 +53,8 @@ class TextureDrawingAux {
   const std::vector<Color32>& pixels() const { return pixels_; }
   Color32 Pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
 
-  // The canvas as a texture; rebuilt from the pixels when they changed, at most once a frame.
+  // The canvas as a texture, always the same one; renewed from the pixels when they changed, at
+  // most once a frame.
   std::shared_ptr<engine::Texture> Texture();
   int uploads() const { return uploads_; }
 

@@ -127,8 +127,15 @@ void UIParticleSystem::Paint() {
     return p >= 1 ? std::min(int(p), kMaxPaintSide) : 1;
   };
   const int w = pixels(r.width), h = pixels(r.height);
-  QImage canvas(w, h, QImage::Format_RGBA8888_Premultiplied);
+  // Nothing to draw over a canvas already empty: the picture stays as it is.
+  if (quads_.empty() && painted_ && paintedEmpty_ && painted_->size() == QSize(w, h)) {
+    if (texture() != painted_) setTexture(painted_);
+    return;
+  }
+  if (!painted_) painted_ = std::make_shared<engine::Texture>(QImage());
+  QImage& canvas = painted_->Overwrite(QSize(w, h), QImage::Format_RGBA8888_Premultiplied);
   canvas.fill(Qt::transparent);
+  paintedEmpty_ = quads_.empty();
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QImage picture = shownImage();
@@ -157,7 +164,7 @@ void UIParticleSystem::Paint() {
     }
   }
   painter.end();
-  setTexture(std::make_shared<engine::Texture>(std::move(canvas)));
+  setTexture(painted_);
 }
 
 }  // namespace com::vantrel::starter

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the particles of the particle system on its own object inside the UI: one quad per live
 // particle, placed, turned, sized and coloured from the particle, with the texture sheet's frame
-// as its UV rectangle. The quads are painted into the graphic's own texture once a frame.
+// as its UV rectangle. The quads are painted into the graphic's own texture once a frame, in
+// place, so the renderer renews one upload.
 //
 // The picture of a particle is `particleTexture` (a file under the app's assets) when set, else
 // the picture of `particleSprite` (a resource path, as an Image's sprite). Lesson code sets the
@@ -67,6 +68,8 @@ class UIParticleSystem : public engine::RawImage {
   engine::ParticleSystem* system_ = nullptr;
   std::vector<engine::Particle> buffer_;
   std::vector<Quad> quads_;
+  std::shared_ptr<engine::Texture> painted_;
+  bool paintedEmpty_ = false;
 };
 
 }  // namespace com::vantrel::starter

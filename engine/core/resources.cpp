@@ -7,10 +7,12 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <atomic>
 #include <map>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/redraw.h"
 #include "engine/core/worker_pool.h"
 
 Q_LOGGING_CATEGORY(lcResources, "pelmora.resources")
@@ -65,6 +67,28 @@ std::shared_ptr<void> DecodeImage(const QString& file, QString& error) {
 }
 
 }  // namespace
+
+quint64 Texture::NextId() {
+  static std::atomic<quint64> last{0};
+  return ++last;
+}
+
+void Texture::Changed() {
+  ++version_;
+  content_.reset();
+  Redraw::Request();
+}
+
+void Texture::Replace(QImage image) {
+  image_ = std::move(image);
+  Changed();
+}
+
+QImage& Texture::Overwrite(QSize size, QImage::Format format) {
+  if (image_.size() != size || image_.format() != format || !image_.isDetached()) image_ = QImage(size, format);
+  Changed();
+  return image_;
+}
 
 QRect Texture::MeasureContent(const QImage& premultiplied, int margin) {
   const int w = premultiplied.width(), h = premultiplied.height();

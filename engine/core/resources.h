@@ -30,11 +30,17 @@
 namespace engine {
 
 // A decoded image, ready to be uploaded by the renderer.
+//
+// A picture drawn at run time (a video, a canvas) changes its pixels in place: the texture stays
+// the same object with the same id, and its version counts the changes, so that a renderer keeps
+// one upload for it and renews that upload, instead of taking each frame for a new picture.
 class Texture {
  public:
-  explicit Texture(QImage image) : image_(std::move(image)) {}
+  explicit Texture(QImage image) : image_(std::move(image)), id_(NextId()) {}
   // `content`: where the image has pixels that are not fully transparent (see contentRect).
-  Texture(QImage image, QRect content) : image_(std::move(image)), content_(content) {}
+  Texture(QImage image, QRect content) : image_(std::move(image)), content_(content), id_(NextId()) {}
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
   const QImage& image() const { return image_; }
   // The part of the image a renderer must draw: the rest is fully transparent. The whole image
   // when nobody measured it (pictures drawn at run time).
@@ -42,8 +48,17 @@ class Texture {
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
   QSize size() const { return image_.size(); }
-  // Identifies the pixels, so a renderer can share one upload between users of this texture.
-  qint64 cacheKey() const { return image_.cacheKey(); }
+  // Identifies this texture for as long as it lives, whatever happens to its pixels; never reused.
+  quint64 id() const { return id_; }
+  // Counts the changes of the pixels.
+  quint64 version() const { return version_; }
+
+  // Takes `image` as the new pixels (of any size).
+  void Replace(QImage image);
+  // The image to write the new pixels into, all of them: of `size` and `format`, and with whatever
+  // pixels it held before. The buffer is reused when nothing else shares it, and a fresh one is
+  // made when the renderer still shows the old pixels, so those are never copied for nothing.
+  QImage& Overwrite(QSize size, QImage::Format format);
 
   // The smallest rectangle around the pixels that are not fully transparent, grown by `margin`
   // pixels (within the image) so that smooth scaling still fades out into transparency at its
@@ -51,8 +66,13 @@ class Texture {
   static QRect MeasureContent(const QImage& premultiplied, int margin = 2);
 
  private:
+  static quint64 NextId();
+  void Changed();
+
   QImage image_;
   std::optional<QRect> content_;
+  quint64 id_;
+  quint64 version_ = 1;
 };
 
 // A text or binary file.

@@ -5,6 +5,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/heap.h"
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_document.h"
@@ -159,6 +160,8 @@ void SceneManager::Activate(Pending& p) {
       for (Node* r : roots)
         if (e) e->TearDown(r);
     }
+    old.clear();
+    ReturnFreedMemory();
   }
   auto scene = std::make_unique<Scene>(p.name);
   Scene* s = scene.get();
@@ -181,6 +184,7 @@ void SceneManager::Unload(Scene* scene) {
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& s) { return s.get() == scene; });
   if (it != scenes_.end()) scenes_.erase(it);
   if (active_ == scene) active_ = scenes_.empty() ? nullptr : scenes_.front().get();
+  ReturnFreedMemory();
 }
 
 void SceneManager::UnloadAll() {

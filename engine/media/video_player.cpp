@@ -142,7 +142,10 @@ void VideoPlayer::Dispatch() {
     QImage image = std::exchange(p->frame, QImage());
     if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
       image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    texture_ = std::make_shared<Texture>(std::move(image));
+    // One texture for the whole video, its pixels replaced frame by frame, so that the renderer
+    // renews one upload instead of keeping a new picture for every frame.
+    if (texture_) texture_->Replace(std::move(image));
+    else texture_ = std::make_shared<Texture>(std::move(image));
     if (RawImage* target = targetImage()) {
       // A video is never stretched: it fits its image, and what lies behind shows as bars.
       target->setPreserveAspect(true);

@@ -1,6 +1,6 @@
 #pragma once
-// Plays a video file onto a node: each decoded frame becomes the texture of the RawImage it
-// targets (by default the RawImage on its own node).
+// Plays a video file onto a node: the RawImage it targets (by default the RawImage on its own
+// node) shows the player's one texture, whose pixels each decoded frame replaces.
 //
 //   player->setUrl(Application::streamingAssetsPath() + "/startup.mp4");
 //   player->prepareCompleted.AddListener([](VideoPlayer* p) { p->Play(); });

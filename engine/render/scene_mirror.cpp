@@ -11,10 +11,13 @@
 #include <QSGRectangleNode>
 #include <QSGTexture>
 #include <QSGTransformNode>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "engine/anim/skeleton_graphic.h"
+#include "engine/core/heap.h"
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 #include "engine/ui/canvas.h"
@@ -30,6 +33,9 @@ constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long 
 // Tinted and radially filled copies change with every step of a colour or fill animation; they
 // are freed as soon as they are not drawn, so an animation does not pile them up.
 constexpr int kDerivedIdleFrames = 2;
+// Past this many bytes of uploads, those not drawn in the last frame go, least recently drawn first.
+std::atomic<qint64> cacheLimitBytes{SceneMirror::kDefaultCacheLimit};
+constexpr qint64 kTrimAfterBytes = qint64(32) << 20;
 
 QColor ToQColor(Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 
@@ -114,7 +120,7 @@ struct SceneMirror::State {
     QSGTexture* ownTexture = nullptr;  // text pictures belong to their mirror
     float textScale = 0;
     Rect textRect;
-    qint64 textureKey = 0;
+    quint64 upload = 0;  // the serial of the upload the picture shows
     std::vector<QSGNode*> attached;
     quint64 generation = 0;
     // A skeleton's parts, in draw order: each an opacity (the slot's alpha) over a transform
@@ -123,6 +129,7 @@ struct SceneMirror::State {
       QSGOpacityNode* alpha = nullptr;
       QSGTransformNode* place = nullptr;
       QSGImageNode* image = nullptr;
+      quint64 upload = 0;
     };
     std::vector<Part> parts;
     std::vector<QSGNode*> shownParts;
@@ -143,10 +150,19 @@ struct SceneMirror::State {
       shownParts.clear();
     }
   };
+  // One per picture (and per tinted or filled form of it), kept while it is drawn; a picture
+  // whose pixels change gets its upload renewed in the same place.
   struct Upload {
     QSGTexture* texture = nullptr;
+    quint64 version = 0;  // of the picture's pixels when uploaded
+    quint64 serial = 0;   // new for every texture made, so a node can tell that it must look again
     quint64 lastUsed = 0;
+    qint64 bytes = 0;
     bool derived = false;
+  };
+  struct Shown {
+    QSGTexture* texture = nullptr;
+    quint64 serial = 0;
   };
 
   QQuickWindow* window = nullptr;
@@ -154,6 +170,10 @@ struct SceneMirror::State {
   QHash<const Node*, Mirror*> mirrors;
   QHash<QString, Upload> uploads;
   quint64 generation = 0;
+  quint64 lastSerial = 0;
+  qint64 cacheBytes = 0;
+  qint64 droppedBytes = 0;  // since the heap was last trimmed
+  int uploadsMade = 0;
   int attachedGraphics = 0;
   float dpr = 1;
 
@@ -170,7 +190,9 @@ struct SceneMirror::State {
   void UpdateContent(Mirror& m, Graphic* g);
   void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
   void SetKind(Mirror& m, Mirror::Kind kind);
-  QSGTexture* Cached(const QString& key, bool derived, const std::function<QImage()>& make);
+  Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
+  void Drop(QHash<QString, Upload>::iterator it);
+  void TrimWhenMuchWasDropped();
   void Sweep();
 };
 
@@ -229,20 +251,31 @@ void SceneMirror::State::SetKind(Mirror& m, Mirror::Kind kind) {
   m.attached.clear();  // a new node may sit where the old one was
 }
 
-QSGTexture* SceneMirror::State::Cached(const QString& key, bool derived, const std::function<QImage()>& make) {
+SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64 version, bool derived,
+                                                     const std::function<QImage()>& make) {
   Upload& u = uploads[key];
   u.derived = derived;
-  if (!u.texture) {
+  if (!u.texture || u.version != version) {
+    // Renewed in place: the old texture goes now, before anything could draw it again.
+    delete u.texture;
+    u.texture = nullptr;
+    cacheBytes -= u.bytes;
+    u.bytes = 0;
     const QImage img = make();
     if (img.isNull()) {
       uploads.remove(key);
-      return nullptr;
+      return {};
     }
     u.texture = window->createTextureFromImage(img);
     u.texture->setFiltering(QSGTexture::Linear);
+    u.version = version;
+    u.serial = ++lastSerial;
+    u.bytes = img.sizeInBytes();
+    cacheBytes += u.bytes;
+    ++uploadsMade;
   }
   u.lastUsed = generation;
-  return u.texture;
+  return {u.texture, u.serial};
 }
 
 namespace {
@@ -360,24 +393,26 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
       return w;
     }();
     if (!src) src = &white;
-    const qint64 base = picture ? picture->cacheKey() : white.cacheKey();
+    const QString base = picture ? QString::number(picture->id()) : QStringLiteral("white");
+    const quint64 version = picture ? picture->version() : 1;
     const bool tinted = !IsWhite(color);
     const bool radial = image && image->type() == Image::Filled && image->fillMethod() == Image::Radial360;
-    QString key = QString::number(base);
+    QString key = base;
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
     if (radial)
       key += QStringLiteral("|r%1,%2,%3").arg(int(std::lround(image->fillAmount() * 720))).arg(image->fillOrigin()).arg(image->fillClockwise());
-    QSGTexture* tex = Cached(key, tinted || radial, [&] {
+    const Shown shown = Cached(key, version, tinted || radial, [&] {
       QImage img = *src;
       if (tinted) img = Tinted(img, color);
       if (radial) img = RadialFilled(img, image->fillAmount(), image->fillOrigin(), image->fillClockwise());
       return img;
     });
-    if (!tex) {
+    if (!shown.texture) {
       SetKind(m, Mirror::None);
     } else {
-      if (node->texture() != tex) node->setTexture(tex);
-      if (changed || m.textureKey != tex->comparisonKey()) {
+      const bool renewed = m.upload != shown.serial;
+      if (renewed) node->setTexture(shown.texture);
+      if (changed || renewed) {
         QRectF target = ItemRect(r);
         QRectF source(0, 0, src->width(), src->height());
         if (raw) {
@@ -425,7 +460,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
         }
         node->setRect(target);
         node->setSourceRect(source);
-        m.textureKey = tex->comparisonKey();
+        m.upload = shown.serial;
       }
     }
   }
@@ -464,14 +499,16 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     if (!picture) continue;
     const Color tint{item.color.r * color.r, item.color.g * color.g, item.color.b * color.b, 1};
     const bool tinted = !IsWhite(tint);
-    QString key = QString::number(picture->cacheKey());
+    QString key = QString::number(picture->id());
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor(tint).rgb(), 0, 16);
-    QSGTexture* tex = Cached(key, tinted, [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); });
-    if (!tex) continue;
+    const Shown shown =
+        Cached(key, picture->version(), tinted, [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); });
+    if (!shown.texture) continue;
     Mirror::Part& p = m.parts[i];
-    if (p.image->texture() != tex) {
-      p.image->setTexture(tex);
+    if (p.upload != shown.serial) {
+      p.image->setTexture(shown.texture);
       p.image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(picture->size())));
+      p.upload = shown.serial;
     }
     if (redraw) {
       // The picture's y-up unit square, seen in the node's item space (y down), as ItemMatrix does.
@@ -596,13 +633,37 @@ void SceneMirror::State::Sweep() {
   // A detached mirror may still point at a freed upload; every picture is looked up again
   // before it is drawn, so it never shows a freed one.
   for (auto it = uploads.begin(); it != uploads.end();) {
-    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) {
-      delete it->texture;
-      it = uploads.erase(it);
-    } else {
-      ++it;
-    }
+    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) Drop(it++);
+    else ++it;
   }
+  TrimWhenMuchWasDropped();
+  const qint64 limit = cacheLimitBytes.load(std::memory_order_relaxed);
+  if (cacheBytes <= limit) return;
+  // What this frame draws stays whatever it weighs; of the rest, the longest undrawn goes first.
+  std::vector<std::pair<quint64, QString>> idle;
+  for (auto it = uploads.cbegin(); it != uploads.cend(); ++it)
+    if (it->lastUsed < generation) idle.emplace_back(it->lastUsed, it.key());
+  std::sort(idle.begin(), idle.end());
+  for (const auto& [lastUsed, key] : idle) {
+    if (cacheBytes <= limit) break;
+    Drop(uploads.find(key));
+  }
+  TrimWhenMuchWasDropped();
+}
+
+void SceneMirror::State::TrimWhenMuchWasDropped() {
+  // The pictures of a screen that went are freed a while after it; that is when their memory can
+  // go back, a screen's worth at a time rather than at every small picture.
+  if (droppedBytes < kTrimAfterBytes) return;
+  droppedBytes = 0;
+  ReturnFreedMemory();
+}
+
+void SceneMirror::State::Drop(QHash<QString, Upload>::iterator it) {
+  delete it->texture;
+  cacheBytes -= it->bytes;
+  droppedBytes += it->bytes;
+  uploads.erase(it);
 }
 
 SceneMirror::SceneMirror(QQuickWindow* window, QSGTransformNode* root) : s_(std::make_unique<State>()) {
@@ -622,5 +683,10 @@ void SceneMirror::Sync(int display, float dpr, float viewHeight) {
 
 int SceneMirror::mirroredNodeCount() const { return int(s_->mirrors.size()); }
 int SceneMirror::attachedGraphicCount() const { return s_->attachedGraphics; }
+qint64 SceneMirror::cacheBytes() const { return s_->cacheBytes; }
+int SceneMirror::uploadsMade() const { return s_->uploadsMade; }
+
+void SceneMirror::setCacheLimit(qint64 bytes) { cacheLimitBytes.store(std::max<qint64>(bytes, 0), std::memory_order_relaxed); }
+qint64 SceneMirror::cacheLimit() { return cacheLimitBytes.load(std::memory_order_relaxed); }
 
 }  // namespace engine

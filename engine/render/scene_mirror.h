@@ -4,12 +4,16 @@
 // The mirror is kept across frames: a node's scene-graph nodes are made once and only the values
 // that changed (by transform and graphic versions) are written again. Inactive subtrees have no
 // mirror at all, graphics outside the clip are not attached, pictures are uploaded once per
-// texture and colour, and a text is drawn into its texture only when it or its scale changes.
+// texture and colour (a picture whose pixels change renews its one upload), and a text is drawn
+// into its texture only when it or its scale changes. Uploads nobody drew for a while are freed,
+// and so are the longest undrawn ones as soon as all of them weigh more than the cache limit.
 // A skeleton is drawn from its draw list, back to front, with one scene-graph part per picture
 // that is kept and re-aimed as the list changes.
 //
 // It is touched only while the scene graph syncs (the GUI thread is blocked then) and freed on
 // the render thread.
+#include <QtGlobal>
+
 #include <memory>
 
 class QQuickWindow;
@@ -30,6 +34,15 @@ class SceneMirror {
   // Scene-graph statistics of the last sync.
   int mirroredNodeCount() const;
   int attachedGraphicCount() const;
+  // The bytes of the pictures uploaded and kept, and how many uploads were made in all.
+  qint64 cacheBytes() const;
+  int uploadsMade() const;
+
+  // The bytes of uploads kept (a setting): past it, pictures that the last frame did not draw are
+  // freed. What one frame draws is always kept.
+  static constexpr qint64 kDefaultCacheLimit = qint64(96) << 20;
+  static void setCacheLimit(qint64 bytes);
+  static qint64 cacheLimit();
 
  private:
   struct State;

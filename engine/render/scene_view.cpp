@@ -99,6 +99,8 @@ QImage SceneView::GrabFrame() {
 QQuickItem* SceneView::textEditor() const { return overlay_->editor(); }
 int SceneView::mirroredNodeCount() const { return mirror_ ? mirror_->mirroredNodeCount() : 0; }
 int SceneView::attachedGraphicCount() const { return mirror_ ? mirror_->attachedGraphicCount() : 0; }
+qint64 SceneView::textureCacheBytes() const { return mirror_ ? mirror_->cacheBytes() : 0; }
+int SceneView::uploadsMade() const { return mirror_ ? mirror_->uploadsMade() : 0; }
 
 // ---- Input ----------------------------------------------------------------------------------------
 

@@ -43,6 +43,10 @@ class SceneView : public QQuickItem {
   // Scene-graph statistics of the last frame, for tests and benchmarks.
   int mirroredNodeCount() const;
   int attachedGraphicCount() const;
+  // The bytes of pictures the view keeps uploaded (see SceneMirror::setCacheLimit), and how many
+  // uploads it has made.
+  qint64 textureCacheBytes() const;
+  int uploadsMade() const;
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/stop_signals.h"
 #include "engine/core/engine.h"
+#include "engine/render/scene_mirror.h"
 
 namespace {
 
@@ -30,6 +31,25 @@ TEST(DeviceId, IsStableAndNeverTheMachinesOwnId) {
   if (!machine.isEmpty()) {
     EXPECT_FALSE(id.contains(machine, Qt::CaseInsensitive));
   }
+}
+
+TEST(Settings, SizesInMebibytesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    std::int64_t bytes;
+  } cases[] = {{"", 0}, {"64", std::int64_t(64) << 20}, {"1", std::int64_t(1) << 20}, {"0", 0}, {"-5", 0},
+               {"12MB", 0}, {"1.5", 0}, {"1048577", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    qputenv("PELMORA_TEST_SIZE_MB", c.value);
+    EXPECT_EQ(app::MebibytesSetting("PELMORA_TEST_SIZE_MB"), c.bytes);
+  }
+  qunsetenv("PELMORA_TEST_SIZE_MB");
+  EXPECT_EQ(app::MebibytesSetting("PELMORA_TEST_SIZE_MB"), 0);
+  qputenv("PELMORA_TEXTURE_CACHE_MB", "40");
+  EXPECT_EQ(app::TextureCacheLimit(), std::int64_t(40) << 20);
+  qunsetenv("PELMORA_TEXTURE_CACHE_MB");
+  EXPECT_EQ(app::TextureCacheLimit(), engine::SceneMirror::kDefaultCacheLimit);
 }
 
 using Outcome = app::CommandLine::Outcome;

@@ -4,7 +4,11 @@
 #include <QMouseEvent>
 #include <QQuickWindow>
 
+#include "engine/media/video_player.h"
+#include "engine/render/scene_mirror.h"
 #include "engine/render/scene_view.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "host_fixture.h"
 #include "packages/package_installer.h"
@@ -113,6 +117,51 @@ TEST_F(SampleLessonTest, ThePinyinLessonIsTappedTracedRewardedAndWritesItsProgre
   EXPECT_EQ(returns_, 1);
   // Every bus command the lesson sent was answered.
   EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
+}
+
+// Pictures that change every frame (the reward's particle canvases, its stars, a video) renew
+// their uploads in place: the view keeps what it shows under its bound however long they play.
+TEST_F(SampleLessonTest, TheRewardScreenBesideAPlayingVideoKeepsTheViewsPicturesUnderItsBound) {
+  pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py001";
+  MainMono* mono = Launch(Config("l00py001", true));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  Tap(0, -120);  // "a"
+  Frames(2);
+  ASSERT_EQ(ScreenName(mono), "trace");
+  Trace({{460, 520}, {420, 470}, {320, 500}, {200, 440}, {170, 300}, {240, 170}, {380, 170}, {450, 280},
+         {450, 460}, {460, 130}, {470, 80}});
+  Frames(2);
+  ASSERT_EQ(ScreenName(mono), "reward");
+
+  // The start-up video, looping in a corner above the lesson, on the real decoder.
+  engine::Node* top = engine_->CreateNode("VideoCanvas");
+  top->AddComponent<engine::Canvas>()->setSortingOrder(10);
+  engine::Node* corner = engine_->CreateNode("Video", top);
+  corner->setSizeDelta({640, 360});
+  corner->setAnchoredPosition({-600, 300});
+  corner->AddComponent<engine::RawImage>();
+  auto* player = corner->AddComponent<engine::VideoPlayer>();
+  player->setUrl(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Video/startup.mp4"));
+  player->setLooping(true);
+  player->Play();
+
+  const qint64 bound = engine::SceneMirror::cacheLimit();
+  qint64 most = 0;
+  QElapsedTimer clock;
+  for (int frame = 0; frame < 300; ++frame) {
+    clock.start();
+    QCoreApplication::processEvents();
+    engine_->Tick(1.f / 60);
+    ASSERT_FALSE(view_->GrabFrame().isNull());
+    most = std::max(most, view_->textureCacheBytes());
+    ASSERT_LE(view_->textureCacheBytes(), bound) << "after frame " << frame;
+    // The decoder runs on its own clock; a frame's time lets it keep up.
+    if (clock.elapsed() < 16) QThread::msleep(16 - clock.elapsed());
+  }
+  EXPECT_GT(player->frame(), 30) << "the video did not play";
+  ASSERT_TRUE(player->texture());
+  EXPECT_GT(most, std::int64_t(3) * 1920 * 1080 * 4) << "the particle canvases were not drawn";
 }
 
 TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {

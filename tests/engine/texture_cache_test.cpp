@@ -1,0 +1,92 @@
+// What the view keeps uploaded: one upload per picture, renewed in place when the picture's
+// pixels change, and no more bytes than the cache limit beyond what one frame draws.
+#include <QImage>
+
+#include "engine/core/resources.h"
+#include "engine/render/scene_mirror.h"
+#include "engine/ui/graphic.h"
+#include "view_fixture.h"
+
+namespace engine::test {
+namespace {
+
+class TextureCacheTest : public ViewTest {
+ protected:
+  void TearDown() override {
+    SceneMirror::setCacheLimit(SceneMirror::kDefaultCacheLimit);
+    ViewTest::TearDown();
+  }
+  // A node showing `texture` over the centre of the screen.
+  RawImage* Show(const std::shared_ptr<Texture>& texture) {
+    Node* canvas = engine_->CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
+    Node* n = engine_->CreateNode("Picture", canvas);
+    n->setSizeDelta({400, 400});
+    auto* raw = n->AddComponent<RawImage>();
+    raw->setTexture(texture);
+    return raw;
+  }
+  QColor Centre() {
+    Frames(1);
+    return Grab().pixelColor(At(0, 0).toPoint());
+  }
+};
+
+TEST_F(TextureCacheTest, APictureWhosePixelsChangeIsDrawnAnewFromItsOneUpload) {
+  auto texture = std::make_shared<Texture>(QImage());
+  auto paint = [&](QColor c) {
+    QImage& img = texture->Overwrite({64, 64}, QImage::Format_ARGB32_Premultiplied);
+    img.fill(c);
+  };
+  paint(Qt::red);
+  Show(texture);
+  EXPECT_EQ(Centre(), QColor(Qt::red));
+  const int uploads = view_->uploadsMade();
+  const qint64 bytes = view_->textureCacheBytes();
+  const quint64 id = texture->id();
+  for (QColor c : {QColor(Qt::blue), QColor(Qt::green), QColor(Qt::yellow)}) {
+    paint(c);
+    EXPECT_EQ(Centre(), c);
+  }
+  EXPECT_EQ(texture->id(), id);
+  EXPECT_EQ(view_->uploadsMade(), uploads + 3);
+  EXPECT_EQ(view_->textureCacheBytes(), bytes) << "the old pixels are not kept beside the new";
+
+  // Replaced pixels of another size are drawn too, over the same rectangle.
+  QImage wide(128, 32, QImage::Format_ARGB32_Premultiplied);
+  wide.fill(Qt::magenta);
+  texture->Replace(wide);
+  EXPECT_EQ(Centre(), QColor(Qt::magenta));
+  EXPECT_EQ(view_->textureCacheBytes(), bytes);
+
+  // Nothing changed, nothing uploaded.
+  const int settled = view_->uploadsMade();
+  Centre();
+  EXPECT_EQ(view_->uploadsMade(), settled);
+}
+
+TEST_F(TextureCacheTest, PicturesNoLongerDrawnGoOnceTheCacheIsFullAndWhatAFrameDrawsStays) {
+  const qint64 each = 64 * 64 * 4;
+  SceneMirror::setCacheLimit(3 * each);
+  RawImage* shown = Show(nullptr);
+  // Eight pictures in turn, each for a frame: the cache never holds more than three.
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    const QColor c = QColor::fromHsv(i * 40, 255, 255).toRgb();
+    img.fill(c);
+    shown->setTexture(std::make_shared<Texture>(img));
+    EXPECT_EQ(Centre(), c);
+    EXPECT_LE(view_->textureCacheBytes(), 3 * each);
+  }
+  // Under a limit too small for one frame, the frame's pictures are drawn all the same.
+  SceneMirror::setCacheLimit(0);
+  QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::cyan);
+  shown->setTexture(std::make_shared<Texture>(img));
+  EXPECT_EQ(Centre(), QColor(Qt::cyan));
+  EXPECT_EQ(view_->textureCacheBytes(), each);
+}
+
+}  // namespace
+}  // namespace engine::test
