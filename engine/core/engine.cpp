@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/application.h"
+#include "engine/core/redraw.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 
@@ -220,6 +221,7 @@ void Engine::ActivateComponent(Component* c) {
   if (c->destroyed_ || !c->node_->activeInHierarchy_) return;
   if (c->enabled_ && !c->enableCalled_) {
     c->enableCalled_ = true;
+    Redraw::Request();
     Guard(c, "OnEnable", [c] { c->OnEnable(); });
     if (!c->enableCalled_ || c->destroyed_) return;
     if (!c->started_) pendingStart_.Add(c);
@@ -230,6 +232,7 @@ void Engine::ActivateComponent(Component* c) {
 void Engine::DeactivateComponent(Component* c) {
   if (!c->enableCalled_) return;
   c->enableCalled_ = false;
+  Redraw::Request();
   DetachLists(c);
   Guard(c, "OnDisable", [c] { c->OnDisable(); });
 }
@@ -238,6 +241,7 @@ void Engine::HierarchyActivated(Node* n) {
   if (n->destroyed_ || n->activeInHierarchy_) return;
   n->activeInHierarchy_ = true;
   ++n->version_;
+  Redraw::Request();
   std::vector<QPointer<Component>> comps(n->components_.begin(), n->components_.end());
   for (const auto& c : comps) {
     if (c) ActivateComponent(c);
@@ -254,6 +258,7 @@ void Engine::HierarchyDeactivated(Node* n) {
   if (!n->activeInHierarchy_) return;
   n->activeInHierarchy_ = false;
   ++n->version_;
+  Redraw::Request();
   std::vector<QPointer<Component>> comps(n->components_.begin(), n->components_.end());
   for (const auto& c : comps) {
     if (!c) continue;
@@ -335,6 +340,7 @@ void Engine::Destroy(Component* c) {
 }
 
 void Engine::DestroyComponentNow(Component* c) {
+  Redraw::Request();
   if (c->enableCalled_) {
     c->enableCalled_ = false;
     DetachLists(c);

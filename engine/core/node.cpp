@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/redraw.h"
 #include "engine/core/scene.h"
 
 Q_LOGGING_CATEGORY(lcNode, "pelmora.engine")
@@ -40,6 +41,7 @@ void Node::RemoveChild(Node* c) {
   auto it = std::find(children_.begin(), children_.end(), c);
   if (it != children_.end()) children_.erase(it);
   c->parent_ = nullptr;
+  Redraw::Request();
 }
 
 Node* Node::root() {
@@ -122,12 +124,14 @@ void Node::SetSiblingIndex(int index) {
   list->insert(list->begin() + index, this);
   ++version_;
   if (parent_) ++parent_->version_;
+  Redraw::Request();
 }
 
 void Node::SetActive(bool active) {
   if (active == activeSelf_) return;
   activeSelf_ = active;
   ++version_;
+  Redraw::Request();
   const bool nowActive = active && !destroyed_ && (parent_ ? parent_->activeInHierarchy_ : (scene_ && scene_->loaded()));
   if (nowActive == activeInHierarchy_) return;
   if (Engine* e = Engine::Instance()) {
@@ -204,6 +208,7 @@ void Node::SendMessage(const char* name, const QVariant& arg) {
 
 void Node::MarkDirty() {
   ++version_;
+  Redraw::Request();
   if (dirty_) return;  // descendants of a dirty node are dirty already
   dirty_ = true;
   for (Node* c : children_) c->MarkDirty();
@@ -249,7 +254,10 @@ Vec3 Node::localPosition() const {
 void Node::setLocalPosition(Vec3 p) {
   if (dirty_) Recompute();
   const Vec2 anchorRef = localPos_ - anchoredPosition_;
-  anchoredPosition_ = p.xy() - anchorRef;
+  const Vec2 anchored = p.xy() - anchorRef;
+  // Code that keeps a node where it is, frame after frame, changes nothing to draw.
+  if (anchored == anchoredPosition_ && p.z == localZ_) return;
+  anchoredPosition_ = anchored;
   localZ_ = p.z;
   MarkDirty();
 }
@@ -294,6 +302,7 @@ Vec2 Node::offsetMax() const { return offsetMin() + sizeDelta_; }
 
 void Node::setOffsetMin(Vec2 v) {
   const Vec2 change = v - offsetMin();
+  if (change == Vec2{}) return;
   sizeDelta_ = sizeDelta_ - change;
   anchoredPosition_ = anchoredPosition_ + Vec2::Scale(change, Vec2{1, 1} - pivot_);
   MarkDirty();
@@ -301,6 +310,7 @@ void Node::setOffsetMin(Vec2 v) {
 
 void Node::setOffsetMax(Vec2 v) {
   const Vec2 change = v - offsetMax();
+  if (change == Vec2{}) return;
   sizeDelta_ = sizeDelta_ + change;
   anchoredPosition_ = anchoredPosition_ + Vec2::Scale(change, pivot_);
   MarkDirty();

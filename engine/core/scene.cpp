@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/node.h"
+#include "engine/core/redraw.h"
 
 namespace engine {
 
@@ -30,12 +31,14 @@ void Scene::AddRoot(Node* n, int index) {
   n->scene_ = this;
   if (index < 0 || index >= int(roots_.size())) roots_.push_back(n);
   else roots_.insert(roots_.begin() + index, n);
+  Redraw::Request();
 }
 
 void Scene::RemoveRoot(Node* n) {
   auto it = std::find(roots_.begin(), roots_.end(), n);
   if (it != roots_.end()) roots_.erase(it);
   n->scene_ = nullptr;
+  Redraw::Request();
 }
 
 }  // namespace engine

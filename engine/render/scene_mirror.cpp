@@ -15,11 +15,13 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "engine/anim/skeleton_graphic.h"
 #include "engine/core/heap.h"
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
+#include "engine/core/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/mask.h"
@@ -29,6 +31,8 @@ namespace engine {
 
 namespace {
 
+// Ages count in engine frames, so that pictures of a screen that went are freed even when the
+// screen after it stands still and no frame is drawn.
 constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long is freed
 // Tinted and radially filled copies change with every step of a colour or fill animation; they
 // are freed as soon as they are not drawn, so an animation does not pile them up.
@@ -156,9 +160,11 @@ struct SceneMirror::State {
     QSGTexture* texture = nullptr;
     quint64 version = 0;  // of the picture's pixels when uploaded
     quint64 serial = 0;   // new for every texture made, so a node can tell that it must look again
-    quint64 lastUsed = 0;
+    quint64 lastUsed = 0;  // the sync that last drew it
+    int lastFrame = 0;     // the engine frame of that sync
     qint64 bytes = 0;
     bool derived = false;
+    int idleFrames() const { return derived ? kDerivedIdleFrames : kTextureIdleFrames; }
   };
   struct Shown {
     QSGTexture* texture = nullptr;
@@ -173,6 +179,7 @@ struct SceneMirror::State {
   quint64 lastSerial = 0;
   qint64 cacheBytes = 0;
   qint64 droppedBytes = 0;  // since the heap was last trimmed
+  int nextSweepFrame = std::numeric_limits<int>::max();
   int uploadsMade = 0;
   int attachedGraphics = 0;
   float dpr = 1;
@@ -275,6 +282,7 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
     ++uploadsMade;
   }
   u.lastUsed = generation;
+  u.lastFrame = Time::frameCount();
   return {u.texture, u.serial};
 }
 
@@ -632,9 +640,16 @@ void SceneMirror::State::Sweep() {
   }
   // A detached mirror may still point at a freed upload; every picture is looked up again
   // before it is drawn, so it never shows a freed one.
+  const int frame = Time::frameCount();
+  nextSweepFrame = std::numeric_limits<int>::max();
   for (auto it = uploads.begin(); it != uploads.end();) {
-    if (it->lastUsed + (it->derived ? kDerivedIdleFrames : kTextureIdleFrames) < generation) Drop(it++);
-    else ++it;
+    const int expires = it->lastFrame + it->idleFrames();
+    if (it->lastUsed != generation && expires < frame) {
+      Drop(it++);
+      continue;
+    }
+    if (it->lastUsed != generation) nextSweepFrame = std::min(nextSweepFrame, expires + 1);
+    ++it;
   }
   TrimWhenMuchWasDropped();
   const qint64 limit = cacheLimitBytes.load(std::memory_order_relaxed);
@@ -684,6 +699,7 @@ void SceneMirror::Sync(int display, float dpr, float viewHeight) {
 int SceneMirror::mirroredNodeCount() const { return int(s_->mirrors.size()); }
 int SceneMirror::attachedGraphicCount() const { return s_->attachedGraphics; }
 qint64 SceneMirror::cacheBytes() const { return s_->cacheBytes; }
+int SceneMirror::nextSweepFrame() const { return s_->nextSweepFrame; }
 int SceneMirror::uploadsMade() const { return s_->uploadsMade; }
 
 void SceneMirror::setCacheLimit(qint64 bytes) { cacheLimitBytes.store(std::max<qint64>(bytes, 0), std::memory_order_relaxed); }

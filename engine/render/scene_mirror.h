@@ -37,6 +37,9 @@ class SceneMirror {
   // The bytes of the pictures uploaded and kept, and how many uploads were made in all.
   qint64 cacheBytes() const;
   int uploadsMade() const;
+  // The engine frame from which a sync would free an upload that is no longer drawn; the
+  // largest int while none waits.
+  int nextSweepFrame() const;
 
   // The bytes of uploads kept (a setting): past it, pictures that the last frame did not draw are
   // freed. What one frame draws is always kept.

@@ -5,6 +5,8 @@
 #include <QRunnable>
 #include <QSGTransformNode>
 
+#include "engine/core/redraw.h"
+#include "engine/core/time.h"
 #include "engine/render/scene_mirror.h"
 #include "engine/render/text_editor_overlay.h"
 #include "engine/ui/canvas.h"
@@ -44,6 +46,7 @@ SceneView::~SceneView() {
 }
 
 void SceneView::DropMirror() {
+  syncedChange_.store(0, std::memory_order_relaxed);  // the next frame draws the scenes anew
   if (!mirror_) return;
   if (QQuickWindow* w = window()) w->scheduleRenderJob(new FreeMirror(std::move(mirror_)), QQuickWindow::NoStage);
   else mirror_.reset();
@@ -76,6 +79,9 @@ QPointF SceneView::FromScreen(Vec2 p) const { return {p.x, height() - p.y}; }
 
 void SceneView::OnFrame() {
   overlay_->Place();
+  if (syncedChange_.load(std::memory_order_relaxed) == Redraw::count() &&
+      Time::frameCount() < sweepFrame_.load(std::memory_order_relaxed))
+    return;
   update();
 }
 
@@ -87,7 +93,11 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->removeAllChildNodes();
     mirror_ = std::make_unique<SceneMirror>(window(), root);
   }
+  // Read before the sync: a change made after it asks for the next frame.
+  syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
   mirror_->Sync(display_, float(window()->effectiveDevicePixelRatio()), float(height()));
+  sweepFrame_.store(mirror_->nextSweepFrame(), std::memory_order_relaxed);
+  syncs_.fetch_add(1, std::memory_order_relaxed);
   return mirror_->root();
 }
 

@@ -3,9 +3,13 @@
 // node tree under every root Canvas (SceneMirror), the translation of the window's pointer and key
 // input into engine input (ViewInput), and the real text input laid over the focused InputField
 // (TextEditorOverlay).
+//
+// A frame is drawn only when something that draws changed (see Redraw) or an upload waits to be
+// freed: while nothing moves, the window keeps its last frame and costs nothing.
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <atomic>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -47,6 +51,8 @@ class SceneView : public QQuickItem {
   // uploads it has made.
   qint64 textureCacheBytes() const;
   int uploadsMade() const;
+  // How many times the view brought its scene graph up to date, one for every frame drawn.
+  int syncCount() const { return syncs_.load(std::memory_order_relaxed); }
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -75,6 +81,10 @@ class SceneView : public QQuickItem {
   std::unique_ptr<TextEditorOverlay> overlay_;
   int display_ = 0;
   bool passEmpty_ = false;
+  // Written while the scene graph syncs, which can be on the render thread.
+  std::atomic<quint64> syncedChange_{0};
+  std::atomic<int> sweepFrame_{0};
+  std::atomic<int> syncs_{0};
 };
 
 }  // namespace engine

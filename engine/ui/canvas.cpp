@@ -10,6 +10,7 @@ namespace engine {
 void Screen::setSize(Vec2 size) {
   if (size == size_ || size.x <= 0 || size.y <= 0) return;
   size_ = size;
+  Redraw::Request();
   for (Canvas* c : Canvas::active()) c->ApplyScale();
 }
 

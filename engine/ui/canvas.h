@@ -18,6 +18,7 @@
 #include "engine/core/component.h"
 #include "engine/core/enum_value.h"
 #include "engine/core/math.h"
+#include "engine/core/redraw.h"
 
 namespace engine {
 
@@ -47,7 +48,11 @@ class Canvas : public Component {
 
   ~Canvas() override;
   int sortingOrder() const { return sortingOrder_; }
-  void setSortingOrder(int v) { sortingOrder_ = v; }
+  void setSortingOrder(int v) {
+    if (v == sortingOrder_) return;
+    sortingOrder_ = v;
+    Redraw::Request();
+  }
   Vec2 referenceResolution() const { return reference_; }
   void setReferenceResolution(Vec2 v);
   ScreenMatchMode screenMatchMode() const { return mode_; }
@@ -57,7 +62,11 @@ class Canvas : public Component {
   float scaleFactor() const;
   // The view that shows this canvas (and takes its input); a SceneView shows one display.
   int targetDisplay() const { return display_; }
-  void setTargetDisplay(int d) { display_ = d; }
+  void setTargetDisplay(int d) {
+    if (d == display_) return;
+    display_ = d;
+    Redraw::Request();
+  }
   // The root canvas above `node`, if any.
   static Canvas* RootOf(const Node* node);
   // Sizes the root node to the screen; runs when enabled and whenever the screen changes.
@@ -94,7 +103,12 @@ class CanvasGroup : public Component {
 
  public:
   float alpha() const { return alpha_; }
-  void setAlpha(float a) { alpha_ = std::clamp(a, 0.f, 1.f); }
+  void setAlpha(float a) {
+    a = std::clamp(a, 0.f, 1.f);
+    if (a == alpha_) return;
+    alpha_ = a;
+    Redraw::Request();
+  }
   bool interactable() const { return interactable_; }
   void setInteractable(bool v) { interactable_ = v; }
   bool blocksRaycasts() const { return blocks_; }

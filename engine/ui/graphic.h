@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/enum_value.h"
 #include "engine/core/math.h"
+#include "engine/core/redraw.h"
 #include "engine/core/resources.h"
 
 namespace engine {
@@ -38,7 +39,10 @@ class Graphic : public Component {
   virtual Vec2 preferredSize() const { return {}; }
 
  protected:
-  void MarkVisualDirty() { ++version_; }
+  void MarkVisualDirty() {
+    ++version_;
+    Redraw::Request();
+  }
 
  private:
   Color color_;

@@ -2,6 +2,7 @@
 // Clipping: everything below a node with an enabled Mask or RectMask2D is cut to that node's
 // rectangle, both when drawn and when hit by the pointer. A Mask may hide its own graphic.
 #include "engine/core/component.h"
+#include "engine/core/redraw.h"
 
 namespace engine {
 
@@ -11,7 +12,11 @@ class Mask : public Component {
 
  public:
   bool showMaskGraphic() const { return show_; }
-  void setShowMaskGraphic(bool v) { show_ = v; }
+  void setShowMaskGraphic(bool v) {
+    if (v == show_) return;
+    show_ = v;
+    Redraw::Request();
+  }
 
  private:
   bool show_ = true;
