@@ -197,6 +197,9 @@ struct SceneMirror::State {
   void UpdateContent(Mirror& m, Graphic* g);
   void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
   void SetKind(Mirror& m, Mirror::Kind kind);
+  QSGImageNode* NewImageNode();
+  QSGTexture* NewTexture(const QImage& img);
+  bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
   void Drop(QHash<QString, Upload>::iterator it);
   void TrimWhenMuchWasDropped();
@@ -248,7 +251,7 @@ void SceneMirror::State::SetKind(Mirror& m, Mirror::Kind kind) {
   m.content = nullptr;
   m.DropParts();
   if (kind == Mirror::Solid) m.content = Own(window->createRectangleNode());
-  else if (kind == Mirror::Picture) m.content = Own(window->createImageNode());
+  else if (kind == Mirror::Picture) m.content = Own(NewImageNode());
   // The software renderer places a child added later by the state it kept for the parent, which
   // it keeps for transform, opacity and clip nodes but not for a plain node.
   else if (kind == Mirror::Skeleton) m.content = Own(new QSGTransformNode);
@@ -256,6 +259,28 @@ void SceneMirror::State::SetKind(Mirror& m, Mirror::Kind kind) {
   m.kind = kind;
   m.drawnVersion = 0;
   m.attached.clear();  // a new node may sit where the old one was
+}
+
+// Scaled pictures are drawn smoothly. The image node filters by its own setting, whatever its
+// texture's says (the software renderer reads only the node's), so both are set; renderers with
+// mipmaps also get them, for pictures drawn far below their size.
+bool SceneMirror::State::Mipmapped() const {
+  return window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+}
+
+QSGImageNode* SceneMirror::State::NewImageNode() {
+  QSGImageNode* node = window->createImageNode();
+  node->setFiltering(QSGTexture::Linear);
+  if (Mipmapped()) node->setMipmapFiltering(QSGTexture::Linear);
+  return node;
+}
+
+QSGTexture* SceneMirror::State::NewTexture(const QImage& img) {
+  QSGTexture* texture = window->createTextureFromImage(
+      img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
+  texture->setFiltering(QSGTexture::Linear);
+  if (Mipmapped()) texture->setMipmapFiltering(QSGTexture::Linear);
+  return texture;
 }
 
 SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64 version, bool derived,
@@ -273,8 +298,7 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
       uploads.remove(key);
       return {};
     }
-    u.texture = window->createTextureFromImage(img);
-    u.texture->setFiltering(QSGTexture::Linear);
+    u.texture = NewTexture(img);
     u.version = version;
     u.serial = ++lastSerial;
     u.bytes = img.sizeInBytes();
@@ -359,8 +383,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
       const QImage img = text->Rasterize(r.size(), scale, area);
       auto* node = static_cast<QSGImageNode*>(m.content);
       delete m.ownTexture;
-      m.ownTexture = img.isNull() ? nullptr : window->createTextureFromImage(img);
-      if (m.ownTexture) m.ownTexture->setFiltering(QSGTexture::Linear);
+      m.ownTexture = img.isNull() ? nullptr : NewTexture(img);
       if (m.ownTexture) {
         node->setTexture(m.ownTexture);
         node->setRect(QRectF(r.x + area.x(), -(r.y + r.height) + area.y(), area.width(), area.height()));
@@ -489,7 +512,7 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     Mirror::Part p;
     p.alpha = Own(new QSGOpacityNode);
     p.place = new QSGTransformNode;
-    p.image = window->createImageNode();
+    p.image = NewImageNode();
     p.image->setRect(QRectF(-0.5, -0.5, 1, 1));
     p.alpha->appendChildNode(p.place);
     p.place->appendChildNode(p.image);
