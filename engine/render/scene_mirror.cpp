@@ -201,7 +201,7 @@ struct SceneMirror::State {
   QSGTexture* NewTexture(const QImage& img);
   bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
-  void Drop(QHash<QString, Upload>::iterator it);
+  QHash<QString, Upload>::iterator Drop(QHash<QString, Upload>::iterator it);
   void TrimWhenMuchWasDropped();
   void Sweep();
 };
@@ -668,7 +668,7 @@ void SceneMirror::State::Sweep() {
   for (auto it = uploads.begin(); it != uploads.end();) {
     const int expires = it->lastFrame + it->idleFrames();
     if (it->lastUsed != generation && expires < frame) {
-      Drop(it++);
+      it = Drop(it);  // erasing moves other entries: only the iterator it gives back stays good
       continue;
     }
     if (it->lastUsed != generation) nextSweepFrame = std::min(nextSweepFrame, expires + 1);
@@ -697,11 +697,11 @@ void SceneMirror::State::TrimWhenMuchWasDropped() {
   ReturnFreedMemory();
 }
 
-void SceneMirror::State::Drop(QHash<QString, Upload>::iterator it) {
+QHash<QString, SceneMirror::State::Upload>::iterator SceneMirror::State::Drop(QHash<QString, Upload>::iterator it) {
   delete it->texture;
   cacheBytes -= it->bytes;
   droppedBytes += it->bytes;
-  uploads.erase(it);
+  return uploads.erase(it);
 }
 
 SceneMirror::SceneMirror(QQuickWindow* window, QSGTransformNode* root) : s_(std::make_unique<State>()) {
