@@ -12,6 +12,7 @@
 #include <QSGTexture>
 #include <QSGTransformNode>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -39,6 +40,8 @@ constexpr int kTextureIdleFrames = 180;  // an upload nobody drew for this long 
 constexpr int kDerivedIdleFrames = 2;
 // Past this many bytes of uploads, those not drawn in the last frame go, least recently drawn first.
 std::atomic<qint64> cacheLimitBytes{SceneMirror::kDefaultCacheLimit};
+std::atomic<bool> keepPictures{false};
+bool KeepPictures() { return keepPictures.load(std::memory_order_relaxed); }
 constexpr qint64 kTrimAfterBytes = qint64(32) << 20;
 
 QColor ToQColor(Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
@@ -109,14 +112,26 @@ T* Own(T* node) {
 }  // namespace
 
 struct SceneMirror::State {
+  // A node's scale on screen, in device pixels per unit along its own axes; `fits` when a picture
+  // can be drawn there from a copy at that scale: the node is upright, or turned with the same
+  // scale along both axes, and not mirrored.
+  struct OnScreen {
+    Vec2 scale;
+    bool upright = false;
+    bool fits = false;
+    bool operator==(const OnScreen&) const = default;
+  };
   struct Mirror {
+    quint64 id = 0;  // never reused, unlike the addresses of its scene-graph nodes
     QPointer<Node> node;
     QSGTransformNode* xform = nullptr;
     QSGOpacityNode* group = nullptr;
     QSGClipNode* clip = nullptr;
     QSGOpacityNode* fade = nullptr;  // the graphic's own alpha
     QSGNode* content = nullptr;
-    enum Kind { None, Solid, Picture, Skeleton } kind = None;
+    // A picture drawn at its scale on screen is a transform that takes the node's scale away,
+    // over the image.
+    enum Kind { None, Solid, Picture, AtScale, Skeleton } kind = None;
     QPointer<Graphic> graphic;
     quint64 xformVersion = 0;
     quint64 drawnVersion = 0;
@@ -124,7 +139,12 @@ struct SceneMirror::State {
     QSGTexture* ownTexture = nullptr;  // text pictures belong to their mirror
     float textScale = 0;
     Rect textRect;
+    QRectF textArea;  // in the node's item space
+    QSize textPixels;
+    QImage textImage;  // kept only for a yardstick's record
+    OnScreen seen;  // the node's scale on screen at the last sync
     quint64 upload = 0;  // the serial of the upload the picture shows
+    SceneMirror::Picture standIn;  // what a picture in window pixels stands for, for a record
     std::vector<QSGNode*> attached;
     quint64 generation = 0;
     // A skeleton's parts, in draw order: each an opacity (the slot's alpha) over a transform
@@ -164,6 +184,7 @@ struct SceneMirror::State {
     int lastFrame = 0;     // the engine frame of that sync
     qint64 bytes = 0;
     bool derived = false;
+    QImage image;  // kept only for a yardstick's record
     int idleFrames() const { return derived ? kDerivedIdleFrames : kTextureIdleFrames; }
   };
   struct Shown {
@@ -177,12 +198,17 @@ struct SceneMirror::State {
   QHash<QString, Upload> uploads;
   quint64 generation = 0;
   quint64 lastSerial = 0;
+  quint64 lastMirrorId = 0;
   qint64 cacheBytes = 0;
   qint64 droppedBytes = 0;  // since the heap was last trimmed
   int nextSweepFrame = std::numeric_limits<int>::max();
   int uploadsMade = 0;
   int attachedGraphics = 0;
   float dpr = 1;
+  float viewHeight = 0;
+  QHash<QString, std::pair<quint64, QImage>> recorded;  // the pictures of a record, by upload key
+  bool wantsFrame = false;  // a picture waits for the next sync to be drawn from a copy
+
 
   ~State() {
     qDeleteAll(mirrors);
@@ -198,6 +224,13 @@ struct SceneMirror::State {
   void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
   void SetKind(Mirror& m, Mirror::Kind kind);
   QSGImageNode* NewImageNode();
+  static QSGImageNode* ImageNodeOf(const Mirror& m) {
+    return static_cast<QSGImageNode*>(m.kind == Mirror::AtScale ? m.content->firstChild() : m.content);
+  }
+  OnScreen ScaleOnScreen(const Affine2& world) const;
+  // Places the part `part` (in pixels of the picture drawn at its scale, whose corner is
+  // `topLeft` in the node's item space).
+  void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part);
   QSGTexture* NewTexture(const QImage& img);
   bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
@@ -214,6 +247,7 @@ SceneMirror::State::Mirror* SceneMirror::State::MirrorFor(Node* n) {
   }
   if (!m) {
     m = new Mirror;
+    m->id = ++lastMirrorId;
     m->node = n;
     m->xform = Own(new QSGTransformNode);
   }
@@ -252,12 +286,20 @@ void SceneMirror::State::SetKind(Mirror& m, Mirror::Kind kind) {
   m.DropParts();
   if (kind == Mirror::Solid) m.content = Own(window->createRectangleNode());
   else if (kind == Mirror::Picture) m.content = Own(NewImageNode());
+  else if (kind == Mirror::AtScale) {
+    m.content = Own(new QSGTransformNode);
+    m.content->appendChildNode(NewImageNode());
+  }
   // The software renderer places a child added later by the state it kept for the parent, which
   // it keeps for transform, opacity and clip nodes but not for a plain node.
   else if (kind == Mirror::Skeleton) m.content = Own(new QSGTransformNode);
-  if (m.fade && m.content) m.fade->appendChildNode(m.content);
+  // A picture goes under its fade once it has its texture (UpdateContent): the software renderer
+  // reads the texture of every image node in its tree.
+  const bool picture = kind == Mirror::Picture || kind == Mirror::AtScale;
+  if (m.fade && m.content && !picture) m.fade->appendChildNode(m.content);
   m.kind = kind;
   m.drawnVersion = 0;
+  m.upload = 0;
   m.attached.clear();  // a new node may sit where the old one was
 }
 
@@ -302,6 +344,7 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
     u.version = version;
     u.serial = ++lastSerial;
     u.bytes = img.sizeInBytes();
+    if (KeepPictures()) u.image = img;
     cacheBytes += u.bytes;
     ++uploadsMade;
   }
@@ -370,30 +413,49 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
   if (m.fade) m.fade->setOpacity(color.a);
 
   const Rect r = n->rect();
+  // A picture is drawn from a copy at its size on screen once its scale has held for a frame;
+  // while the scale changes it is filtered, as the copy would be redone every frame. A node that
+  // only turns keeps its scale.
+  const Affine2& world = n->localToWorld();
+  const OnScreen at = ScaleOnScreen(world);
+  const bool steady = at == m.seen;
+  m.seen = at;
   const bool changed = m.drawnVersion != g->visualVersion() || m.drawnXform != n->transformVersion();
   if (skeleton) {
     UpdateSkeleton(m, skeleton, color);
   } else if (isText) {
     auto* text = static_cast<Text*>(g);
-    const float worldScale = std::sqrt(std::abs(n->localToWorld().Determinant())) * dpr;
-    const float scale = std::max(0.05f, std::round(worldScale * 32) / 32);
-    SetKind(m, Mirror::Picture);
+    const bool fits = at.fits && std::abs(at.scale.x - at.scale.y) < 1e-4f * at.scale.x;
+    const bool pixel = steady && fits;
+    if (fits && !steady) wantsFrame = true;  // to draw it at its scale once the scale holds
+    // At its scale the text is laid out at its exact scale on screen and drawn as it is; otherwise
+    // its scale is rounded, so that a scale animation does not lay it out again every frame.
+    const float worldScale = std::sqrt(std::abs(world.Determinant())) * dpr;
+    const float scale = pixel ? at.scale.x : std::max(0.05f, std::round(worldScale * 32) / 32);
+    SetKind(m, pixel ? Mirror::AtScale : Mirror::Picture);
+    QSGImageNode* node = ImageNodeOf(m);
+    bool place = changed;
     if (m.drawnVersion != g->visualVersion() || m.textScale != scale || !(m.textRect == r)) {
       QRectF area;
       const QImage img = text->Rasterize(r.size(), scale, area);
-      auto* node = static_cast<QSGImageNode*>(m.content);
       delete m.ownTexture;
       m.ownTexture = img.isNull() ? nullptr : NewTexture(img);
+      m.textImage = KeepPictures() ? img : QImage();
       if (m.ownTexture) {
         node->setTexture(m.ownTexture);
-        node->setRect(QRectF(r.x + area.x(), -(r.y + r.height) + area.y(), area.width(), area.height()));
+        m.textArea = QRectF(r.x + area.x(), -(r.y + r.height) + area.y(), area.width(), area.height());
         node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(img.size())));
+        m.textPixels = img.size();
+        if (!pixel) node->setRect(m.textArea);
+        place = true;
       } else {
         SetKind(m, Mirror::None);
       }
       m.textScale = scale;
       m.textRect = r;
     }
+    if (pixel && m.ownTexture && place) PlaceAtScale(m, world, at, m.textArea.topLeft(), QRect(QPoint(0, 0), m.textPixels));
+    m.standIn = {m.textImage, QRectF(QPointF(0, 0), QSizeF(m.textPixels)), m.textArea};
   } else if (solid) {
     SetKind(m, Mirror::Solid);
     auto* rect = static_cast<QSGRectangleNode*>(m.content);
@@ -415,8 +477,6 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
       rect->setColor(ToQColor(color));
     }
   } else {
-    SetKind(m, Mirror::Picture);
-    auto* node = static_cast<QSGImageNode*>(m.content);
     const QImage* src = picture ? &picture->image() : nullptr;
     static const QImage white = [] {
       QImage w(64, 64, QImage::Format_ARGB32_Premultiplied);
@@ -432,71 +492,167 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor({color.r, color.g, color.b, 1}).rgb(), 0, 16);
     if (radial)
       key += QStringLiteral("|r%1,%2,%3").arg(int(std::lround(image->fillAmount() * 720))).arg(image->fillOrigin()).arg(image->fillClockwise());
-    const Shown shown = Cached(key, version, tinted || radial, [&] {
+    auto make = [&] {
       QImage img = *src;
       if (tinted) img = Tinted(img, color);
       if (radial) img = RadialFilled(img, image->fillAmount(), image->fillOrigin(), image->fillClockwise());
       return img;
-    });
+    };
+
+    QRectF target = ItemRect(r);
+    QRectF source(0, 0, src->width(), src->height());
+    if (raw) {
+      const Rect uv = raw->uvRect();
+      source = QRectF(uv.x * src->width(), (1 - uv.y - uv.height) * src->height(), uv.width * src->width(),
+                      uv.height * src->height());
+    }
+    const bool keepAspect = (image && image->preserveAspect()) || (raw && raw->preserveAspect());
+    if (keepAspect && source.width() > 0 && source.height() > 0) {
+      const qreal aspect = source.width() / source.height();
+      QSizeF s = target.size();
+      if (s.width() / s.height() > aspect) s.setWidth(s.height() * aspect);
+      else s.setHeight(s.width() / aspect);
+      target = QRectF(target.center().x() - s.width() / 2, target.center().y() - s.height() / 2, s.width(), s.height());
+    }
+    if (image && image->type() == Image::Filled && !radial) {
+      const qreal f = image->fillAmount();
+      if (image->fillMethod() == Image::Horizontal) {
+        if (image->fillOrigin() == 1) {
+          target.setLeft(target.right() - target.width() * f);
+          source.setLeft(source.right() - source.width() * f);
+        } else {
+          target.setWidth(target.width() * f);
+          source.setWidth(source.width() * f);
+        }
+      } else {
+        if (image->fillOrigin() == 1) {
+          target.setHeight(target.height() * f);
+          source.setHeight(source.height() * f);
+        } else {
+          target.setTop(target.bottom() - target.height() * f);
+          source.setTop(source.bottom() - source.height() * f);
+        }
+      }
+    }
+    // The record holds the picture as the scene asks for it, before the savings below; one image
+    // for each picture and colour, as a plain scene would load it once.
+    if (KeepPictures()) {
+      auto kept = recorded.find(key);
+      if (kept == recorded.end() || kept->first != version) kept = recorded.insert(key, {version, make()});
+      m.standIn = {kept->second, source, target};
+    }
+    const QRectF wholeSource = source, wholeTarget = target;
+    if (picture && source.width() > 0 && source.height() > 0) {
+      // The picture's transparent border is left out: only the part with pixels is drawn, at
+      // the place the whole source would have put it.
+      const QRectF kept = source.intersected(QRectF(picture->contentRect()));
+      const qreal sx = target.width() / source.width(), sy = target.height() / source.height();
+      target = kept.isEmpty() ? QRectF(target.topLeft(), QSizeF(0, 0))
+                              : QRectF(target.x() + (kept.x() - source.x()) * sx, target.y() + (kept.y() - source.y()) * sy,
+                                       kept.width() * sx, kept.height() * sy);
+      if (!kept.isEmpty()) source = kept;
+    }
+
+    // The whole picture's size on screen in pixels, and the part of that which is drawn (what
+    // has pixels), when the picture can be drawn from a copy at that size. The part is cut from
+    // the copy of the whole, so that leaving the border out changes no pixel there either.
+    QSize onScreen;
+    QRect part;
+    if (!radial && at.fits && wholeSource == QRectF(wholeSource.toRect()) && !target.isEmpty()) {
+      onScreen = QSize(int(std::lround(wholeTarget.width() * at.scale.x)), int(std::lround(wholeTarget.height() * at.scale.y)));
+      const bool scaled = onScreen != wholeSource.size().toSize();
+      if (scaled && !onScreen.isEmpty()) {
+        const double fx = onScreen.width() / wholeSource.width(), fy = onScreen.height() / wholeSource.height();
+        part = QRect(QPoint(int(std::floor((source.left() - wholeSource.left()) * fx)), int(std::floor((source.top() - wholeSource.top()) * fy))),
+                     QPoint(int(std::ceil((source.right() - wholeSource.left()) * fx)) - 1,
+                            int(std::ceil((source.bottom() - wholeSource.top()) * fy)) - 1))
+                   .intersected(QRect(QPoint(0, 0), onScreen));
+      }
+      // A picture drawn larger than its pixels (a backdrop stretched over the screen) gets a copy
+      // no larger than the screen.
+      const Vec2 screen = Screen::size();
+      const qint64 most = std::max(qint64(source.width() * source.height()), qint64(screen.x) * qint64(screen.y));
+      if (part.isEmpty() || qint64(part.width()) * part.height() > most) onScreen = {};
+    }
+    if (!onScreen.isEmpty() && !steady) {
+      onScreen = {};
+      wantsFrame = true;  // to draw it from a copy once the scale holds
+    }
+    const bool pixel = !onScreen.isEmpty();
+    SetKind(m, pixel ? Mirror::AtScale : Mirror::Picture);
+    QSGImageNode* node = ImageNodeOf(m);
+    Shown shown;
+    if (pixel) {
+      const QRect from = wholeSource.toRect();
+      shown = Cached(QStringLiteral("%1|@%2,%3,%4,%5>%6x%7@%8,%9,%10,%11")
+                         .arg(key)
+                         .arg(from.x())
+                         .arg(from.y())
+                         .arg(from.width())
+                         .arg(from.height())
+                         .arg(onScreen.width())
+                         .arg(onScreen.height())
+                         .arg(part.x())
+                         .arg(part.y())
+                         .arg(part.width())
+                         .arg(part.height()),
+                     version, false,
+                     [&] { return make().copy(from).scaled(onScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(part); });
+    } else {
+      shown = Cached(key, version, tinted || radial, make);
+    }
     if (!shown.texture) {
       SetKind(m, Mirror::None);
     } else {
       const bool renewed = m.upload != shown.serial;
       if (renewed) node->setTexture(shown.texture);
       if (changed || renewed) {
-        QRectF target = ItemRect(r);
-        QRectF source(0, 0, src->width(), src->height());
-        if (raw) {
-          const Rect uv = raw->uvRect();
-          source = QRectF(uv.x * src->width(), (1 - uv.y - uv.height) * src->height(), uv.width * src->width(),
-                          uv.height * src->height());
+        if (pixel) {
+          PlaceAtScale(m, world, at, wholeTarget.topLeft(), part);
+          node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(part.size())));
+        } else {
+          node->setRect(target);
+          node->setSourceRect(source);
         }
-        const bool keepAspect = (image && image->preserveAspect()) || (raw && raw->preserveAspect());
-        if (keepAspect && source.width() > 0 && source.height() > 0) {
-          const qreal aspect = source.width() / source.height();
-          QSizeF s = target.size();
-          if (s.width() / s.height() > aspect) s.setWidth(s.height() * aspect);
-          else s.setHeight(s.width() / aspect);
-          target = QRectF(target.center().x() - s.width() / 2, target.center().y() - s.height() / 2, s.width(), s.height());
-        }
-        if (image && image->type() == Image::Filled && !radial) {
-          const qreal f = image->fillAmount();
-          if (image->fillMethod() == Image::Horizontal) {
-            if (image->fillOrigin() == 1) {
-              target.setLeft(target.right() - target.width() * f);
-              source.setLeft(source.right() - source.width() * f);
-            } else {
-              target.setWidth(target.width() * f);
-              source.setWidth(source.width() * f);
-            }
-          } else {
-            if (image->fillOrigin() == 1) {
-              target.setHeight(target.height() * f);
-              source.setHeight(source.height() * f);
-            } else {
-              target.setTop(target.bottom() - target.height() * f);
-              source.setTop(source.bottom() - source.height() * f);
-            }
-          }
-        }
-        if (picture && source.width() > 0 && source.height() > 0) {
-          // The picture's transparent border is left out: only the part with pixels is drawn, at
-          // the place the whole source would have put it.
-          const QRectF kept = source.intersected(QRectF(picture->contentRect()));
-          const qreal sx = target.width() / source.width(), sy = target.height() / source.height();
-          target = kept.isEmpty() ? QRectF(target.topLeft(), QSizeF(0, 0))
-                                  : QRectF(target.x() + (kept.x() - source.x()) * sx, target.y() + (kept.y() - source.y()) * sy,
-                                           kept.width() * sx, kept.height() * sy);
-          if (!kept.isEmpty()) source = kept;
-        }
-        node->setRect(target);
-        node->setSourceRect(source);
         m.upload = shown.serial;
       }
     }
   }
+  if (m.fade && m.content && !m.content->parent()) m.fade->appendChildNode(m.content);
   m.drawnVersion = g->visualVersion();
   m.drawnXform = n->transformVersion();
+}
+
+SceneMirror::State::OnScreen SceneMirror::State::ScaleOnScreen(const Affine2& w) const {
+  OnScreen at;
+  if (!(w.Determinant() > 0)) return at;  // mirrored or flat
+  at.upright = w.a > 0 && w.d > 0 && std::abs(w.b) <= 1e-5f * w.a && std::abs(w.c) <= 1e-5f * w.d;
+  if (at.upright) {
+    at.scale = {w.a * dpr, w.d * dpr};
+    at.fits = true;
+    return at;
+  }
+  // Turned: only a scale that is the same along both axes comes out of the transform whole.
+  const float sx = std::hypot(w.a, w.b), sy = std::hypot(w.c, w.d);
+  at.scale = {sx * dpr, sy * dpr};
+  at.fits = std::abs(sx - sy) <= 1e-4f * sx && std::abs(w.a * w.c + w.b * w.d) <= 1e-4f * sx * sy;
+  return at;
+}
+
+void SceneMirror::State::PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part) {
+  // Under the node's own transform, one that takes its scale away leaves a move, and a turn for
+  // a turned node, in device pixels. Upright, the corner goes on a whole pixel, so the
+  // rasteriser copies the picture as it is; turned, it still samples no more pixels than it draws.
+  auto* unscale = static_cast<QSGTransformNode*>(m.content);
+  const QMatrix4x4 matrix(1 / at.scale.x, 0, 0, 0, 0, 1 / at.scale.y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  if (unscale->matrix() != matrix) unscale->setMatrix(matrix);
+  QPointF corner(topLeft.x() * at.scale.x, topLeft.y() * at.scale.y);
+  if (at.upright) {
+    // In device pixels the node's origin sits at dpr times its place in the window.
+    const double ex = double(dpr) * world.tx, ey = double(dpr) * (double(viewHeight) - world.ty);
+    corner = QPointF(std::round(corner.x() + ex) - ex, std::round(corner.y() + ey) - ey);
+  }
+  ImageNodeOf(m)->setRect(QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())));
 }
 
 void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color) {
@@ -626,11 +782,13 @@ bool SceneMirror::State::Visit(Node* n, const Box& clip) {
   return !m.attached.empty();
 }
 
-void SceneMirror::State::Sync(float viewHeight) {
+void SceneMirror::State::Sync(float height) {
+  viewHeight = height;
+  wantsFrame = false;
   ++generation;
   attachedGraphics = 0;
   QMatrix4x4 top;
-  top.translate(0, viewHeight);
+  top.translate(0, height);
   if (root->matrix() != top) root->setMatrix(top);
   const Vec2 screen = Screen::size();
   const Box view{0, 0, screen.x, screen.y};
@@ -704,6 +862,71 @@ QHash<QString, SceneMirror::State::Upload>::iterator SceneMirror::State::Drop(QH
   return uploads.erase(it);
 }
 
+namespace {
+// What the record of one frame looks up: the full picture of every texture, and what each picture
+// in window pixels stands for.
+struct RecordIndex {
+  QHash<const QSGTexture*, QImage> images;
+  QHash<const QSGNode*, SceneMirror::Picture> standIns;
+  QHash<const QSGNode*, quintptr> keys;
+};
+
+SceneMirror::Drawn RecordNode(const QSGNode* n, const RecordIndex& index) {
+  SceneMirror::Drawn d;
+  d.key = index.keys.value(n, quintptr(n));
+  if (auto found = index.standIns.find(n); found != index.standIns.end()) {
+    d.picture = *found;
+    return d;
+  }
+  if (auto* t = dynamic_cast<const QSGTransformNode*>(n)) {
+    d.matrix = t->matrix();
+  } else if (auto* o = dynamic_cast<const QSGOpacityNode*>(n)) {
+    d.opacity = o->opacity();
+  } else if (auto* c = dynamic_cast<const QSGClipNode*>(n)) {
+    d.clip = c->clipRect();
+  } else if (auto* i = dynamic_cast<const QSGImageNode*>(n)) {
+    d.picture = SceneMirror::Picture{index.images.value(i->texture()), i->sourceRect(), i->rect()};
+    return d;
+  } else if (auto* r = dynamic_cast<const QSGRectangleNode*>(n)) {
+    d.color = r->color();
+    d.rect = r->rect();
+    return d;
+  }
+  for (const QSGNode* child = n->firstChild(); child; child = child->nextSibling())
+    d.children.push_back(RecordNode(child, index));
+  return d;
+}
+}  // namespace
+
+SceneMirror::Drawn SceneMirror::Record() const {
+  RecordIndex index;
+  for (const auto& u : s_->uploads) index.images.insert(u.texture, u.image);
+  for (const State::Mirror* m : s_->mirrors) {
+    // Keys by mirror and role: a node freed and another made at its address is another node.
+    quintptr role = 1;
+    auto key = [&](const QSGNode* node) {
+      if (node) index.keys.insert(node, quintptr(m->id) << 16 | role);
+      ++role;
+    };
+    for (const QSGNode* node : {static_cast<const QSGNode*>(m->xform), static_cast<const QSGNode*>(m->group),
+                                static_cast<const QSGNode*>(m->clip), static_cast<const QSGNode*>(m->fade),
+                                static_cast<const QSGNode*>(m->content)})
+      key(node);
+    if (m->kind == State::Mirror::AtScale) key(m->content->firstChild());
+    for (const State::Mirror::Part& p : m->parts) {
+      key(p.alpha);
+      key(p.place);
+      key(p.image);
+    }
+    if (m->ownTexture) index.images.insert(m->ownTexture, m->textImage);
+    const bool picture = m->kind == State::Mirror::Picture || m->kind == State::Mirror::AtScale;
+    if (picture && m->content && !m->standIn.image.isNull()) index.standIns.insert(m->content, m->standIn);
+  }
+  return RecordNode(s_->root, index);
+}
+
+void SceneMirror::setKeepPictures(bool keep) { keepPictures.store(keep, std::memory_order_relaxed); }
+
 SceneMirror::SceneMirror(QQuickWindow* window, QSGTransformNode* root) : s_(std::make_unique<State>()) {
   s_->window = window;
   s_->root = root;
@@ -723,6 +946,7 @@ int SceneMirror::mirroredNodeCount() const { return int(s_->mirrors.size()); }
 int SceneMirror::attachedGraphicCount() const { return s_->attachedGraphics; }
 qint64 SceneMirror::cacheBytes() const { return s_->cacheBytes; }
 int SceneMirror::nextSweepFrame() const { return s_->nextSweepFrame; }
+bool SceneMirror::wantsFrame() const { return s_->wantsFrame; }
 int SceneMirror::uploadsMade() const { return s_->uploadsMade; }
 
 void SceneMirror::setCacheLimit(qint64 bytes) { cacheLimitBytes.store(std::max<qint64>(bytes, 0), std::memory_order_relaxed); }

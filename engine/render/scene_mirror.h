@@ -12,9 +12,15 @@
 //
 // It is touched only while the scene graph syncs (the GUI thread is blocked then) and freed on
 // the render thread.
+#include <QColor>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QRectF>
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QQuickWindow;
 class QSGTransformNode;
@@ -31,6 +37,28 @@ class SceneMirror {
   // Brings the mirror up to date with the scenes, for a view `viewHeight` high.
   void Sync(int display, float dpr, float viewHeight);
 
+  // The last sync's scene graph as a tree, for a yardstick that draws the same frame with plain
+  // Qt Quick. Pictures are recorded as the scene asks for them, whole, at their places, whatever
+  // the mirror saves in drawing them (transparent borders left out, copies in window pixels);
+  // pictures are kept for the record only after setKeepPictures(true).
+  struct Picture {
+    QImage image;
+    QRectF source;  // in the image's pixels
+    QRectF target;  // in the node's space
+  };
+  struct Drawn {
+    quintptr key = 0;  // the same from frame to frame for the same scene-graph node
+    QMatrix4x4 matrix;
+    qreal opacity = 1;
+    std::optional<QRectF> clip;
+    std::optional<Picture> picture;
+    std::optional<QColor> color;  // a solid rectangle
+    QRectF rect;
+    std::vector<Drawn> children;
+  };
+  Drawn Record() const;
+  static void setKeepPictures(bool keep);
+
   // Scene-graph statistics of the last sync.
   int mirroredNodeCount() const;
   int attachedGraphicCount() const;
@@ -40,6 +68,9 @@ class SceneMirror {
   // The engine frame from which a sync would free an upload that is no longer drawn; the
   // largest int while none waits.
   int nextSweepFrame() const;
+  // Whether the next frame should sync even if nothing changed: a picture whose scale has just
+  // come to rest is then drawn from a copy at its size on screen.
+  bool wantsFrame() const;
 
   // The bytes of uploads kept (a setting): past it, pictures that the last frame did not draw are
   // freed. What one frame draws is always kept.

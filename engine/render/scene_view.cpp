@@ -79,7 +79,7 @@ QPointF SceneView::FromScreen(Vec2 p) const { return {p.x, height() - p.y}; }
 
 void SceneView::OnFrame() {
   overlay_->Place();
-  if (syncedChange_.load(std::memory_order_relaxed) == Redraw::count() &&
+  if (syncedChange_.load(std::memory_order_relaxed) == Redraw::count() && !again_.load(std::memory_order_relaxed) &&
       Time::frameCount() < sweepFrame_.load(std::memory_order_relaxed))
     return;
   update();
@@ -97,6 +97,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
   mirror_->Sync(display_, float(window()->effectiveDevicePixelRatio()), float(height()));
   sweepFrame_.store(mirror_->nextSweepFrame(), std::memory_order_relaxed);
+  again_.store(mirror_->wantsFrame(), std::memory_order_relaxed);
   syncs_.fetch_add(1, std::memory_order_relaxed);
   return mirror_->root();
 }
@@ -109,6 +110,7 @@ QImage SceneView::GrabFrame() {
 QQuickItem* SceneView::textEditor() const { return overlay_->editor(); }
 int SceneView::mirroredNodeCount() const { return mirror_ ? mirror_->mirroredNodeCount() : 0; }
 int SceneView::attachedGraphicCount() const { return mirror_ ? mirror_->attachedGraphicCount() : 0; }
+SceneMirror::Drawn SceneView::RecordFrame() const { return mirror_ ? mirror_->Record() : SceneMirror::Drawn(); }
 qint64 SceneView::textureCacheBytes() const { return mirror_ ? mirror_->cacheBytes() : 0; }
 int SceneView::uploadsMade() const { return mirror_ ? mirror_->uploadsMade() : 0; }
 

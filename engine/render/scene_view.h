@@ -4,8 +4,9 @@
 // input into engine input (ViewInput), and the real text input laid over the focused InputField
 // (TextEditorOverlay).
 //
-// A frame is drawn only when something that draws changed (see Redraw) or an upload waits to be
-// freed: while nothing moves, the window keeps its last frame and costs nothing.
+// A frame is drawn only when something that draws changed (see Redraw), an upload waits to be
+// freed or a picture to be drawn from its copy: while nothing moves, the window keeps its last
+// frame and costs nothing.
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -14,11 +15,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/render/scene_mirror.h"
 #include "engine/render/view_input.h"
 
 namespace engine {
 
-class SceneMirror;
 class TextEditorOverlay;
 
 class SceneView : public QQuickItem {
@@ -51,6 +52,8 @@ class SceneView : public QQuickItem {
   // uploads it has made.
   qint64 textureCacheBytes() const;
   int uploadsMade() const;
+  // The last frame's scene graph, for a yardstick that draws it elsewhere (SceneMirror::Record).
+  SceneMirror::Drawn RecordFrame() const;
   // How many times the view brought its scene graph up to date, one for every frame drawn.
   int syncCount() const { return syncs_.load(std::memory_order_relaxed); }
 
@@ -84,6 +87,7 @@ class SceneView : public QQuickItem {
   // Written while the scene graph syncs, which can be on the render thread.
   std::atomic<quint64> syncedChange_{0};
   std::atomic<int> sweepFrame_{0};
+  std::atomic<bool> again_{false};
   std::atomic<int> syncs_{0};
 };
 

@@ -101,13 +101,15 @@ TEST_F(IdleFramesTest, EveryChangeOnScreenDrawsAFrame) {
 }
 
 TEST_F(IdleFramesTest, PicturesNoLongerShownAreFreedWhileNothingMoves) {
+  // The picture is the only one on screen, so all the view keeps uploaded is its.
   const qint64 withPicture = view_->textureCacheBytes();
+  ASSERT_GE(withPicture, 16 * 16 * 4);
   engine_->Destroy(engine_->scenes().Find("Canvas/Picture"));
   Settle();
   ASSERT_EQ(view_->textureCacheBytes(), withPicture) << "freed before its time";
   // The screen stands still; the picture goes once its time is up all the same.
   Live(200);
-  EXPECT_EQ(view_->textureCacheBytes(), withPicture - 16 * 16 * 4);
+  EXPECT_EQ(view_->textureCacheBytes(), 0);
 }
 
 }  // namespace

@@ -116,6 +116,63 @@ TEST_F(ScreenshotTest, ScaledPicturesAreDrawnSmoothly) {
   }
 }
 
+// A picture drawn at another size than its pixels is drawn from a copy made at its size on
+// screen, once its scale has held for a frame, and looks as the filtered drawing does; moving it
+// makes no new copy, scaling it makes one once the new scale holds.
+TEST_F(ScreenshotTest, AScaledPictureIsDrawnFromACopyAtItsSizeOnScreen) {
+  QImage ramp(200, 120, QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < ramp.width(); ++x)
+    for (int y = 0; y < ramp.height(); ++y) ramp.setPixel(x, y, qRgb(x * 255 / 199, 40, 255 - y * 2));
+  Node* canvas = engine_->CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  Node* n = engine_->CreateNode("Picture", canvas);
+  n->setSizeDelta({150, 90});  // 75 x 45 pixels on screen
+  n->setAnchoredPosition({33.3f, 17.7f});
+  n->AddComponent<Image>()->setTexture(std::make_shared<Texture>(ramp));
+  // Where the picture is and what it shows, away from its edges.
+  auto look = [&](const QImage& img, QRect& box) {
+    box = {};
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGreen(img.pixel(x, y)) < 100) box |= QRect(x, y, 1, 1);
+    return img.copy(box.adjusted(2, 2, -2, -2));
+  };
+  Frames(1);
+  QRect filteredBox, copiedBox;
+  const QImage filtered = look(Grab(), filteredBox);
+  const int uploads = view_->uploadsMade();
+  Frames(1);
+  const QImage copied = look(Grab(), copiedBox);
+  EXPECT_EQ(view_->uploadsMade(), uploads + 1) << "the copy";
+  EXPECT_EQ(copiedBox.size(), QSize(75, 45));
+  EXPECT_LE(std::abs(copiedBox.x() - filteredBox.x()), 1);
+  EXPECT_LE(std::abs(copiedBox.y() - filteredBox.y()), 1);
+  ASSERT_EQ(copied.size(), filtered.size());
+  int worst = 0;
+  for (int y = 0; y < copied.height(); ++y)
+    for (int x = 0; x < copied.width(); ++x) {
+      const QRgb a = copied.pixel(x, y), b = filtered.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LE(worst, 12);
+
+  for (int i = 0; i < 10; ++i) {
+    n->setAnchoredPosition({33.3f + i * 7.3f, 17.7f - i * 3.1f});
+    Frames(1);
+    Grab();
+  }
+  EXPECT_EQ(view_->uploadsMade(), uploads + 1) << "moving makes no copy";
+  n->setLocalScale({1.5f, 1.5f, 1});
+  Frames(1);
+  Grab();
+  EXPECT_EQ(view_->uploadsMade(), uploads + 1) << "a scale that changes is filtered";
+  Frames(1);
+  QRect scaledBox;
+  look(Grab(), scaledBox);
+  EXPECT_EQ(view_->uploadsMade(), uploads + 2) << "once it holds, a copy at the new size";
+  EXPECT_EQ(scaledBox.size(), QSize(113, 68));
+}
+
 TEST_F(ScreenshotTest, APicturesTransparentBorderIsLeftOutWithoutChangingAPixel) {
   // A picture mostly border: a ring and a dot off centre, with a soft edge.
   QImage picture(240, 160, QImage::Format_ARGB32_Premultiplied);

@@ -16,12 +16,13 @@ class TextureCacheTest : public ViewTest {
     SceneMirror::setCacheLimit(SceneMirror::kDefaultCacheLimit);
     ViewTest::TearDown();
   }
-  // A node showing `texture` over the centre of the screen.
+  // A node showing `texture` over the centre of the screen, a 64-pixel square at its pixels'
+  // size, so that no copy at another size is made.
   RawImage* Show(const std::shared_ptr<Texture>& texture) {
     Node* canvas = engine_->CreateNode("Canvas");
     canvas->AddComponent<Canvas>();
     Node* n = engine_->CreateNode("Picture", canvas);
-    n->setSizeDelta({400, 400});
+    n->setSizeDelta({128, 128});
     auto* raw = n->AddComponent<RawImage>();
     raw->setTexture(texture);
     return raw;
@@ -52,12 +53,18 @@ TEST_F(TextureCacheTest, APictureWhosePixelsChangeIsDrawnAnewFromItsOneUpload) {
   EXPECT_EQ(view_->uploadsMade(), uploads + 3);
   EXPECT_EQ(view_->textureCacheBytes(), bytes) << "the old pixels are not kept beside the new";
 
-  // Replaced pixels of another size are drawn too, over the same rectangle.
-  QImage wide(128, 32, QImage::Format_ARGB32_Premultiplied);
-  wide.fill(Qt::magenta);
-  texture->Replace(wide);
-  EXPECT_EQ(Centre(), QColor(Qt::magenta));
-  EXPECT_EQ(view_->textureCacheBytes(), bytes);
+  // Replaced pixels of another size are drawn too, over the same rectangle, and they too renew
+  // what is uploaded for them instead of adding to it.
+  qint64 wideBytes = -1;
+  for (QColor c : {QColor(Qt::magenta), QColor(Qt::cyan), QColor(Qt::darkRed), QColor(Qt::darkGreen)}) {
+    QImage wide(128, 32, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(c);
+    texture->Replace(wide);
+    EXPECT_EQ(Centre(), c);
+    if (wideBytes < 0) wideBytes = view_->textureCacheBytes();
+  }
+  EXPECT_EQ(view_->textureCacheBytes(), wideBytes);
+  EXPECT_LE(wideBytes, 3 * bytes);
 
   // Nothing changed, nothing uploaded.
   const int settled = view_->uploadsMade();
