@@ -1,25 +1,43 @@
 // Frame time (tick, layout and render with the software renderer at 1920x1080) of the pinyin map
-// while it flings across all nine pages, of the literacy map flung across both volumes (with its
-// culling and without), and of "Home" while the wheel turns; and the time the literacy map takes to
-// be built again on the way back from a lesson. Median figures are what count: half the 60 fps
-// budget is 8 ms.
+// while it flings across all nine pages, and of "Home" while the wheel turns, each beside its
+// yardstick: a plain Qt Quick scene drawing the same pictures and rectangles at the same places,
+// smoothly scaled, recorded from the real scene frame by frame (bench/bare_scene.h). Half the
+// 60 fps budget is 8 ms. The literacy map flung across both volumes (with its culling and
+// without), and the time it takes to be built again on the way back from a lesson.
+//
+// The idle benchmarks run the real frame clock for 10 s on a screen where the child does nothing
+// and report the process's CPU time as a share of one core (cpu_percent): "Home", whose figures
+// animate, beside the plain scene replaying the same animations at 60 frames a second, and the
+// consent screen, where nothing moves.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bare_scene.h"
 #include "engine/anim/anim_types.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_types.h"
+#include "engine/render/scene_mirror.h"
 #include "engine/render/scene_view.h"
 #include "engine/ui/engine_components.h"
 #include "maps/ball_rotate.h"
 #include "maps/base_lesson_controller.h"
-#include "maps/lesson_rz_c.h"
 #include "maps/map_components.h"
+#include "maps/lesson_rz_c.h"
 #include "net/http_utils.h"
 #include "platform/prefs.h"
 #include "shell/shell_components.h"
@@ -28,6 +46,7 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kIdleSeconds = 10;
 
 struct Screen {
   QTemporaryDir data;
@@ -51,30 +70,23 @@ struct Screen {
     engine.Tick(1.f / 60);
     window.grabWindow();
   }
+  ~Screen() { maps::BaseLessonController::DestroyKept(); }
 };
 
-void BM_PinyinMapFling(benchmark::State& state) {
-  Screen s("Lesson");
+// One frame of a screen in motion: what moves is set before the tick.
+using Step = std::function<bool(Screen&, int frame)>;
+
+// One pass: every stage, its content swept from its left edge to its right edge in 120 frames.
+bool FlingStep(Screen& s, int frame) {
   maps::BaseLessonController* map = maps::BaseLessonController::Live();
   engine::Node* content = s.engine.scenes().Find("LessonController/Canvas/Scroll View/Viewport/Content");
-  if (!map || !content) {
-    state.SkipWithError("the pinyin map did not load");
-    return;
-  }
-  // One pass: every stage, its content swept from its left edge to its right edge in 120 frames.
-  int frame = 0;
-  for (auto _ : state) {
-    const int stage = (frame / 120) % 3;
-    map->SwitchStage(stage);
-    const float width = content->sizeDelta().x - kWidth;
-    content->setAnchoredPosition({-width * float(frame % 120) / 119.f, content->anchoredPosition().y});
-    ++frame;
-    s.engine.Tick(1.f / 60);
-    benchmark::DoNotOptimize(s.window.grabWindow());
-  }
-  maps::BaseLessonController::DestroyKept();
+  if (!map || !content) return false;
+  map->SwitchStage((frame / 120) % 3);
+  const float width = content->sizeDelta().x - kWidth;
+  content->setAnchoredPosition({-width * float(frame % 120) / 119.f, content->anchoredPosition().y});
+  return true;
 }
-BENCHMARK(BM_PinyinMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+constexpr int kFlingFrames = 360;
 
 // The literacy map with every node and decoration built, flung from one end to the other and back
 // (one pass is 1200 frames), culling on and, for comparison, off.
@@ -130,21 +142,172 @@ void BM_LiteracyMapReturn(benchmark::State& state) {
 }
 BENCHMARK(BM_LiteracyMapReturn)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_HomeWheelTurning(benchmark::State& state) {
-  Screen s("Home");
+bool WheelStep(Screen& s, int) {
   engine::Node* ball = s.engine.scenes().Find("Canvas/Ball");
   auto* wheel = ball ? ball->GetComponent<maps::BallRotateC>() : nullptr;
-  if (!wheel) {
-    state.SkipWithError("the wheel did not load");
+  if (!wheel) return false;
+  if (!wheel->turning()) wheel->TurnOneStep();
+  return true;
+}
+constexpr int kWheelFrames = 240;
+
+// The CPU time of the whole process: the rasteriser spreads large fills over Qt's threads, which
+// the main thread's time leaves out; pinned to one core they take turns with it.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// With PELMORA_BENCH_SHOTS set, the first frame of each side is saved there, to be looked at.
+void Keep(const QImage& frame, const std::string& name) {
+  const QString dir = qEnvironmentVariable("PELMORA_BENCH_SHOTS");
+  if (!dir.isEmpty()) frame.save(dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+// Each iteration is one pass of `frames` frames from a freshly loaded screen, the same frames that
+// the plain scene replays; the time reported is that of one frame, wall and whole-process CPU.
+void Report(benchmark::State& state, double cpu, int frames) {
+  const double passes = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["process_cpu_ms"] = 1000 * cpu / passes / frames;
+}
+
+void Frames(benchmark::State& state, const char* scene, const Step& step, int frames, const char* shot) {
+  double cpu = 0;
+  for (auto _ : state) {
+    Screen s(scene);
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (int frame = 0; frame < frames; ++frame) {
+      if (!step(s, frame)) {
+        state.SkipWithError("the screen did not load");
+        return;
+      }
+      s.engine.Tick(1.f / 60);
+      const QImage shown = s.window.grabWindow();
+      if (frame == 1) Keep(shown, shot);
+      benchmark::DoNotOptimize(shown);
+    }
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9 / frames);
+    cpu += CpuSeconds() - cpu0;
+  }
+  Report(state, cpu, frames);
+}
+
+// The frames of `frames` ticks of a screen, as the view drew them, for the plain scene.
+const std::vector<engine::SceneMirror::Drawn>& Recorded(const char* scene, const Step& step, int frames) {
+  static std::map<std::pair<std::string, int>, std::vector<engine::SceneMirror::Drawn>> kept;
+  auto& record = kept[{scene, frames}];
+  if (!record.empty()) return record;
+  engine::SceneMirror::setKeepPictures(true);
+  {
+    Screen s(scene);
+    for (int frame = 0; frame < frames && step(s, frame); ++frame) {
+      s.engine.Tick(1.f / 60);
+      s.window.grabWindow();
+      record.push_back(s.view->RecordFrame());
+    }
+  }
+  engine::SceneMirror::setKeepPictures(false);
+  return record;
+}
+
+void BareFrames(benchmark::State& state, const std::vector<engine::SceneMirror::Drawn>& record, const char* shot) {
+  if (record.empty()) {
+    state.SkipWithError("nothing was recorded");
     return;
   }
+  double cpu = 0;
+  int items = 0;
   for (auto _ : state) {
-    if (!wheel->turning()) wheel->TurnOneStep();
-    s.engine.Tick(1.f / 60);
-    benchmark::DoNotOptimize(s.window.grabWindow());
+    QQuickWindow window;
+    window.resize(kWidth, kHeight);
+    bench::BareScene bare(window);
+    window.show();
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (std::size_t frame = 0; frame < record.size(); ++frame) {
+      bare.Show(record[frame]);
+      const QImage shown = window.grabWindow();
+      if (frame == 1) Keep(shown, shot);
+      benchmark::DoNotOptimize(shown);
+    }
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9 / double(record.size()));
+    cpu += CpuSeconds() - cpu0;
+    items = bare.itemCount();
+  }
+  Report(state, cpu, int(record.size()));
+  state.counters["items"] = items;
+}
+
+void BM_PinyinMapFling(benchmark::State& state) { Frames(state, "Lesson", FlingStep, kFlingFrames, "map"); }
+void BM_BarePinyinMapFling(benchmark::State& state) {
+  BareFrames(state, Recorded("Lesson", FlingStep, kFlingFrames), "map_bare");
+}
+void BM_HomeWheelTurning(benchmark::State& state) { Frames(state, "Home", WheelStep, kWheelFrames, "home"); }
+void BM_BareHomeWheelTurning(benchmark::State& state) {
+  BareFrames(state, Recorded("Home", WheelStep, kWheelFrames), "home_bare");
+}
+BENCHMARK(BM_PinyinMapFling)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePinyinMapFling)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeWheelTurning)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareHomeWheelTurning)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- Idle ------------------------------------------------------------------------------------------
+
+// Runs the event loop for the idle time and reports the CPU used meanwhile.
+void Idle(benchmark::State& state, const std::function<void()>& start) {
+  for (auto _ : state) {
+    start();
+    QEventLoop loop;
+    QTimer::singleShot(kIdleSeconds * 1000, &loop, &QEventLoop::quit);
+    const double cpu = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    loop.exec();
+    const double used = CpuSeconds() - cpu;
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    state.counters["cpu_percent"] = 100 * used / (double(wall.nsecsElapsed()) / 1e9);
   }
 }
-BENCHMARK(BM_HomeWheelTurning)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void IdleScreen(benchmark::State& state, const char* scene) {
+  Screen s(scene);
+  // Let the screen's first moments (fading in, loading) pass.
+  for (int i = 0; i < 120; ++i) {
+    s.engine.Tick(1.f / 60);
+    QCoreApplication::processEvents();
+  }
+  Idle(state, [&] { s.engine.StartRealClock(); });
+  s.engine.StopRealClock();
+  state.counters["frames_drawn"] = s.view->syncCount();
+}
+
+void BM_HomeIdle(benchmark::State& state) { IdleScreen(state, "Home"); }
+void BM_ConsentIdle(benchmark::State& state) { IdleScreen(state, "Agreement"); }
+
+// Home's animations, recorded from the engine's own frames, replayed at 60 frames a second.
+void BM_BareHomeIdle(benchmark::State& state) {
+  const auto& record = Recorded("Home", [](Screen&, int) { return true; }, 120 + kIdleSeconds * 60);
+  QQuickWindow window;
+  window.resize(kWidth, kHeight);
+  bench::BareScene bare(window);
+  window.show();
+  std::size_t frame = 120;
+  QTimer clock;
+  clock.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&clock, &QTimer::timeout, [&] {
+    if (frame < record.size()) bare.Show(record[frame++]);
+  });
+  bare.Show(record[frame]);
+  Idle(state, [&] { clock.start(1000 / 60); });
+}
+
+BENCHMARK(BM_HomeIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BareHomeIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ConsentIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
