@@ -142,7 +142,7 @@ TEST_F(SampleLessonTest, TheRewardScreenBesideAPlayingVideoKeepsTheViewsPictures
   corner->setAnchoredPosition({-600, 300});
   corner->AddComponent<engine::RawImage>();
   auto* player = corner->AddComponent<engine::VideoPlayer>();
-  player->setUrl(QStringLiteral(PELMORA_SOURCE_DIR "/assets/Video/startup.mp4"));
+  player->setUrl(QStringLiteral(PELMORA_ASSETS_DIR "/Video/startup.mp4"));
   player->setLooping(true);
   player->Play();
 
@@ -161,7 +161,8 @@ TEST_F(SampleLessonTest, TheRewardScreenBesideAPlayingVideoKeepsTheViewsPictures
   }
   EXPECT_GT(player->frame(), 30) << "the video did not play";
   ASSERT_TRUE(player->texture());
-  EXPECT_GT(most, std::int64_t(3) * 1920 * 1080 * 4) << "the particle canvases were not drawn";
+  // Three sprays, each drawing into a square at least 420 units wide.
+  EXPECT_GT(most, std::int64_t(3) * 420 * 420 * 4) << "the particle canvases were not drawn";
 }
 
 TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {
