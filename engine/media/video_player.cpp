@@ -33,6 +33,7 @@ void VideoPlayer::setUrl(const QString& url) {
   if (url == url_) return;
   Stop();
   backend_.reset();
+  waiting_.reset();
   pending_.reset();
   prepared_ = false;
   length_ = 0;
@@ -45,7 +46,7 @@ RawImage* VideoPlayer::targetImage() const {
 }
 
 void VideoPlayer::Open() {
-  if (backend_ || url_.isEmpty()) return;
+  if (backend_ || waiting_ || url_.isEmpty()) return;
   QString source = url_;
   if (const SourceCheck& check = Check()) {
     const std::optional<QString> allowed = check(*this, url_);
@@ -56,6 +57,17 @@ void VideoPlayer::Open() {
     }
     source = *allowed;
   }
+  waiting_ = source;
+  askedAt_ = Time::frameCount();
+  // Making Qt Multimedia's player loads its decoding backend, which takes longer than a frame: it
+  // is made once the frame that asked for it is on screen, so that a scene opening with a video
+  // (the first ones the app shows) appears at once. The frame ticked after the one that asked has
+  // been drawn, whether the player was asked during a tick or before the first.
+  if (Factory()) MakeBackend();
+}
+
+void VideoPlayer::MakeBackend() {
+  const QString source = *std::exchange(waiting_, std::nullopt);
   backend_ = Factory() ? Factory()() : VideoBackend::CreateDevice();
   pending_ = std::make_shared<Pending>();
   // The backend writes into a record that Update reads; a record the player dropped takes nothing.
@@ -79,6 +91,7 @@ void VideoPlayer::Open() {
   });
   frameIndex_ = -1;
   backend_->Open(source);
+  if (playing_) backend_->Play();
 }
 
 void VideoPlayer::Prepare() {
@@ -95,20 +108,19 @@ void VideoPlayer::Play() {
     return;
   }
   Open();
+  if (!backend_ && !waiting_) return;  // refused
   playing_ = true;
-  backend_->Play();
+  if (backend_) backend_->Play();
 }
 
 void VideoPlayer::Pause() {
-  if (!backend_) return;
   playing_ = false;
-  backend_->Pause();
+  if (backend_) backend_->Pause();
 }
 
 void VideoPlayer::Stop() {
-  if (!backend_) return;
   playing_ = false;
-  backend_->Stop();
+  if (backend_) backend_->Stop();
 }
 
 void VideoPlayer::Awake() {
@@ -116,6 +128,7 @@ void VideoPlayer::Awake() {
 }
 
 void VideoPlayer::Update() {
+  if (waiting_ && Time::frameCount() >= askedAt_ + 2) MakeBackend();
   if (!backend_) return;
   backend_->Advance(Time::deltaTime());
   Dispatch();
@@ -168,6 +181,7 @@ void VideoPlayer::Dispatch() {
 void VideoPlayer::OnDestroy() {
   Stop();
   backend_.reset();
+  waiting_.reset();
   pending_.reset();
 }
 

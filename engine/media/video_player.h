@@ -58,6 +58,8 @@ class VideoPlayer : public Component {
   double time() const { return backend_ ? backend_->position() : 0; }
   qint64 frame() const { return frameIndex_; }  // index of the frame shown; -1 before the first
   const std::shared_ptr<Texture>& texture() const { return texture_; }
+  // Whether the player has made its backend; Qt Multimedia's waits for a frame to be drawn.
+  bool isOpen() const { return bool(backend_); }
 
   ::engine::Event<VideoPlayer*> prepareCompleted;
   ::engine::Event<VideoPlayer*> loopPointReached;
@@ -79,6 +81,7 @@ class VideoPlayer : public Component {
 
  private:
   void Open();
+  void MakeBackend();
   void Dispatch();
 
   QString url_;
@@ -86,6 +89,10 @@ class VideoPlayer : public Component {
   bool playOnAwake_ = false;
   QPointer<RawImage> target_;
   std::unique_ptr<VideoBackend> backend_;
+  // A Qt Multimedia player asked for and not made yet: the source it opens and the frame that
+  // asked.
+  std::optional<QString> waiting_;
+  int askedAt_ = 0;
   bool prepared_ = false;
   bool playing_ = false;
   double length_ = 0;

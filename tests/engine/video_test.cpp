@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <optional>
+
 #include "engine/ui/graphic.h"
 #include "engine/media/video_player.h"
 #include "tests/engine/engine_fixture.h"
@@ -122,6 +124,48 @@ TEST_F(VideoTest, AnotherUrlUnprepares) {
   EXPECT_FALSE(player->isPrepared());
   player->setUrl("");
   player->Play();  // nothing to play: logged, no change
+  EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(VideoTest, ARefusedSourceIsNeitherOpenedNorPlayed) {
+  VideoPlayer::setSourceCheck([](VideoPlayer&, const QString&) { return std::optional<QString>(); });
+  QStringList errors;
+  player->errorReceived.AddListener([&](VideoPlayer*, const QString& e) { errors << e; });
+  player->Play();
+  Frames(3, 0.125f);
+  VideoPlayer::setSourceCheck({});
+  EXPECT_EQ(errors, QStringList{"this video may not be opened"});
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->isOpen());
+  EXPECT_TRUE(log.isEmpty());
+}
+
+// Qt Multimedia's player, slow to make, is made once the frame that asked for it has been drawn;
+// what was asked of it meanwhile holds.
+TEST_F(VideoTest, QtMultimediaIsOpenedAfterTheFrameThatAskedForIt) {
+  VideoPlayer::setBackendFactory({});
+  WriteDocument("startup.avi", MjpegAvi(10, 10, {64, 48}));
+  player->setUrl(assets_.path() + "/startup.avi");
+  player->Play();
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_FALSE(player->isOpen());
+  Frames(1);
+  EXPECT_FALSE(player->isOpen()) << "made before the first frame was drawn";
+  Frames(1);
+  ASSERT_TRUE(player->isOpen());
+  ASSERT_TRUE(FramesUntil([&] {
+    QCoreApplication::processEvents();
+    return lastFrame > 0;
+  }, 10000));
+  EXPECT_TRUE(player->isPlaying());
+
+  // Stopped before it was made, it is made stopped.
+  WriteDocument("again.avi", MjpegAvi(10, 10, {64, 48}));
+  player->setUrl(assets_.path() + "/again.avi");
+  player->Play();
+  player->Stop();
+  Frames(3);
+  EXPECT_TRUE(player->isOpen());
   EXPECT_FALSE(player->isPlaying());
 }
 
