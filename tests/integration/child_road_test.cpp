@@ -57,6 +57,16 @@ class ChildRoadIntegration : public integration::DesktopSession {
     return img.pixelColor(p);
   }
   QColor Now(QPointF canvas) { return At(Screen(), canvas); }
+  // With PELMORA_ROAD_MEMORY naming a file, the app's memory at each stop of the road is appended
+  // there ("stop KiB" lines) for bench/road_memory.sh; "peak" is the most it held on the way.
+  void Memory(const char* stop) {
+    const QString file = qEnvironmentVariable("PELMORA_ROAD_MEMORY");
+    if (file.isEmpty()) return;
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::Append));
+    const char* field = qstrcmp(stop, "peak") == 0 ? "VmHWM" : "VmRSS";
+    out.write(QByteArray(stop) + ' ' + QByteArray::number(AppMemory(field)) + '\n');
+  }
   // The pinyin island's label is orange; the other subjects have other colours.
   static bool Orange(QColor c) { return c.red() > 220 && c.green() > 150 && c.green() < 200 && c.blue() < 90; }
   void Keep(const QString& name) {
@@ -90,6 +100,7 @@ class ChildRoadIntegration : public integration::DesktopSession {
     if (SignIn(QStringLiteral("13800138000")).isEmpty()) return {};
     if (!Within(10000, [&] { return Screen().pixelColor(kWidth - 10, 10) == kHomeSky; })) return {};
     QThread::msleep(1500);
+    Memory("home");
 
     // Home opens on the pinyin island; the sign turns the wheel one subject on, and round again.
     EXPECT_TRUE(Orange(Now(kIslandLabel)));
@@ -113,6 +124,8 @@ class ChildRoadIntegration : public integration::DesktopSession {
     }
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00py001/l00py001.dll")));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/common/common.dll")));
+    QThread::msleep(1000);
+    Memory("map");
     return data;
   }
   bool OnTheMap() { return Screen().pixelColor(size_.width() - 10, 10) == kMapSky; }
@@ -175,6 +188,8 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   Drag(path);
   QThread::msleep(1000);
   Keep(QStringLiteral("l00py001_reward"));
+  QThread::msleep(2000);
+  Memory("reward");
   // The confetti flies below the words "真棒！" (and their English line) and above the button:
   // none of its blue or green pieces among the words.
   {
@@ -202,10 +217,13 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == mapSky; }));
   EXPECT_TRUE(Within(5000, [&] { return Now(kFirstNodeRim) == installed; }));
   Keep(QStringLiteral("map_after_lesson"));
+  QThread::msleep(4000);  // past the time a picture no longer drawn is kept
+  Memory("map again");
 
   Click(float(kMapHome.x()), float(kMapHome.y()));
   EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
   Keep(QStringLiteral("home_after_lesson"));
+  Memory("peak");
 }
 
 // A lesson that goes wrong sends the child back to the map with a word, and the app goes on: a

@@ -174,6 +174,15 @@ class DesktopSession : public ::testing::Test {
                                                   QStringLiteral("0"), QStringLiteral("0")}));
     }
   }
+  // The app's memory in KiB from /proc: field "VmRSS" for what it holds now, "VmHWM" for the most
+  // it has held; 0 once it has gone.
+  qint64 AppMemory(const char* field) const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(app_.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith(QByteArray(field) + ':')) return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+  }
   // What the app has written so far.
   std::string AppLog() const {
     QFile f(appLog_);
