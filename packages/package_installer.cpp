@@ -1,5 +1,8 @@
 #include "packages/package_installer.h"
 
+#include <QThread>
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,8 +25,9 @@ namespace {
 constexpr std::int64_t kMaxManifestBytes = 8 * 1024 * 1024;
 constexpr char kStagingMark[] = ".staging-";
 constexpr char kModuleSuffix[] = ".dll";
-// Unpacking is bound by inflating and writing; a few workers keep the disk busy.
-constexpr int kWorkers = 4;
+// Unpacking is bound by inflating and writing; a few workers keep the disk busy, no more than the
+// cores the app may run on, where more would only take turns.
+int Workers() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
 
 QString StagingPrefix(const QString& id) { return QStringLiteral(".") + id + QLatin1String(kStagingMark); }
 
@@ -139,7 +143,8 @@ InstallOutcome PackageInstaller::Install(const InstallRequest& request, const Tr
   ExtractOptions options;
   options.limits = limits;
   options.hashFiles = true;
-  options.workers = kWorkers;
+  options.skipCrc = true;  // every file's SHA-256 is checked against the signed manifest
+  options.workers = Workers();
   options.accept = [&](const ZipEntry& entry) { return !entry.isDir && listed.count(entry.path) > 0; };
   options.onWritten = [&](const ZipEntry& entry, const std::string& digest) -> QString {
     const ManifestFile& file = *listed.at(entry.path);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -132,10 +133,27 @@ std::uint64_t Le(const char* p, int bytes) {
   return v;
 }
 
-// libzip hands out names as C strings and turns a NUL inside a name into a blank, so the central
-// directory is read once more here to tell which names really hold a NUL. In archive order; empty
-// when the directory cannot be read (libzip has already accepted the archive by then).
-std::vector<bool> NamesWithNul(QIODevice& device) {
+}  // namespace
+
+// The central directory read once more, beside libzip: libzip hands out names as C strings and
+// turns a NUL inside a name into a blank, so this tells which names really hold one; and it gives
+// where each entry's data lies, so that entries can be read straight from the file. In archive
+// order; empty when the directory cannot be read (libzip has already accepted the archive by then).
+
+struct CentralEntry {
+  bool nulInName = false;
+  std::string name;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint64_t headerOffset = 0;
+  bool sizesInZip64 = false;  // the sizes or the offset are in an extra field, which is not read here
+};
+
+namespace {
+
+std::vector<CentralEntry> CentralDirectory(QIODevice& device) {
   const qint64 size = device.size();
   const qint64 tailSize = std::min<qint64>(size, 65535 + 22);
   device.seek(size - tailSize);
@@ -156,17 +174,27 @@ std::vector<bool> NamesWithNul(QIODevice& device) {
   }
   if (cdSize > static_cast<std::uint64_t>(size) || !device.seek(static_cast<qint64>(cdOffset))) return {};
   const QByteArray cd = device.read(static_cast<qint64>(cdSize));
-  std::vector<bool> nul;
+  std::vector<CentralEntry> entries;
   qsizetype at = 0;
-  while (nul.size() < count && at + 46 <= cd.size() && cd.mid(at, 4) == QByteArray("PK\x01\x02", 4)) {
-    const auto nameLength = static_cast<qsizetype>(Le(cd.constData() + at + 28, 2));
-    const auto extraLength = static_cast<qsizetype>(Le(cd.constData() + at + 30, 2));
-    const auto commentLength = static_cast<qsizetype>(Le(cd.constData() + at + 32, 2));
+  while (entries.size() < count && at + 46 <= cd.size() && cd.mid(at, 4) == QByteArray("PK\x01\x02", 4)) {
+    const char* h = cd.constData() + at;
+    const auto nameLength = static_cast<qsizetype>(Le(h + 28, 2));
+    const auto extraLength = static_cast<qsizetype>(Le(h + 30, 2));
+    const auto commentLength = static_cast<qsizetype>(Le(h + 32, 2));
     if (at + 46 + nameLength > cd.size()) return {};
-    nul.push_back(QByteArrayView(cd.constData() + at + 46, nameLength).contains('\0'));
+    CentralEntry e;
+    e.name.assign(h + 46, static_cast<std::size_t>(nameLength));
+    e.nulInName = e.name.find('\0') != std::string::npos;
+    e.flags = static_cast<std::uint16_t>(Le(h + 8, 2));
+    e.method = static_cast<std::uint16_t>(Le(h + 10, 2));
+    e.compressedSize = Le(h + 20, 4);
+    e.size = Le(h + 24, 4);
+    e.headerOffset = Le(h + 42, 4);
+    e.sizesInZip64 = e.compressedSize == 0xffffffffu || e.size == 0xffffffffu || e.headerOffset == 0xffffffffu;
+    entries.push_back(std::move(e));
     at += 46 + nameLength + extraLength + commentLength;
   }
-  return nul;
+  return entries;
 }
 
 }  // namespace
@@ -204,7 +232,10 @@ ZipReader::ZipReader(zip* archive, QByteArray bytes, QString path, ZipNames name
   Index();
 }
 
-ZipReader::~ZipReader() { zip_discard(archive_); }
+ZipReader::~ZipReader() {
+  zip_discard(archive_);
+  if (fd_ >= 0) ::close(fd_);
+}
 
 namespace {
 int OpenFlags(ZipNames names) { return ZIP_RDONLY | (names == ZipNames::Unique ? ZIP_CHECKCONS : 0); }
@@ -224,7 +255,12 @@ std::unique_ptr<ZipReader> ZipReader::OpenFile(const QString& path, QString* err
   }
   auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, {}, path, names));
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) reader->MarkNulNames(NamesWithNul(file));
+  if (file.open(QIODevice::ReadOnly)) {
+    reader->Locate(CentralDirectory(file));
+    // Kept open for reading entries straight from the file, from any thread.
+    reader->fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    reader->fileSize_ = file.size();
+  }
   return reader;
 }
 
@@ -248,7 +284,8 @@ std::unique_ptr<ZipReader> ZipReader::OpenBytes(const QByteArray& bytes, QString
   auto reader = std::unique_ptr<ZipReader>(new ZipReader(archive, kept, {}, names));
   QBuffer buffer(&kept);
   buffer.open(QIODevice::ReadOnly);
-  reader->MarkNulNames(NamesWithNul(buffer));
+  reader->Locate(CentralDirectory(buffer));
+  reader->fileSize_ = kept.size();
   return reader;
 }
 
@@ -267,11 +304,22 @@ std::unique_ptr<ZipReader> ZipReader::Reopen(QString* error) const {
   return other;
 }
 
-void ZipReader::MarkNulNames(const std::vector<bool>& nul) {
-  for (std::size_t i = 0; i < nul.size() && i < entries_.size(); ++i) {
-    if (!nul[i]) continue;
-    entries_[i].unsafeReason = QStringLiteral("NUL in name");
-    entries_[i].path.clear();
+void ZipReader::Locate(const std::vector<CentralEntry>& central) {
+  // Read straight from the archive only when both readings of its directory agree.
+  const bool agree = central.size() == entries_.size();
+  places_.assign(entries_.size(), Place{});
+  for (std::size_t i = 0; i < central.size() && i < entries_.size(); ++i) {
+    const CentralEntry& c = central[i];
+    ZipEntry& entry = entries_[i];
+    if (c.nulInName) {
+      entry.unsafeReason = QStringLiteral("NUL in name");
+      entry.path.clear();
+    }
+    const bool encrypted = (c.flags & 1) != 0;
+    const bool plain = c.method == ZIP_CM_STORE ? c.compressedSize == c.size : c.method == ZIP_CM_DEFLATE;
+    if (agree && !encrypted && plain && !c.sizesInZip64 && c.name == entry.rawName &&
+        static_cast<std::int64_t>(c.size) == entry.size)
+      places_[i] = {true, c.method == ZIP_CM_DEFLATE, c.compressedSize, c.headerOffset};
   }
 }
 
@@ -324,6 +372,81 @@ QString ZipReader::Read(const ZipEntry& entry, const std::function<bool(const ch
   }
   zip_fclose(file);
   return error;
+}
+
+bool ZipReader::ReadsDirectly(const ZipEntry& entry) const {
+  return (fd_ >= 0 || !bytes_.isEmpty()) && entry.index < places_.size() && places_[entry.index].direct;
+}
+
+bool ZipReader::ReadRaw(std::uint64_t offset, char* into, std::size_t size) const {
+  if (offset > static_cast<std::uint64_t>(fileSize_) || size > static_cast<std::uint64_t>(fileSize_) - offset) return false;
+  if (fd_ < 0) {
+    std::memcpy(into, bytes_.constData() + offset, size);
+    return true;
+  }
+  while (size > 0) {
+    const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+QString ZipReader::ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const {
+  if (!ReadsDirectly(entry)) return Read(entry, sink);
+  const Place& place = places_[entry.index];
+  const QString name = QString::fromStdString(entry.rawName);
+  auto damaged = [&] { return QStringLiteral("cannot read %1: the archive is damaged").arg(name); };
+  // The data follows the entry's local header, whose name and extra field may differ in length
+  // from the central directory's.
+  char header[30];
+  if (!ReadRaw(place.headerOffset, header, sizeof header) || std::memcmp(header, "PK\x03\x04", 4) != 0) return damaged();
+  std::uint64_t at = place.headerOffset + 30 + Le(header + 26, 2) + Le(header + 28, 2);
+  std::uint64_t left = place.compressedSize;
+  if (at > static_cast<std::uint64_t>(fileSize_) || left > static_cast<std::uint64_t>(fileSize_) - at) return damaged();
+
+  std::vector<char> in(kChunk);
+  if (!place.deflated) {
+    while (left > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
+      if (!ReadRaw(at, in.data(), n)) return damaged();
+      at += n;
+      left -= n;
+      if (!sink(in.data(), n)) break;
+    }
+    return {};
+  }
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged();
+  std::vector<char> out(kChunk);
+  std::uint64_t produced = 0;
+  int rc = Z_OK;
+  bool stopped = false;
+  while (rc != Z_STREAM_END && !stopped) {
+    if (z.avail_in == 0) {
+      if (left == 0) break;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
+      if (!ReadRaw(at, in.data(), n)) break;
+      at += n;
+      left -= n;
+      z.next_in = reinterpret_cast<Bytef*>(in.data());
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    const std::size_t n = out.size() - z.avail_out;
+    produced += n;
+    if (n > 0 && !sink(out.data(), n)) stopped = true;
+  }
+  inflateEnd(&z);
+  if (stopped) return {};
+  if (rc != Z_STREAM_END || produced != static_cast<std::uint64_t>(entry.size)) return damaged();
+  return {};
 }
 
 std::optional<QByteArray> ZipReader::ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const {
@@ -412,6 +535,9 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       disk = err;
     }
   };
+  // Entries read straight from the archive need no reader of their own per worker.
+  const bool unchecked = options.skipCrc && options.hashFiles && options.onWritten;
+  auto direct = [&](const ZipEntry& entry) { return unchecked && reader.ReadsDirectly(entry); };
   auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
     TreeWriter tree(root, options.createParents);
     Sha256 hash;
@@ -426,7 +552,7 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       if (fd < 0) return fail(why, tree.DiskErrno());
       std::int64_t entryBytes = 0;
       int writeErrno = 0;
-      QString readError = source.Read(*entry, [&](const char* data, std::size_t size) {
+      const auto sink = [&](const char* data, std::size_t size) {
         entryBytes += static_cast<std::int64_t>(size);
         if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
                 options.limits.maxTotalBytes ||
@@ -441,7 +567,8 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
         }
         if (options.hashFiles) hash.Update(data, size);
         return !failed;
-      });
+      };
+      QString readError = direct(*entry) ? reader.ReadUnchecked(*entry, sink) : source.Read(*entry, sink);
       if (::close(fd) != 0 && why.isEmpty()) {
         writeErrno = errno;
         why = Errno(QStringLiteral("cannot write"), entry->path);
@@ -472,8 +599,10 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       shares[least].push_back(entry);
       load[least] += entry->size + 4096;
     }
+    // libzip's reader is for one thread: a worker with an entry that goes through it gets its own.
     std::vector<std::unique_ptr<ZipReader>> readers(shares.size());
     for (std::size_t i = 1; i < shares.size() && !failed; ++i) {
+      if (std::all_of(shares[i].begin(), shares[i].end(), [&](const ZipEntry* e) { return direct(*e); })) continue;
       QString why;
       readers[i] = reader.Reopen(&why);
       if (!readers[i]) fail(why);
@@ -482,7 +611,7 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
       std::vector<std::size_t> indexes(shares.size());
       for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
       QtConcurrent::blockingMap(&engine::WorkerPool::Get(), indexes, [&](std::size_t i) {
-        writeSome(i == 0 ? reader : *readers[i], shares[i]);
+        writeSome(readers[i] ? *readers[i] : reader, shares[i]);
       });
     }
   }
@@ -506,9 +635,22 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const QString& path, int level, QSt
   return std::unique_ptr<ZipWriter>(new ZipWriter(archive, level));
 }
 
-QString ZipWriter::Compress(std::int64_t index) {
+namespace {
+// Whether deflating saves anything on data like this sample: pictures, sounds and videos are
+// compressed already, and deflating them costs time at both ends for nothing.
+bool Deflates(const char* data, std::size_t size) {
+  if (size < 64) return true;
+  uLongf out = compressBound(static_cast<uLong>(size));
+  std::vector<Bytef> buffer(out);
+  if (compress2(buffer.data(), &out, reinterpret_cast<const Bytef*>(data), static_cast<uLong>(size), 1) != Z_OK) return true;
+  return out < size - size / 32;
+}
+constexpr std::size_t kSample = 128 * 1024;
+}  // namespace
+
+QString ZipWriter::Compress(std::int64_t index, bool deflates) {
   const auto i = static_cast<zip_uint64_t>(index);
-  const zip_int32_t method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+  const zip_int32_t method = level_ == 0 || !deflates ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
   if (zip_set_file_compression(archive_, i, method, static_cast<zip_uint32_t>(level_ < 0 ? 0 : level_)) != 0) {
     return QString::fromUtf8(zip_strerror(archive_));
   }
@@ -527,6 +669,7 @@ QString ZipWriter::AddDir(const std::string& name) {
 QString ZipWriter::AddFile(const std::string& name, const QString& sourcePath) {
   QFile probe(sourcePath);
   if (!probe.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read %1: %2").arg(sourcePath, probe.errorString());
+  const QByteArray sample = level_ == 0 ? QByteArray() : probe.read(kSample);
   probe.close();
   zip_source_t* source = zip_source_file(archive_, QFile::encodeName(sourcePath).constData(), 0, -1);
   const zip_int64_t index = source ? zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
@@ -534,7 +677,7 @@ QString ZipWriter::AddFile(const std::string& name, const QString& sourcePath) {
     if (source) zip_source_free(source);
     return QStringLiteral("cannot add %1: %2").arg(QString::fromStdString(name), zip_strerror(archive_));
   }
-  return Compress(index);
+  return Compress(index, Deflates(sample.constData(), static_cast<std::size_t>(sample.size())));
 }
 
 QString ZipWriter::AddBytes(const std::string& name, const QByteArray& bytes) {
@@ -546,7 +689,7 @@ QString ZipWriter::AddBytes(const std::string& name, const QByteArray& bytes) {
     if (source) zip_source_free(source);
     return QStringLiteral("cannot add %1: %2").arg(QString::fromStdString(name), zip_strerror(archive_));
   }
-  return Compress(index);
+  return Compress(index, level_ == 0 || Deflates(kept.constData(), std::min<std::size_t>(kSample, static_cast<std::size_t>(kept.size()))));
 }
 
 QString ZipWriter::Close() {

@@ -45,6 +45,8 @@ std::optional<std::string> NormaliseEntryName(const std::string& raw, QString* r
 // unpackers whose rule is that the later entry replaces the earlier.
 enum class ZipNames { Unique, RepeatsAllowed };
 
+struct CentralEntry;
+
 class ZipReader {
  public:
   ~ZipReader();
@@ -64,13 +66,19 @@ class ZipReader {
   const std::vector<ZipEntry>& Entries() const { return entries_; }
   // The entry's data in chunks; `sink` returns false to stop. Error text, or empty.
   QString Read(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const;
+  // As Read, without the zip's CRC-32, for a caller that checks every byte itself (against a
+  // digest it trusts). A plain stored or deflated entry is read straight from the archive, and
+  // then from any number of threads at once; any other goes through Read.
+  QString ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const;
+  bool ReadsDirectly(const ZipEntry& entry) const;
   // A whole small entry, capped at `maxBytes`.
   std::optional<QByteArray> ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const;
 
  private:
   ZipReader(zip* archive, QByteArray bytes, QString path, ZipNames names);
   void Index();
-  void MarkNulNames(const std::vector<bool>& nul);
+  void Locate(const std::vector<CentralEntry>& central);
+  bool ReadRaw(std::uint64_t offset, char* into, std::size_t size) const;
 
   zip* archive_;
   QByteArray bytes_;
@@ -78,6 +86,16 @@ class ZipReader {
   ZipNames names_;
   std::string password_;
   std::vector<ZipEntry> entries_;
+  // Where each entry's data lies in the archive, by index, for reading it without libzip.
+  struct Place {
+    bool direct = false;
+    bool deflated = false;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t headerOffset = 0;
+  };
+  std::vector<Place> places_;
+  int fd_ = -1;
+  qint64 fileSize_ = 0;
 };
 
 enum class DuplicateEntry {
@@ -105,6 +123,10 @@ struct ExtractOptions {
   std::function<QString(const ZipEntry&, const std::string& sha256)> onWritten;
   // Files are spread over this many workers of the app's pool (the calling thread being one).
   int workers = 1;
+  // For a caller whose `onWritten` checks every file's SHA-256 against a digest it trusts (with
+  // hashFiles): the zip's own CRC-32 is left unchecked, and plain entries are read straight from
+  // the archive by all workers, sharing one reading of its directory.
+  bool skipCrc = false;
 };
 
 // Unpacks below `dstDir` (created when missing). Error text, or empty on success; a failure can
@@ -119,7 +141,8 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  // Replaces any file at `path` when the archive is closed. `level` is the deflate level, 0 stores.
+  // Replaces any file at `path` when the archive is closed. `level` is the deflate level, 0 stores;
+  // a file whose start does not deflate (compressed already) is stored at any level.
   static std::unique_ptr<ZipWriter> Create(const QString& path, int level, QString* error);
   // Files added from now on are encrypted (AES-256) with this password; empty means none.
   void SetPassword(const std::string& password) { password_ = password; }
@@ -132,7 +155,7 @@ class ZipWriter {
 
  private:
   explicit ZipWriter(zip* archive, int level);
-  QString Compress(std::int64_t index);
+  QString Compress(std::int64_t index, bool deflates);
 
   zip* archive_;
   int level_;

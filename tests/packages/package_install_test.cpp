@@ -92,6 +92,38 @@ TEST_F(PackageTest, RefusalsNameTheirReasonAndKeepTheOldInstall) {
   }
 }
 
+// The install reads plain entries straight from the archive and leaves the zip's CRC-32 unchecked,
+// since every byte is checked against the signed manifest's SHA-256: damaged bytes are refused
+// all the same, and whole ones arrive whole, over many chunks and workers.
+TEST_F(PackageTest, BytesDamagedInsideTheArchiveAreRefusedWithoutTheZipsOwnCheck) {
+  InstallOld();
+  QRandomGenerator rng(7);
+  // Random bytes deflate into stored blocks, so they lie in the archive as they are.
+  QByteArray noise(700 * 1024, '\0');
+  for (char& c : noise) c = char(rng.bounded(256));
+  QByteArray text;
+  while (text.size() < 900 * 1024) text += "{\"lesson\": " + QByteArray::number(rng.bounded(1000)) + "}\n";
+  PackageContents contents;
+  contents.version = 2;
+  contents.files = {{"l00py001.dll", "code"}, {"noise.bin", noise}, {"text.json", text}, {"empty.txt", ""}};
+  for (int i = 0; i < 20; ++i) contents.files["small/" + std::to_string(i) + ".txt"] = QByteArray(i * 37, char('a' + i));
+  WritePackage(Path("new.zip"), contents, key_);
+
+  ASSERT_TRUE(QFile::copy(Path("new.zip"), Path("damaged.zip")));
+  QByteArray flipped = noise.mid(400 * 1024, 16);
+  for (char& c : flipped) c = char(~c);
+  Patch(Path("damaged.zip"), noise.mid(400 * 1024, 16), flipped);
+  EXPECT_EQ(Install(Path("damaged.zip"), "l00py001").error, "noise.bin does not match the manifest");
+  EXPECT_EQ(Tree(lessons_ + "/l00py001"), oldTree_);
+
+  ASSERT_EQ(Install(Path("new.zip"), "l00py001").error, "");
+  const auto tree = Tree(lessons_ + "/l00py001");
+  EXPECT_EQ(tree.at("noise.bin"), noise);
+  EXPECT_EQ(tree.at("text.json"), text);
+  EXPECT_EQ(tree.at("empty.txt"), QByteArray());
+  EXPECT_EQ(tree.at("small/19.txt"), QByteArray(19 * 37, 't'));
+}
+
 TEST_F(PackageTest, UnlistedEntriesAreNotExtracted) {
   PackageContents contents;
   contents.files = {{"l00py001.dll", "code"}};

@@ -2,6 +2,10 @@
 // that fails on an unsafe entry or skips it.
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+
 #include "packages/zip_archive.h"
 #include "tests/packages/package_fixture.h"
 
@@ -134,6 +138,74 @@ TEST_F(HostileArchiveTest, BrokenFilesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(error, "");
     EXPECT_EQ(ZipReader::OpenBytes(b.bytes, &error), nullptr);
   }
+}
+
+// Packing stores what does not deflate; reading without the CRC takes plain entries straight from
+// the archive, byte for byte as libzip gives them, and an encrypted one still through libzip.
+TEST(ZipReading, PlainEntriesAreStoredOrDeflatedAsTheyShrinkAndReadStraightFromTheArchive) {
+  QTemporaryDir dir;
+  QRandomGenerator rng(3);
+  QByteArray noise(600 * 1024, '\0');
+  for (char& c : noise) c = char(rng.bounded(256));
+  QByteArray text;
+  while (text.size() < 600 * 1024) text += "pinyin " + QByteArray::number(rng.bounded(100)) + "\n";
+  const QString noiseFile = dir.filePath("noise.bin");
+  {
+    QFile f(noiseFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(noise);
+  }
+  QString error;
+  auto writer = ZipWriter::Create(dir.filePath("a.zip"), 6, &error);
+  ASSERT_TRUE(writer) << error.toStdString();
+  ASSERT_EQ(writer->AddFile("noise.bin", noiseFile), "");
+  ASSERT_EQ(writer->AddBytes("noise2.bin", noise.left(1000)), "");
+  ASSERT_EQ(writer->AddBytes("text.txt", text), "");
+  ASSERT_EQ(writer->AddBytes("empty.txt", ""), "");
+  writer->SetPassword("secret");
+  ASSERT_EQ(writer->AddBytes("locked.txt", text.left(5000)), "");
+  ASSERT_EQ(writer->Close(), "");
+
+  struct Expect {
+    const char* name;
+    QByteArray data;
+    int method;
+    bool direct;
+  };
+  const std::vector<Expect> expected = {{"noise.bin", noise, ZIP_CM_STORE, true},
+                                        {"noise2.bin", noise.left(1000), ZIP_CM_STORE, true},
+                                        {"text.txt", text, ZIP_CM_DEFLATE, true},
+                                        {"empty.txt", "", -1, true},
+                                        {"locked.txt", text.left(5000), -1, false}};
+  int code = 0;
+  zip* raw = zip_open(QFile::encodeName(dir.filePath("a.zip")).constData(), ZIP_RDONLY, &code);
+  ASSERT_NE(raw, nullptr);
+  for (const bool fromBytes : {false, true}) {
+    QFile file(dir.filePath("a.zip"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto reader = fromBytes ? ZipReader::OpenBytes(file.readAll(), &error) : ZipReader::OpenFile(dir.filePath("a.zip"), &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    reader->SetPassword("secret");
+    for (const Expect& e : expected) {
+      SCOPED_TRACE(std::string(e.name) + (fromBytes ? " from bytes" : " from the file"));
+      const auto entry = std::find_if(reader->Entries().begin(), reader->Entries().end(),
+                                      [&](const ZipEntry& z) { return z.path == e.name; });
+      ASSERT_NE(entry, reader->Entries().end());
+      zip_stat_t st;
+      ASSERT_EQ(zip_stat_index(raw, entry->index, 0, &st), 0);
+      if (e.method >= 0) {
+        EXPECT_EQ(st.comp_method, e.method);
+      }
+      EXPECT_EQ(reader->ReadsDirectly(*entry), e.direct);
+      QByteArray read;
+      EXPECT_EQ(reader->ReadUnchecked(*entry, [&](const char* d, std::size_t n) {
+        read.append(d, qsizetype(n));
+        return true;
+      }), "");
+      EXPECT_EQ(read, e.data);
+    }
+  }
+  zip_discard(raw);
 }
 
 TEST(EntryNames, NormaliseToCleanRelativePaths) {
