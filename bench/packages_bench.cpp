@@ -1,7 +1,8 @@
-// Installing a 50 MB signed package of 300 files (signature check, unpacking with a SHA-256 of
-// every file, the swap into place), next to `bsdtar -xf` unpacking the same zip into a fresh
-// folder. Both report bytes per second of unpacked content. Half of the files are random bytes
-// (stored as they are, like images and sounds), half are text that deflates.
+// Installing a signed package (signature check, unpacking with a SHA-256 of every file, the swap
+// into place), next to `bsdtar -xf` unpacking the same zip into a fresh folder. Both report bytes
+// per second of unpacked content. Packages of 1 MB, 50 MB and 300 MB (the argument, in MB), half
+// of their bytes in many small files of 16 KiB and half in four big ones; half of the files are
+// random bytes (pictures and sounds, stored as they are), half text that deflates.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "packages/package_installer.h"
 
@@ -16,8 +19,8 @@ namespace {
 
 using namespace packages;
 
-constexpr int kFiles = 300;
-constexpr qint64 kTotal = 50LL << 20;
+constexpr qint64 kSmall = 16 * 1024;
+constexpr int kBig = 4;
 
 struct Fixture {
   QTemporaryDir dir;
@@ -25,27 +28,29 @@ struct Fixture {
   TrustedKeys trusted;
   qint64 bytes = 0;
 
-  Fixture() {
+  explicit Fixture(qint64 total) {
     QRandomGenerator rng(20261227);
     const QString src = dir.filePath("src");
-    const qint64 each = kTotal / kFiles;
-    for (int i = 0; i < kFiles; ++i) {
-      const QString path = src + QString("/part%1/file%2.%3").arg(i % 12).arg(i).arg(i % 2 ? "bin" : "json");
+    auto write = [&](const QString& name, qint64 size, bool random) {
+      const QString path = src + u'/' + name + (random ? QStringLiteral(".bin") : QStringLiteral(".json"));
       QDir().mkpath(QFileInfo(path).path());
-      QByteArray data(each, '\0');
-      if (i % 2) {
-        for (qint64 k = 0; k + 4 <= each; k += 4) {
+      QByteArray data(size, '\0');
+      if (random) {
+        for (qint64 k = 0; k + 4 <= size; k += 4) {
           const quint32 v = rng.generate();
           memcpy(data.data() + k, &v, 4);
         }
       } else {
-        for (qint64 k = 0; k < each; ++k) data[k] = "{\"lesson\": [1, 2, 3], \"text\": \"pinyin\"}\n"[(k + rng.bounded(3)) % 41];
+        for (qint64 k = 0; k < size; ++k) data[k] = "{\"lesson\": [1, 2, 3], \"text\": \"pinyin\"}\n"[(k + rng.bounded(3)) % 41];
       }
       QFile f(path);
       f.open(QIODevice::WriteOnly);
       f.write(data);
       bytes += data.size();
-    }
+    };
+    const qint64 small = std::max<qint64>(1, total / 2 / kSmall);
+    for (qint64 i = 0; i < small; ++i) write(QString("part%1/file%2").arg(i % 12).arg(i), kSmall, i % 2);
+    for (int i = 0; i < kBig; ++i) write(QString("big/file%1").arg(i), total / 2 / kBig, i % 2);
     // The install refuses a package without its module.
     QFile module(src + "/l00py001.dll");
     module.open(QIODevice::WriteOnly);
@@ -57,16 +62,22 @@ struct Fixture {
     zip = dir.filePath("l00py001.zip");
     error = PackageBuilder::Pack(src, "l00py001", 1, key, zip);
     if (!error.isEmpty()) std::abort();
+    QDir(src).removeRecursively();
   }
 };
 
-Fixture& Shared() {
-  static Fixture fixture;
-  return fixture;
+Fixture& Shared(qint64 megabytes) {
+  // One package at a time on disk: the 300 MB one and its unpacked copies are large.
+  static std::pair<qint64, std::unique_ptr<Fixture>> kept;
+  if (kept.first != megabytes || !kept.second) {
+    kept.second.reset();
+    kept = {megabytes, std::make_unique<Fixture>(megabytes << 20)};
+  }
+  return *kept.second;
 }
 
 void BM_Install(benchmark::State& state) {
-  Fixture& f = Shared();
+  Fixture& f = Shared(state.range(0));
   const QString lessons = f.dir.filePath("lessons");
   for (auto _ : state) {
     state.PauseTiming();
@@ -78,10 +89,10 @@ void BM_Install(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * f.bytes);
 }
-BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Install)->Arg(1)->Arg(50)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Bsdtar(benchmark::State& state) {
-  Fixture& f = Shared();
+  Fixture& f = Shared(state.range(0));
   const QString out = f.dir.filePath("bsdtar");
   const std::string command = "bsdtar -xf '" + f.zip.toStdString() + "' -C '" + out.toStdString() + "'";
   for (auto _ : state) {
@@ -93,7 +104,7 @@ void BM_Bsdtar(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * f.bytes);
 }
-BENCHMARK(BM_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Bsdtar)->Arg(1)->Arg(50)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
