@@ -61,8 +61,8 @@ void VideoPlayer::Open() {
   askedAt_ = Time::frameCount();
   // Making Qt Multimedia's player loads its decoding backend, which takes longer than a frame: it
   // is made once the frame that asked for it is on screen, so that a scene opening with a video
-  // (the first ones the app shows) appears at once. The frame ticked after the one that asked has
-  // been drawn, whether the player was asked during a tick or before the first.
+  // (the first ones the app shows) appears at once. Update makes it two frames on, when that frame
+  // has been drawn whether the player was asked during a tick or before the first.
   if (Factory()) MakeBackend();
 }
 
