@@ -8,8 +8,10 @@ import json
 import statistics
 import sys
 
+text = sys.stdin.read()
+# Whatever a benchmark printed before the report (a tool's output) is passed over.
 runs = {}
-for b in json.load(sys.stdin)["benchmarks"]:
+for b in json.loads(text[text.index("{\n"):])["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
     runs.setdefault(b["run_name"], []).append(b)
