@@ -1,12 +1,16 @@
 // The sample lessons, as built into build/content, installed with the package library and played
 // through the host as a child would: tap, trace, collect the reward, leave.
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QQuickWindow>
 
 #include "engine/render/scene_view.h"
 #include "engine/ui/selectable.h"
 #include "host_fixture.h"
+#include "maps/course_rules.h"
 #include "packages/package_installer.h"
 #include "tests/platform/log_capture.h"
 
@@ -16,16 +20,20 @@ namespace {
 class SampleLessonTest : public HostTest {
  protected:
   static constexpr int kWidth = 960, kHeight = 540;  // half the reference size
+  static constexpr int kPinyinLessons = 77;
+  static QString PinyinId(int position) { return QStringLiteral("l00py%1").arg(position, 3, 10, QLatin1Char('0')); }
 
   void SetUp() override {
     HostTest::SetUp();
     QString error;
     auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_DEV_KEY_PUB)}, &error);
     ASSERT_TRUE(trusted) << error.toStdString();
-    for (const char* id : {"common", "l00py001", "l00sz001", "l00sz002", "l00sz003"}) {
-      const auto outcome = packages::PackageInstaller::Install(
-          {QStringLiteral(PELMORA_CONTENT_OUT "/") + id + ".zip", lessons_, id, 1}, *trusted);
-      ASSERT_TRUE(outcome.error.isEmpty()) << id << ": " << outcome.error.toStdString();
+    QStringList ids{QStringLiteral("common"), QStringLiteral("l00sz001"), QStringLiteral("l00sz002"), QStringLiteral("l00sz003")};
+    for (int n = 1; n <= kPinyinLessons; ++n) ids << PinyinId(n);
+    for (const QString& id : ids) {
+      const auto outcome =
+          packages::PackageInstaller::Install({QStringLiteral(PELMORA_CONTENT_OUT "/") + id + ".zip", lessons_, id, 1}, *trusted);
+      ASSERT_TRUE(outcome.error.isEmpty()) << id.toStdString() << ": " << outcome.error.toStdString();
     }
     Hotfix::DllLoader::SetTrustedKeys(std::make_shared<packages::TrustedKeys>(*trusted));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -53,9 +61,9 @@ class SampleLessonTest : public HostTest {
     Mouse(QEvent::MouseButtonPress, At(x, y), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, At(x, y), Qt::NoButton);
   }
-  // Drags through canvas points given in pixels of the tracing canvas (640 square at (0, -40)).
-  void Trace(const std::vector<engine::Vec2>& points) {
-    auto unit = [](engine::Vec2 p) { return At(p.x - 320, p.y - 320 - 40); };
+  // Drags through canvas points given in pixels of the tracing canvas (`width` by 640 at (0, -40)).
+  void Trace(const std::vector<engine::Vec2>& points, float width = 640) {
+    auto unit = [width](engine::Vec2 p) { return At(p.x - width / 2, p.y - 320 - 40); };
     Mouse(QEvent::MouseButtonPress, unit(points.front()), Qt::LeftButton);
     for (std::size_t i = 1; i < points.size(); ++i) {
       const engine::Vec2 a = points[i - 1], b = points[i];
@@ -63,7 +71,67 @@ class SampleLessonTest : public HostTest {
     }
     Mouse(QEvent::MouseButtonRelease, unit(points.back()), Qt::NoButton);
   }
-  QString ScreenName(MainMono* mono) { return mono->entry().property("lesson").property("screenName").toString(); }
+  QString ScreenName(MainMono* mono) { return LessonObject(mono).property("screenName").toString(); }
+  static QJSValue LessonObject(MainMono* mono) { return mono->entry().property("lesson"); }
+  // The strokes of the tracing the lesson shows now, in its canvas pixels.
+  static std::vector<std::vector<engine::Vec2>> Strokes(MainMono* mono) {
+    std::vector<std::vector<engine::Vec2>> out;
+    const QJSValue strokes = LessonObject(mono).property("tracing").property("strokes");
+    for (int i = 0, n = strokes.property("length").toInt(); i < n; ++i) {
+      std::vector<engine::Vec2> points;
+      const QJSValue stroke = strokes.property(quint32(i));
+      for (int k = 0, m = stroke.property("length").toInt(); k < m; ++k) {
+        const QJSValue p = stroke.property(quint32(k));
+        points.push_back({float(p.property("x").toNumber()), float(p.property("y").toNumber())});
+      }
+      out.push_back(std::move(points));
+    }
+    return out;
+  }
+  // Plays the lesson shown now to its reward as a child who knows every answer: each screen is
+  // answered where the lesson itself says the answer is, each tracing along its own strokes.
+  // The screens passed, in order.
+  // With `shots`, each screen is kept as a picture named after it the first time it shows.
+  QStringList PlayToTheReward(MainMono* mono, const QString& shots = {}) {
+    QStringList screens;
+    for (int step = 0; step < 40; ++step) {
+      const QString screen = ScreenName(mono);
+      if (!shots.isEmpty() && !screens.contains(screen)) {
+        if (screen == "reward") Frames(20);
+        Shot(shots + "_" + screen);
+      }
+      if (screens.isEmpty() || screens.back() != screen || screen == "quiz") screens << screen;
+      if (screen == "reward") return screens;
+      if (screen == "trace") {
+        const float width = float(LessonObject(mono).property("tracing").property("width").toNumber());
+        for (const auto& stroke : Strokes(mono)) Trace(stroke, width);
+      } else {
+        const QJSValue answer = LessonObject(mono).property("answer");
+        if (!answer.isObject()) break;
+        Tap(float(answer.property("x").toNumber()), float(answer.property("y").toNumber()));
+      }
+      Frames(2);
+    }
+    ADD_FAILURE() << "no reward after " << screens.join(" ").toStdString();
+    return screens;
+  }
+  void LeaveTheLesson() {
+    engine_->scenes().UnloadSceneAsync(Starter::kSceneName);
+    Frames(3);
+  }
+  // The pinyin class list the development server hands out, as the map keys it.
+  static maps::LessonMap DevServerPinyinList() {
+    QFile file(QStringLiteral(DEV_CONTENT_ROOT "/classes.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    maps::LessonMap lessons;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll())["classList"]["104"].toArray()) {
+      maps::Lesson lesson;
+      lesson.pkgName = v["pkgName"].toString();
+      lesson.resUrl = v["resUrl"].toString();
+      lessons.insert(lesson.pkgName.section(QLatin1Char('.'), -1), lesson);
+    }
+    return lessons;
+  }
   void Shot(const QString& name) {
     const QString dir = QStringLiteral(PELMORA_CONTENT_OUT "/screens");
     QDir().mkpath(dir);
@@ -161,6 +229,146 @@ TEST_F(SampleLessonTest, TheNextLiteracyLessonsAreFoundAmongThreeAndGoBack) {
     EXPECT_NE(rows.find(std::string(R"("classId":")") + id + "\""), std::string::npos) << rows;
     Tap(0, -380);
     EXPECT_EQ(returns_, before + 1);
+  }
+}
+
+// The whole pinyin course, lesson after lesson, each played to its end through the real host: each
+// writes its progress, and the node after it opens while the one after that stays locked.
+TEST_F(SampleLessonTest, EveryPinyinLessonPlaysToItsEndAndOpensTheNextNode) {
+  const maps::LessonMap list = DevServerPinyinList();
+  ASSERT_EQ(list.size(), kPinyinLessons);
+  LogCapture log;
+  for (int n = 1; n <= kPinyinLessons; ++n) {
+    const QString id = PinyinId(n), next = PinyinId(n + 1);
+    SCOPED_TRACE(id.toStdString());
+    pelmora::DataBase::DBUtil::Instance()->ClassId = id.toStdString();
+    EXPECT_EQ(maps::StateFor(&list, id, n, n - 1), maps::LessonStatus::UnlockDownload);
+    MainMono* mono = Launch(Config(id, true));
+    ASSERT_TRUE(mono && mono->hasEntry());
+    Frames(3);
+    const bool kept = n == 4 || n == 7 || n == 48 || n == 68 || n == 76;
+    const QStringList screens = PlayToTheReward(mono, kept ? id : QString());
+    // A test lesson is a run of questions; the others are find, trace, reward.
+    if (screens.front() == "quiz") {
+      EXPECT_GE(screens.count("quiz"), 3) << screens.join(" ").toStdString();
+    } else {
+      EXPECT_EQ(screens, (QStringList{"find", "trace", "reward"}));
+    }
+    const std::string rows = Schedules();
+    EXPECT_NE(rows.find(R"("classId":")" + id.toStdString() + R"(","clsIsComp":1)"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(R"("clsScoreAvg":100)"), std::string::npos) << rows;
+    const int returned = returns_;
+    Tap(0, -380);  // "返回" under the reward
+    EXPECT_EQ(returns_, returned + 1);
+    LeaveTheLesson();
+
+    const maps::StudyRecords records = maps::ReadStudyRecords(QStringLiteral("u42"));
+    const int unlock = maps::ComputeUnlockPosition(&records, QStringLiteral("PY"));
+    EXPECT_EQ(unlock, n);
+    if (n < kPinyinLessons) {
+      EXPECT_EQ(maps::StateFor(&list, next, n + 1, unlock), maps::LessonStatus::UnlockDownload);
+      EXPECT_TRUE(maps::IsNextLesson(n + 1, unlock));
+    }
+    if (n + 2 <= kPinyinLessons) {
+      EXPECT_EQ(maps::StateFor(&list, PinyinId(n + 2), n + 2, unlock), maps::LessonStatus::Lock);
+    }
+  }
+  EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
+}
+
+// What every screen of a lesson does for a child who goes wrong or wants out.
+TEST_F(SampleLessonTest, AWrongPickShakesAndGreysItsBubbleAndTakesNoSecondTap) {
+  pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py002";
+  MainMono* mono = Launch(Config("l00py002", true));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  ASSERT_EQ(ScreenName(mono), "find");
+  const QJSValue answer = LessonObject(mono).property("answer");
+  const float right = float(answer.property("x").toNumber());
+  const float wrongX = right == 0 ? 460 : 0;
+  const QImage before = view_->GrabFrame();
+  Tap(wrongX, -120);
+  Frames(2);
+  const QImage shaking = view_->GrabFrame();
+  Frames(30);
+  const QImage after = view_->GrabFrame();
+  Shot("l00py002_wrong");
+  // Its corner moves while it shakes, and the bubble ends grey where it stood.
+  const QPoint corner = At(wrongX - 160, -120 + 160).toPoint(), middle = At(wrongX + 100, -120 - 100).toPoint();
+  EXPECT_NE(before.pixelColor(corner), shaking.pixelColor(corner));
+  const QColor grey = after.pixelColor(middle);
+  EXPECT_LT(grey.hsvSaturation(), 40) << grey.name().toStdString();
+  EXPECT_GT(before.pixelColor(middle).hsvSaturation(), 100);
+  EXPECT_NE(before.pixelColor(middle), grey);
+  EXPECT_EQ(LessonObject(mono).property("wrong").toInt(), 1);
+  // The greyed bubble takes no more taps; the right one still answers.
+  Tap(wrongX, -120);
+  EXPECT_EQ(LessonObject(mono).property("wrong").toInt(), 1);
+  Tap(right, -120);
+  Frames(2);
+  EXPECT_EQ(ScreenName(mono), "trace");
+}
+
+TEST_F(SampleLessonTest, ATraceThatLeavesItsStrokeStartsThatStrokeOverWithTheVoicePrompt) {
+  pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py015";  // "b": a stem, then its bowl
+  MainMono* mono = Launch(Config("l00py015", true));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  const QJSValue answer = LessonObject(mono).property("answer");
+  Tap(float(answer.property("x").toNumber()), float(answer.property("y").toNumber()));
+  Frames(2);
+  ASSERT_EQ(ScreenName(mono), "trace");
+  int voices = 0;
+  Receiver().RegisterHandler("SingSound/start", [&voices](pelmora::DataBase::Argument) -> pelmora::DataBase::Reply {
+    ++voices;
+    return std::string("1");
+  });
+  const auto strokes = Strokes(mono);
+  ASSERT_EQ(strokes.size(), 2u);
+  const QJSValue tracing = LessonObject(mono).property("tracing");
+  Trace(strokes[0]);
+  EXPECT_EQ(tracing.property("stroke").toInt(), 1);
+  // Half way down the bowl, then far off to the right.
+  const std::vector<engine::Vec2> bowl = strokes[1];
+  Trace({bowl[0], bowl[1], bowl[2], {bowl[2].x + 250, bowl[2].y}});
+  EXPECT_EQ(tracing.property("restarts").toInt(), 1);
+  Shot("l00py015_off_path");
+  const int voicesBefore = voices;
+  Frames(50);  // the moment before the stroke starts over
+  Shot("l00py015_restarted");
+  EXPECT_EQ(voices, voicesBefore + 1);
+  EXPECT_EQ(tracing.property("stroke").toInt(), 1);
+  EXPECT_EQ(tracing.property("reached").toNumber(), 0);
+  EXPECT_FALSE(tracing.property("waiting").toBool());
+  // The stem stays done; the bowl traced from its start finishes the lesson.
+  Trace(bowl);
+  Frames(2);
+  EXPECT_EQ(ScreenName(mono), "reward");
+}
+
+TEST_F(SampleLessonTest, EveryScreenHasAWayOutAtTheTopLeftThatAsksNothing) {
+  struct Case {
+    const char* id;
+    int answers;  // taps and traces before the screen to leave from
+  };
+  for (const Case c : {Case{"l00py001", 0}, Case{"l00py001", 1}, Case{"l00py004", 1}, Case{"l00sz001", 0}}) {
+    SCOPED_TRACE(std::string(c.id) + " after " + std::to_string(c.answers));
+    pelmora::DataBase::DBUtil::Instance()->ClassId = c.id;
+    const int returned = returns_;
+    MainMono* mono = Launch(Config(c.id, true));
+    ASSERT_TRUE(mono && mono->hasEntry());
+    Frames(3);
+    for (int i = 0; i < c.answers; ++i) {
+      const QJSValue answer = LessonObject(mono).property("answer");
+      Tap(float(answer.property("x").toNumber()), float(answer.property("y").toNumber()));
+      Frames(2);
+    }
+    if (c.answers == 1 && QString::fromLatin1(c.id) == "l00py001") Shot("l00py001_trace_back");
+    Tap(-820, 465);
+    EXPECT_EQ(returns_, returned + 1);
+    // Leaving is not finishing: no progress is written.
+    EXPECT_EQ(Schedules().find(std::string(R"("classId":")") + c.id + R"(","clsIsComp":1)"), std::string::npos);
+    LeaveTheLesson();
   }
 }
 
