@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 
 #include "desktop_session.h"
@@ -42,6 +44,20 @@ const QPointF kRzTreasureTab{-440, 70};
 const QPointF kRzDialogClose{620, 380};
 const QPointF kRzPickDa{0, -160};
 const QPointF kPinyinCardButton{kLeft + 280, 430};
+
+// The first page of the map: lesson n sits at x = 160 + (n - 1) * 175.8 from the left edge and
+// y = 260 sin((n - 1) * 0.9), as the map's scene generator lays out the meadow.
+QPointF Node(int n) { return {kLeft + 160 + (n - 1) * 175.8, 5 + 260 * std::sin((n - 1) * 0.9)}; }
+QPointF NodeRim(int n) { return Node(n) + QPointF(-30, 15); }
+// The middle of the star a completed node wears at its upper right.
+QPointF NodeStar(int n) { return Node(n) + QPointF(57, 52); }
+// A stroke given in pixels of the 640 square tracing canvas (y up, centred at (0, -40)), as
+// canvas points.
+std::vector<QPointF> Stroke(std::initializer_list<QPointF> pixels) {
+  std::vector<QPointF> out;
+  for (const QPointF p : pixels) out.push_back(p - QPointF(320, 360));
+  return out;
+}
 
 class ChildRoadIntegration : public integration::DesktopSession {
  protected:
@@ -82,9 +98,10 @@ class ChildRoadIntegration : public integration::DesktopSession {
     sqlite3_close(db);
     return out;
   }
-  // Signed in, the wheel turned to the pinyin island, its map opened and the first lesson
-  // downloaded and installed. The data folder.
-  QString MapWithTheFirstLessonInstalled() {
+  // Signed in, the wheel turned to the pinyin island (or, without `turnTheWheel`, the island Home
+  // opens on taken as it is), its map opened and the first lesson downloaded and installed. The
+  // data folder.
+  QString MapWithTheFirstLessonInstalled(bool turnTheWheel = true) {
     const QString data = AgreedDataDir();
     StartApp(data);
     if (SignIn(QStringLiteral("13800138000")).isEmpty()) return {};
@@ -93,12 +110,14 @@ class ChildRoadIntegration : public integration::DesktopSession {
 
     // Home opens on the pinyin island; the sign turns the wheel one subject on, and round again.
     EXPECT_TRUE(Orange(Now(kIslandLabel)));
-    Click(float(kWheelSign.x()), float(kWheelSign.y()));
-    QThread::msleep(2000);
-    EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
-    for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
+    if (turnTheWheel) {
       Click(float(kWheelSign.x()), float(kWheelSign.y()));
       QThread::msleep(2000);
+      EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
+      for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
+        Click(float(kWheelSign.x()), float(kWheelSign.y()));
+        QThread::msleep(2000);
+      }
     }
     if (!Orange(Now(kIslandLabel))) return {};
 
@@ -140,6 +159,34 @@ class ChildRoadIntegration : public integration::DesktopSession {
       dark += c.lightness() < 70 ? 1 : 0;
     }
     return dark * 2 > all;
+  }
+
+  // The gold of the star.
+  static bool Gold(QColor c) { return c.red() > 230 && c.green() > 180 && c.blue() < 120; }
+  // Downloads and installs node n with a tap unless it is installed, enters it with another, plays it with `play` and
+  // leaves it from its reward; true when its completion is in the study database and the map is back.
+  bool PlayNode(int n, const QString& db, const QString& uid, const std::function<void()>& play) {
+    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
+    if (Now(NodeRim(n)) != kInstalled) Click(float(Node(n).x()), float(Node(n).y()));
+    if (!Within(20000, [&] { return Now(NodeRim(n)) == kInstalled; })) {
+      ADD_FAILURE() << id.constData() << " was not installed: " << AppLog();
+      return false;
+    }
+    Click(float(Node(n).x()), float(Node(n).y()));
+    if (!Within(15000, [&] { return InTheLesson(); })) {
+      ADD_FAILURE() << id.constData() << " did not start: " << AppLog();
+      return false;
+    }
+    QThread::msleep(1000);
+    play();
+    QThread::msleep(1000);
+    Keep(QString::fromLatin1(id) + QStringLiteral("_reward"));
+    if (!Within(5000, [&] { return Completed(db, uid, id.constData()) == 1; })) {
+      ADD_FAILURE() << id.constData() << " wrote no completion: " << AppLog();
+      return false;
+    }
+    Click(float(kLessonBack.x()), float(kLessonBack.y()));
+    return Within(15000, [&] { return OnTheMap(); });
   }
 
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
@@ -447,5 +494,75 @@ INSTANTIATE_TEST_SUITE_P(Windows, LiteracyShapes, ::testing::Values(QSize(1920, 
                          [](const ::testing::TestParamInfo<QSize>& info) {
                            return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// The road goes on past the first lesson: each lesson played opens the next node, which the child
+// downloads and plays in turn, up to lesson 5 with the test lesson 4 on the way. The unlock
+// position moves with her: a node one beyond the next stays locked with its toast, and every
+// lesson played wears its star on the map.
+TEST_F(ChildRoadIntegration, TheChildGoesOnFromLessonOneToLessonFiveAndEachLessonOpensTheNext) {
+  const QString data = MapWithTheFirstLessonInstalled(false);
+  ASSERT_FALSE(data.isEmpty());
+  const QString uid = platform::Prefs(data + QStringLiteral("/prefs.sqlite3")).GetString(QStringLiteral("pelmora_userid"));
+  ASSERT_FALSE(uid.isEmpty());
+  const QString db = data + QStringLiteral("/vantrel0.db");
+
+  // Lesson 2 is locked while lesson 1 is not played.
+  Click(float(Node(2).x()), float(Node(2).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  EXPECT_FALSE(Gold(Now(NodeStar(1))));
+  QThread::msleep(2500);  // the toast fades
+
+  // Each lesson as its screens ask: the answer's bubble, then its letter's strokes. The bubbles
+  // stand at x -460, 0 and 460; the lesson at position n has its answer at n % 3.
+  const auto tap = [this](float x, float y) { Click(x, y); };
+  const std::vector<std::function<void()>> lessons = {
+      [&] {  // a
+        tap(0, -120);
+        Drag(Stroke({{460, 520}, {420, 470}, {320, 500}, {200, 440}, {170, 300}, {240, 170}, {380, 170}, {450, 280},
+                     {450, 460}, {460, 130}, {470, 80}}));
+      },
+      [&] {  // o
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {221, 469}, {180, 345}, {221, 221}, {320, 170}, {419, 221}, {460, 345}, {419, 469},
+                     {330, 519}}));
+      },
+      [&] {  // e
+        tap(-460, -120);
+        Drag(Stroke({{190, 345}, {320, 345}, {450, 345}, {430, 460}, {320, 520}, {210, 450}, {180, 330}, {230, 210},
+                     {330, 170}, {440, 220}}));
+      },
+      [&] {  // the test over a, o and e: three questions, the answers at 1, 2 and 0
+        tap(0, -100);
+        Keep(QStringLiteral("l00py004_second_question"));
+        tap(460, -100);
+        tap(-460, -100);
+      },
+      [&] {  // i: its stem, then its dot
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {320, 345}, {320, 170}}));
+        Drag(Stroke({{320, 605}, {320, 585}, {320, 565}}));
+      },
+  };
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE("lesson " + std::to_string(n));
+    ASSERT_TRUE(PlayNode(n, db, uid, lessons[std::size_t(n - 1)])) << AppLog();
+    EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(n))); })) << "no star on the lesson played";
+    EXPECT_FALSE(Gold(Now(NodeStar(n + 1))));
+    if (n == 4) Keep(QStringLiteral("map_after_the_test_lesson"));
+  }
+  Keep(QStringLiteral("map_after_five_lessons"));
+
+  // Lesson 6 is open for its download, lesson 7 is not.
+  Click(float(Node(7).x()), float(Node(7).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  QThread::msleep(2500);
+  Click(float(Node(6).x()), float(Node(6).y()));
+  EXPECT_TRUE(Within(20000, [&] { return Now(NodeRim(6)) == kInstalled; })) << AppLog();
+  EXPECT_NE(Now(NodeRim(7)), kInstalled);
+  for (int n = 1; n <= 5; ++n) {
+    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
+    EXPECT_EQ(Completed(db, uid, id.constData()), 1) << id.constData();
+  }
+}
 
 }  // namespace
