@@ -3,7 +3,8 @@
 # writes a file only when its text changes, so a lesson whose table line, neighbours and
 # templates stay the same is not packed again.
 #
-# pelmora_pinyin_course(OUT_DIR IDS_VAR): the folders go to OUT_DIR/<id>; IDS_VAR gets the ids.
+# pelmora_pinyin_course(TABLE OUT_DIR IDS_VAR): the course in TABLE (course.txt); the folders go to
+# OUT_DIR/<id>; IDS_VAR gets the ids. Runs in a configure step and in script mode alike.
 
 set(PELMORA_PINYIN_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -46,9 +47,10 @@ function(_pinyin_choices answer others slot out)
   set(${out} "[${joined}]" PARENT_SCOPE)
 endfunction()
 
-function(pelmora_pinyin_course out_dir ids_var)
-  set(table ${PELMORA_PINYIN_DIR}/course.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+function(pelmora_pinyin_course table out_dir ids_var)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  endif()
   file(STRINGS ${table} lines ENCODING UTF-8 REGEX "^[^#]")
   # Every sound in order, with its position and voice; and each test's sounds.
   set(sound_names)
