@@ -50,7 +50,14 @@ class SampleLessonTest : public HostTest {
   }
 
   // Canvas units (origin at the centre, y up) to window pixels.
-  static QPointF At(float x, float y) { return {kWidth / 2.0 + x * 0.5, kHeight / 2.0 - y * 0.5}; }
+  // The canvas keeps its height; a wider window shows more on either side.
+  QPointF At(float x, float y) const { return {width_ / 2.0 + x * 0.5, kHeight / 2.0 - y * 0.5}; }
+  void Widen(int width) {
+    width_ = width;
+    window_->resize(width, kHeight);
+    view_->setSize(QSizeF(width, kHeight));
+    QCoreApplication::processEvents();
+  }
   void Mouse(QEvent::Type type, QPointF p, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, p, p, window_->mapToGlobal(p), button, held, Qt::NoModifier);
@@ -63,7 +70,7 @@ class SampleLessonTest : public HostTest {
   }
   // Drags through canvas points given in pixels of the tracing canvas (`width` by 640 at (0, -40)).
   void Trace(const std::vector<engine::Vec2>& points, float width = 640) {
-    auto unit = [width](engine::Vec2 p) { return At(p.x - width / 2, p.y - 320 - 40); };
+    auto unit = [this, width](engine::Vec2 p) { return At(p.x - width / 2, p.y - 320 - 40); };
     Mouse(QEvent::MouseButtonPress, unit(points.front()), Qt::LeftButton);
     for (std::size_t i = 1; i < points.size(); ++i) {
       const engine::Vec2 a = points[i - 1], b = points[i];
@@ -146,6 +153,7 @@ class SampleLessonTest : public HostTest {
 
   std::unique_ptr<QQuickWindow> window_;
   engine::SceneView* view_ = nullptr;
+  int width_ = kWidth;
 };
 
 TEST_F(SampleLessonTest, ThePinyinLessonIsTappedTracedRewardedAndWritesItsProgress) {
@@ -344,6 +352,30 @@ TEST_F(SampleLessonTest, ATraceThatLeavesItsStrokeStartsThatStrokeOverWithTheVoi
   Trace(bowl);
   Frames(2);
   EXPECT_EQ(ScreenName(mono), "reward");
+}
+
+// On a screen wider than the lessons' 16:9 the canvas keeps its whole reference area in view:
+// the way out and the widest tracing (four letters) are there and answer as before.
+TEST_F(SampleLessonTest, OnAWiderScreenTheWayOutAndTheWidestTracingStayInView) {
+  Widen(1260);  // 21:9
+  pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py068";  // "yuan"
+  MainMono* mono = Launch(Config("l00py068", true));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  const QJSValue answer = LessonObject(mono).property("answer");
+  Tap(float(answer.property("x").toNumber()), float(answer.property("y").toNumber()));
+  Frames(2);
+  ASSERT_EQ(ScreenName(mono), "trace");
+  Shot("l00py068_trace_wide");
+  const QImage frame = view_->GrabFrame();
+  const QColor back = frame.pixelColor(At(-820 + 80, 465).toPoint());  // the button, beside its word
+  EXPECT_GT(back.red(), 200);
+  EXPECT_LT(back.green(), 110);
+  // Both ends of the tracing canvas are on the screen and white.
+  const float half = float(LessonObject(mono).property("tracing").property("width").toNumber()) / 2;
+  for (const float x : {-half + 4, half - 4}) EXPECT_EQ(frame.pixelColor(At(x, -40).toPoint()), QColor(Qt::white)) << x;
+  Tap(-820, 465);
+  EXPECT_EQ(returns_, 1);
 }
 
 TEST_F(SampleLessonTest, EveryScreenHasAWayOutAtTheTopLeftThatAsksNothing) {
