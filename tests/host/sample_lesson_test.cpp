@@ -317,6 +317,27 @@ TEST_F(SampleLessonTest, AWrongPickShakesAndGreysItsBubbleAndTakesNoSecondTap) {
   EXPECT_EQ(ScreenName(mono), "trace");
 }
 
+// A test lesson scores the share of its questions answered right at the first try: two wrong picks
+// on one question cost that question only, and the score goes to the records like any other.
+TEST_F(SampleLessonTest, ATestLessonScoresTheQuestionsRightAtTheFirstTry) {
+  pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py004";  // a, o and e
+  MainMono* mono = Launch(Config("l00py004", true));
+  ASSERT_TRUE(mono && mono->hasEntry());
+  Frames(3);
+  ASSERT_EQ(ScreenName(mono), "quiz");
+  const float right = float(LessonObject(mono).property("answer").property("x").toNumber());
+  for (const float x : {-460.f, 0.f, 460.f}) {
+    if (x != right) Tap(x, -100);
+  }
+  EXPECT_EQ(LessonObject(mono).property("question").toInt(), 0) << "a wrong pick moves nothing on";
+  EXPECT_EQ(LessonObject(mono).property("wrong").toInt(), 2);
+  const QStringList screens = PlayToTheReward(mono);
+  EXPECT_EQ(screens.count("quiz"), 3);
+  const std::string rows = Schedules();
+  EXPECT_NE(rows.find(R"("classId":"l00py004","clsIsComp":1)"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(R"("clsScoreAvg":67)"), std::string::npos) << rows;
+}
+
 TEST_F(SampleLessonTest, ATraceThatLeavesItsStrokeStartsThatStrokeOverWithTheVoicePrompt) {
   pelmora::DataBase::DBUtil::Instance()->ClassId = "l00py015";  // "b": a stem, then its bowl
   MainMono* mono = Launch(Config("l00py015", true));
