@@ -305,8 +305,10 @@ TEST_F(DevServerTest, ClassListComesFromTheCatalogueWithServedAddressesAndUpdate
 }
 
 // The content the build gathers for the server: both courses' lists name an address for every
-// lesson, the server hands each package out, and each one verifies against the development key
-// under the id its entry names.
+// lesson that has a package, the server hands each package out, and each one verifies against the
+// development key under the id its entry names.
+constexpr std::size_t kLiteracyPackaged = 3;
+
 TEST_F(DevServerTest, TheBuiltCoursesListEveryLessonWithAnAddressAndEveryPackageVerifies) {
   QDirIterator files(QStringLiteral(DEV_CONTENT_ROOT), QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
@@ -319,23 +321,34 @@ TEST_F(DevServerTest, TheBuiltCoursesListEveryLessonWithAnAddressAndEveryPackage
   ASSERT_TRUE(fetched.isValid());
   const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
   const net::LoginResponse user = SignIn("13800000011");
+  // The literacy course lists every lesson of both volumes; only its first lessons have packages.
   struct Course {
     const char* typeId;
     const char* code;
     std::size_t lessons;
+    std::size_t packaged;
   };
-  for (const Course course : {Course{"104", "l00py", 77}, Course{"102", "l00sz", 1}}) {
+  for (const Course course : {Course{"104", "l00py", 77, 77}, Course{"102", "l00sz", 946, kLiteracyPackaged}}) {
     SCOPED_TRACE(course.typeId);
     FormFields form = UserForm(user);
     form.Set(QStringLiteral("typeId"), QString::fromLatin1(course.typeId));
     form.Set(QStringLiteral("currentPage"), QStringLiteral("1"));
-    form.Set(QStringLiteral("pageSize"), QStringLiteral("200"));
+    form.Set(QStringLiteral("pageSize"), QStringLiteral("1000"));
     form.Set(QStringLiteral("clazzRecord"), QStringLiteral("[]"));
     const auto list = PostAndMap<net::LessonListResponse>("clazz/getClassList", form);
     ASSERT_EQ(list.result, 1);
     ASSERT_TRUE(list.info);
     EXPECT_EQ(list.info->classList.size(), course.lessons);
+    std::size_t packaged = 0;
+    for (std::size_t i = 0; i < list.info->classList.size(); ++i) {
+      // The packaged lessons come first, with no gap.
+      const bool hasAddress = !list.info->classList[i].resUrl.isEmpty();
+      EXPECT_EQ(hasAddress, i < course.packaged) << i;
+      packaged += hasAddress;
+    }
+    EXPECT_EQ(packaged, course.packaged);
     auto entries = list.info->classList;
+    entries.resize(packaged);
     entries.insert(entries.end(), list.info->commonList.begin(), list.info->commonList.end());
     for (const auto& entry : entries) {
       // The common entry is named "common.sz" after its course; its package is "common".
