@@ -11,6 +11,7 @@
 #include "engine/ui/selectable.h"
 #include "host_fixture.h"
 #include "maps/course_rules.h"
+#include "maps/menu.h"
 #include "packages/package_installer.h"
 #include "tests/platform/log_capture.h"
 
@@ -22,14 +23,18 @@ class SampleLessonTest : public HostTest {
   static constexpr int kWidth = 960, kHeight = 540;  // half the reference size
   static constexpr int kPinyinLessons = 77;
   static QString PinyinId(int position) { return QStringLiteral("l00py%1").arg(position, 3, 10, QLatin1Char('0')); }
+  // The literacy lessons with packages: the first five units of the textbook.
+  static constexpr int kLiteracyLessons = 41;
+  static QString LiteracyId(int position) { return QStringLiteral("l00sz%1").arg(position, 3, 10, QLatin1Char('0')); }
 
   void SetUp() override {
     HostTest::SetUp();
     QString error;
     auto trusted = packages::TrustedKeys::Load({QStringLiteral(PELMORA_DEV_KEY_PUB)}, &error);
     ASSERT_TRUE(trusted) << error.toStdString();
-    QStringList ids{QStringLiteral("common"), QStringLiteral("l00sz001"), QStringLiteral("l00sz002"), QStringLiteral("l00sz003")};
+    QStringList ids{QStringLiteral("common")};
     for (int n = 1; n <= kPinyinLessons; ++n) ids << PinyinId(n);
+    for (int n = 1; n <= kLiteracyLessons; ++n) ids << LiteracyId(n);
     for (const QString& id : ids) {
       const auto outcome =
           packages::PackageInstaller::Install({QStringLiteral(PELMORA_CONTENT_OUT "/") + id + ".zip", lessons_, id, 1}, *trusted);
@@ -126,12 +131,13 @@ class SampleLessonTest : public HostTest {
     engine_->scenes().UnloadSceneAsync(Starter::kSceneName);
     Frames(3);
   }
-  // The pinyin class list the development server hands out, as the map keys it.
-  static maps::LessonMap DevServerPinyinList() {
+  // A class list the development server hands out ("104" pinyin, "102" literacy), as the maps
+  // key it.
+  static maps::LessonMap DevServerList(const char* type = "104") {
     QFile file(QStringLiteral(DEV_CONTENT_ROOT "/classes.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     maps::LessonMap lessons;
-    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll())["classList"]["104"].toArray()) {
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll())["classList"][QLatin1String(type)].toArray()) {
       maps::Lesson lesson;
       lesson.pkgName = v["pkgName"].toString();
       lesson.resUrl = v["resUrl"].toString();
@@ -243,7 +249,7 @@ TEST_F(SampleLessonTest, TheNextLiteracyLessonsAreFoundAmongThreeAndGoBack) {
 // The whole pinyin course, lesson after lesson, each played to its end through the real host: each
 // writes its progress, and the node after it opens while the one after that stays locked.
 TEST_F(SampleLessonTest, EveryPinyinLessonPlaysToItsEndAndOpensTheNextNode) {
-  const maps::LessonMap list = DevServerPinyinList();
+  const maps::LessonMap list = DevServerList();
   ASSERT_EQ(list.size(), kPinyinLessons);
   LogCapture log;
   for (int n = 1; n <= kPinyinLessons; ++n) {
@@ -279,6 +285,47 @@ TEST_F(SampleLessonTest, EveryPinyinLessonPlaysToItsEndAndOpensTheNextNode) {
     }
     if (n + 2 <= kPinyinLessons) {
       EXPECT_EQ(maps::StateFor(&list, PinyinId(n + 2), n + 2, unlock), maps::LessonStatus::Lock);
+    }
+  }
+  EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
+}
+
+// The literacy map's first units, lesson after lesson through the real host: each lesson is the
+// character the textbook table puts at its position (a review at each mark), writes its progress
+// and opens the next node.
+TEST_F(SampleLessonTest, EveryLiteracyLessonOfTheFirstUnitsTeachesItsCharacterAndOpensTheNextNode) {
+  const maps::LessonMap list = DevServerList("102");
+  LogCapture log;
+  for (int n = 1; n <= kLiteracyLessons; ++n) {
+    const QString id = LiteracyId(n), next = LiteracyId(n + 1);
+    SCOPED_TRACE(id.toStdString());
+    pelmora::DataBase::DBUtil::Instance()->ClassId = id.toStdString();
+    MainMono* mono = Launch(Config(id, true));
+    ASSERT_TRUE(mono && mono->hasEntry());
+    Frames(3);
+    if (n > 3) {  // the first three are written by hand
+      const char16_t character = maps::Menu::At(n - 1);
+      if (character == maps::Menu::kMark) {
+        EXPECT_EQ(ScreenName(mono), "quiz") << "a mark of the table is a review";
+      } else {
+        EXPECT_EQ(ScreenName(mono), "pick");
+        EXPECT_EQ(LessonObject(mono).property("word").toString(), QString(QChar(character)));
+      }
+    }
+    const bool kept = n == 4 || n == 8 || n == 33;
+    PlayToTheReward(mono, kept ? id : QString());
+    const std::string rows = Schedules();
+    EXPECT_NE(rows.find(R"("classId":")" + id.toStdString() + R"(","clsIsComp":1)"), std::string::npos) << rows;
+    const int returned = returns_;
+    Tap(0, -380);
+    EXPECT_EQ(returns_, returned + 1);
+    LeaveTheLesson();
+
+    const maps::StudyRecords records = maps::ReadStudyRecords(QStringLiteral("u42"));
+    const int unlock = maps::ComputeUnlockPosition(&records, QStringLiteral("SZ"));
+    EXPECT_EQ(unlock, n);
+    if (n < kLiteracyLessons) {
+      EXPECT_EQ(maps::StateFor(&list, next, n + 1, unlock), maps::LessonStatus::UnlockDownload);
     }
   }
   EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();

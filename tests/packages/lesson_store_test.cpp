@@ -137,7 +137,7 @@ TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePack
   }
   QStringList expected{"common"};
   for (int i = 1; i <= 77; ++i) expected << QStringLiteral("l00py%1").arg(i, 3, 10, QChar('0'));
-  expected << "l00sz001" << "l00sz002" << "l00sz003";
+  for (int i = 1; i <= 41; ++i) expected << QStringLiteral("l00sz%1").arg(i, 3, 10, QChar('0'));
   EXPECT_EQ(installed, expected);
 }
 

@@ -307,7 +307,7 @@ TEST_F(DevServerTest, ClassListComesFromTheCatalogueWithServedAddressesAndUpdate
 // The content the build gathers for the server: both courses' lists name an address for every
 // lesson that has a package, the server hands each package out, and each one verifies against the
 // development key under the id its entry names.
-constexpr std::size_t kLiteracyPackaged = 3;
+constexpr std::size_t kLiteracyPackaged = 41;  // the first five units
 
 TEST_F(DevServerTest, TheBuiltCoursesListEveryLessonWithAnAddressAndEveryPackageVerifies) {
   QDirIterator files(QStringLiteral(DEV_CONTENT_ROOT), QDir::Files, QDirIterator::Subdirectories);
