@@ -98,10 +98,9 @@ class ChildRoadIntegration : public integration::DesktopSession {
     sqlite3_close(db);
     return out;
   }
-  // Signed in, the wheel turned to the pinyin island (or, without `turnTheWheel`, the island Home
-  // opens on taken as it is), its map opened and the first lesson downloaded and installed. The
-  // data folder.
-  QString MapWithTheFirstLessonInstalled(bool turnTheWheel = true) {
+  // Signed in, the wheel turned to the pinyin island, its map opened and the first lesson
+  // downloaded and installed. The data folder.
+  QString MapWithTheFirstLessonInstalled() {
     const QString data = AgreedDataDir();
     StartApp(data);
     if (SignIn(QStringLiteral("13800138000")).isEmpty()) return {};
@@ -110,14 +109,12 @@ class ChildRoadIntegration : public integration::DesktopSession {
 
     // Home opens on the pinyin island; the sign turns the wheel one subject on, and round again.
     EXPECT_TRUE(Orange(Now(kIslandLabel)));
-    if (turnTheWheel) {
+    Click(float(kWheelSign.x()), float(kWheelSign.y()));
+    QThread::msleep(2000);
+    EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
+    for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
       Click(float(kWheelSign.x()), float(kWheelSign.y()));
       QThread::msleep(2000);
-      EXPECT_FALSE(Orange(Now(kIslandLabel))) << "the wheel did not turn";
-      for (int i = 0; i < 8 && !Orange(Now(kIslandLabel)); ++i) {
-        Click(float(kWheelSign.x()), float(kWheelSign.y()));
-        QThread::msleep(2000);
-      }
     }
     if (!Orange(Now(kIslandLabel))) return {};
 
@@ -200,10 +197,20 @@ class ChildRoadIntegration : public integration::DesktopSession {
   static inline const QColor kInstalled{Qt::white};
 };
 
-TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBackToTheMapAndHome) {
+// The road goes on past the first lesson: each lesson played opens the next node, which the child
+// downloads and plays in turn, up to lesson 5 with the test lesson 4 on the way. The unlock
+// position moves with her: a node one beyond the next stays locked with its toast, and every
+// lesson played wears its star on the map.
+TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstFivePinyinLessonsAndComesBackToTheMapAndHome) {
   const QString data = MapWithTheFirstLessonInstalled();
   ASSERT_FALSE(data.isEmpty());
   const QColor mapSky = kMapSky, homeSky = kHomeSky, installed = kInstalled;
+
+  // Lesson 2 is locked while lesson 1 is not played.
+  Click(float(Node(2).x()), float(Node(2).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  EXPECT_FALSE(Gold(Now(NodeStar(1))));
+  QThread::msleep(2500);  // the toast fades
 
   // The second tap enters it: the lesson's first screen, then its tracing screen.
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
@@ -249,6 +256,53 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   ASSERT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == mapSky; }));
   EXPECT_TRUE(Within(5000, [&] { return Now(kFirstNodeRim) == installed; }));
   Keep(QStringLiteral("map_after_lesson"));
+  EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(1))); })) << "no star on the lesson played";
+
+  // Lessons 2 to 5 as their screens ask: the answer's bubble, then its letter's strokes. The
+  // bubbles stand at x -460, 0 and 460; the lesson at position n has its answer at n % 3.
+  const auto tap = [this](float x, float y) { Click(x, y); };
+  const std::vector<std::function<void()>> lessons = {
+      [&] {  // o
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {221, 469}, {180, 345}, {221, 221}, {320, 170}, {419, 221}, {460, 345}, {419, 469},
+                     {330, 519}}));
+      },
+      [&] {  // e
+        tap(-460, -120);
+        Drag(Stroke({{190, 345}, {320, 345}, {450, 345}, {430, 460}, {320, 520}, {210, 450}, {180, 330}, {230, 210},
+                     {330, 170}, {440, 220}}));
+      },
+      [&] {  // the test over a, o and e: three questions, the answers at 1, 2 and 0
+        tap(0, -100);
+        Keep(QStringLiteral("l00py004_second_question"));
+        tap(460, -100);
+        tap(-460, -100);
+      },
+      [&] {  // i: its stem, then its dot
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {320, 345}, {320, 170}}));
+        Drag(Stroke({{320, 605}, {320, 585}, {320, 565}}));
+      },
+  };
+  for (int n = 2; n <= 5; ++n) {
+    SCOPED_TRACE("lesson " + std::to_string(n));
+    ASSERT_TRUE(PlayNode(n, db, uid, lessons[std::size_t(n - 2)])) << AppLog();
+    EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(n))); })) << "no star on the lesson played";
+    EXPECT_FALSE(Gold(Now(NodeStar(n + 1))));
+  }
+  Keep(QStringLiteral("map_after_five_lessons"));
+
+  // Lesson 6 is open for its download, lesson 7 is not.
+  Click(float(Node(7).x()), float(Node(7).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  QThread::msleep(2500);
+  Click(float(Node(6).x()), float(Node(6).y()));
+  EXPECT_TRUE(Within(20000, [&] { return Now(NodeRim(6)) == kInstalled; })) << AppLog();
+  EXPECT_NE(Now(NodeRim(7)), kInstalled);
+  for (int n = 1; n <= 5; ++n) {
+    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
+    EXPECT_EQ(Completed(db, uid, id.constData()), 1) << id.constData();
+  }
 
   Click(float(kMapHome.x()), float(kMapHome.y()));
   EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
@@ -495,74 +549,5 @@ INSTANTIATE_TEST_SUITE_P(Windows, LiteracyShapes, ::testing::Values(QSize(1920, 
                            return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
 
-// The road goes on past the first lesson: each lesson played opens the next node, which the child
-// downloads and plays in turn, up to lesson 5 with the test lesson 4 on the way. The unlock
-// position moves with her: a node one beyond the next stays locked with its toast, and every
-// lesson played wears its star on the map.
-TEST_F(ChildRoadIntegration, TheChildGoesOnFromLessonOneToLessonFiveAndEachLessonOpensTheNext) {
-  const QString data = MapWithTheFirstLessonInstalled(false);
-  ASSERT_FALSE(data.isEmpty());
-  const QString uid = platform::Prefs(data + QStringLiteral("/prefs.sqlite3")).GetString(QStringLiteral("pelmora_userid"));
-  ASSERT_FALSE(uid.isEmpty());
-  const QString db = data + QStringLiteral("/vantrel0.db");
-
-  // Lesson 2 is locked while lesson 1 is not played.
-  Click(float(Node(2).x()), float(Node(2).y()));
-  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
-  EXPECT_FALSE(Gold(Now(NodeStar(1))));
-  QThread::msleep(2500);  // the toast fades
-
-  // Each lesson as its screens ask: the answer's bubble, then its letter's strokes. The bubbles
-  // stand at x -460, 0 and 460; the lesson at position n has its answer at n % 3.
-  const auto tap = [this](float x, float y) { Click(x, y); };
-  const std::vector<std::function<void()>> lessons = {
-      [&] {  // a
-        tap(0, -120);
-        Drag(Stroke({{460, 520}, {420, 470}, {320, 500}, {200, 440}, {170, 300}, {240, 170}, {380, 170}, {450, 280},
-                     {450, 460}, {460, 130}, {470, 80}}));
-      },
-      [&] {  // o
-        tap(460, -120);
-        Drag(Stroke({{320, 520}, {221, 469}, {180, 345}, {221, 221}, {320, 170}, {419, 221}, {460, 345}, {419, 469},
-                     {330, 519}}));
-      },
-      [&] {  // e
-        tap(-460, -120);
-        Drag(Stroke({{190, 345}, {320, 345}, {450, 345}, {430, 460}, {320, 520}, {210, 450}, {180, 330}, {230, 210},
-                     {330, 170}, {440, 220}}));
-      },
-      [&] {  // the test over a, o and e: three questions, the answers at 1, 2 and 0
-        tap(0, -100);
-        Keep(QStringLiteral("l00py004_second_question"));
-        tap(460, -100);
-        tap(-460, -100);
-      },
-      [&] {  // i: its stem, then its dot
-        tap(460, -120);
-        Drag(Stroke({{320, 520}, {320, 345}, {320, 170}}));
-        Drag(Stroke({{320, 605}, {320, 585}, {320, 565}}));
-      },
-  };
-  for (int n = 1; n <= 5; ++n) {
-    SCOPED_TRACE("lesson " + std::to_string(n));
-    ASSERT_TRUE(PlayNode(n, db, uid, lessons[std::size_t(n - 1)])) << AppLog();
-    EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(n))); })) << "no star on the lesson played";
-    EXPECT_FALSE(Gold(Now(NodeStar(n + 1))));
-    if (n == 4) Keep(QStringLiteral("map_after_the_test_lesson"));
-  }
-  Keep(QStringLiteral("map_after_five_lessons"));
-
-  // Lesson 6 is open for its download, lesson 7 is not.
-  Click(float(Node(7).x()), float(Node(7).y()));
-  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
-  QThread::msleep(2500);
-  Click(float(Node(6).x()), float(Node(6).y()));
-  EXPECT_TRUE(Within(20000, [&] { return Now(NodeRim(6)) == kInstalled; })) << AppLog();
-  EXPECT_NE(Now(NodeRim(7)), kInstalled);
-  for (int n = 1; n <= 5; ++n) {
-    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
-    EXPECT_EQ(Completed(db, uid, id.constData()), 1) << id.constData();
-  }
-}
 
 }  // namespace
