@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <utility>
+#include <vector>
+
 #include "engine/anim/anim_types.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -81,11 +84,27 @@ void LessonFrame(benchmark::State& state) {
     Hotfix::DllLoader::Instance().appdomain().Invoke(lesson, "traceScreen");
     QJSValue tracing = lesson.property("tracing");
     const QJSValue pen = Hotfix::DllLoader::Instance().appdomain().Method(tracing, "pen");
-    float x = 200;
+    // A child's finger moves a little every frame along the letter's stroke, from its start to
+    // its end and back, so the pen stays on the path and the exercise never finishes.
+    const QJSValue stroke = tracing.property("strokes").property(0);
+    std::vector<std::pair<double, double>> path;
+    for (int i = 0, n = stroke.property("length").toInt(); i + 1 < n; ++i) {
+      const QJSValue a = stroke.property(quint32(i)), b = stroke.property(quint32(i + 1));
+      for (int s = 0; s < 8; ++s) {
+        const double f = s / 8.0;
+        path.emplace_back(a.property("x").toNumber() * (1 - f) + b.property("x").toNumber() * f,
+                          a.property("y").toNumber() * (1 - f) + b.property("y").toNumber() * f);
+      }
+    }
+    if (path.empty()) return state.SkipWithError("the tracing has no stroke");
+    // Half the stroke and back again: short of its end.
+    const std::size_t turn = path.size() / 2;
+    std::size_t step = 0;
     for (auto _ : state) {
-      // A child's finger moves a little every frame.
-      x = x > 440 ? 200 : x + 2;
-      Hotfix::DllLoader::Instance().appdomain().Call(pen, tracing, {QJSValue(double(x)), QJSValue(300.0)});
+      const std::size_t k = step % (2 * turn);
+      const auto [x, y] = path[k < turn ? k : 2 * turn - k];
+      ++step;
+      Hotfix::DllLoader::Instance().appdomain().Call(pen, tracing, {QJSValue(x), QJSValue(y)});
       engine.Tick(1.f / 60);
       benchmark::DoNotOptimize(view->GrabFrame());
     }

@@ -51,6 +51,7 @@ void LButton::Start() {
   image_ = node()->GetComponent<engine::Image>();
   if (engine::Node* letter = node()->Find(u"Letter")) letter_ = letter->GetComponent<engine::Image>();
   lock_ = node()->Find(u"Lock");
+  done_ = node()->Find(u"Done");
   if (engine::Engine* e = engine::Engine::Instance()) {
     if (engine::Node* scroll = e->scenes().Find(QStringLiteral("Scroll View")))
       scroll_ = scroll->GetComponent<engine::ScrollRect>();
@@ -83,6 +84,9 @@ void LButton::UpdateUi(LessonStatus status) {
   if (status == LessonStatus::Lock && lock_) lock_->SetActive(true);
   if (image_) image_->setColor(tint);
   if (letter_) letter_->setColor(tint);
+  // A lesson played to its end is told apart from one only downloaded: its position is within
+  // the unlock position. Deleted again, it keeps the star and turns grey.
+  if (done_) done_->SetActive(status != LessonStatus::Lock && position_ <= unlockPosition_);
 }
 
 void LButton::SendToController(const char* message) {

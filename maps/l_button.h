@@ -83,6 +83,8 @@ class LButton : public engine::Component {
   engine::Image* image_ = nullptr;
   engine::Image* letter_ = nullptr;
   engine::Node* lock_ = nullptr;
+  // The star of a completed lesson; absent on older scenes.
+  engine::Node* done_ = nullptr;
   engine::Node* effect_ = nullptr;
   engine::ScrollRect* scroll_ = nullptr;
   QString clazzId_;

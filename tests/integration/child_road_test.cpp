@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 
 #include "desktop_session.h"
@@ -42,6 +44,20 @@ const QPointF kRzTreasureTab{-440, 70};
 const QPointF kRzDialogClose{620, 380};
 const QPointF kRzPickDa{0, -160};
 const QPointF kPinyinCardButton{kLeft + 280, 430};
+
+// The first page of the map: lesson n sits at x = 160 + (n - 1) * 175.8 from the left edge and
+// y = 260 sin((n - 1) * 0.9), as the map's scene generator lays out the meadow.
+QPointF Node(int n) { return {kLeft + 160 + (n - 1) * 175.8, 5 + 260 * std::sin((n - 1) * 0.9)}; }
+QPointF NodeRim(int n) { return Node(n) + QPointF(-30, 15); }
+// The middle of the star a completed node wears at its upper right.
+QPointF NodeStar(int n) { return Node(n) + QPointF(57, 52); }
+// A stroke given in pixels of the 640 square tracing canvas (y up, centred at (0, -40)), as
+// canvas points.
+std::vector<QPointF> Stroke(std::initializer_list<QPointF> pixels) {
+  std::vector<QPointF> out;
+  for (const QPointF p : pixels) out.push_back(p - QPointF(320, 360));
+  return out;
+}
 
 class ChildRoadIntegration : public integration::DesktopSession {
  protected:
@@ -155,6 +171,34 @@ class ChildRoadIntegration : public integration::DesktopSession {
     return dark * 2 > all;
   }
 
+  // The gold of the star.
+  static bool Gold(QColor c) { return c.red() > 230 && c.green() > 180 && c.blue() < 120; }
+  // Downloads and installs node n with a tap unless it is installed, enters it with another, plays it with `play` and
+  // leaves it from its reward; true when its completion is in the study database and the map is back.
+  bool PlayNode(int n, const QString& db, const QString& uid, const std::function<void()>& play) {
+    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
+    if (Now(NodeRim(n)) != kInstalled) Click(float(Node(n).x()), float(Node(n).y()));
+    if (!Within(20000, [&] { return Now(NodeRim(n)) == kInstalled; })) {
+      ADD_FAILURE() << id.constData() << " was not installed: " << AppLog();
+      return false;
+    }
+    Click(float(Node(n).x()), float(Node(n).y()));
+    if (!Within(15000, [&] { return InTheLesson(); })) {
+      ADD_FAILURE() << id.constData() << " did not start: " << AppLog();
+      return false;
+    }
+    QThread::msleep(1000);
+    play();
+    QThread::msleep(1000);
+    Keep(QString::fromLatin1(id) + QStringLiteral("_reward"));
+    if (!Within(5000, [&] { return Completed(db, uid, id.constData()) == 1; })) {
+      ADD_FAILURE() << id.constData() << " wrote no completion: " << AppLog();
+      return false;
+    }
+    Click(float(kLessonBack.x()), float(kLessonBack.y()));
+    return Within(15000, [&] { return OnTheMap(); });
+  }
+
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
   static inline const QColor kRzSky{0x7F, 0xD3, 0xFF};
   static inline const QColor kRzCardTile{0xFF, 0x8A, 0x3D};
@@ -166,10 +210,20 @@ class ChildRoadIntegration : public integration::DesktopSession {
   static inline const QColor kInstalled{Qt::white};
 };
 
-TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBackToTheMapAndHome) {
+// The road goes on past the first lesson: each lesson played opens the next node, which the child
+// downloads and plays in turn, up to lesson 5 with the test lesson 4 on the way. The unlock
+// position moves with her: a node one beyond the next stays locked with its toast, and every
+// lesson played wears its star on the map.
+TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstFivePinyinLessonsAndComesBackToTheMapAndHome) {
   const QString data = MapWithTheFirstLessonInstalled();
   ASSERT_FALSE(data.isEmpty());
   const QColor mapSky = kMapSky, homeSky = kHomeSky, installed = kInstalled;
+
+  // Lesson 2 is locked while lesson 1 is not played.
+  Click(float(Node(2).x()), float(Node(2).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  EXPECT_FALSE(Gold(Now(NodeStar(1))));
+  QThread::msleep(2500);  // the toast fades
 
   // The second tap enters it: the lesson's first screen, then its tracing screen.
   Click(float(kFirstNode.x()), float(kFirstNode.y()));
@@ -219,6 +273,53 @@ TEST_F(ChildRoadIntegration, SignedInTheChildPlaysTheFirstPinyinLessonAndComesBa
   Keep(QStringLiteral("map_after_lesson"));
   QThread::msleep(4000);  // past the time a picture no longer drawn is kept
   Memory("map again");
+  EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(1))); })) << "no star on the lesson played";
+
+  // Lessons 2 to 5 as their screens ask: the answer's bubble, then its letter's strokes. The
+  // bubbles stand at x -460, 0 and 460; the lesson at position n has its answer at n % 3.
+  const auto tap = [this](float x, float y) { Click(x, y); };
+  const std::vector<std::function<void()>> lessons = {
+      [&] {  // o
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {221, 469}, {180, 345}, {221, 221}, {320, 170}, {419, 221}, {460, 345}, {419, 469},
+                     {330, 519}}));
+      },
+      [&] {  // e
+        tap(-460, -120);
+        Drag(Stroke({{190, 345}, {320, 345}, {450, 345}, {430, 460}, {320, 520}, {210, 450}, {180, 330}, {230, 210},
+                     {330, 170}, {440, 220}}));
+      },
+      [&] {  // the test over a, o and e: three questions, the answers at 1, 2 and 0
+        tap(0, -100);
+        Keep(QStringLiteral("l00py004_second_question"));
+        tap(460, -100);
+        tap(-460, -100);
+      },
+      [&] {  // i: its stem, then its dot
+        tap(460, -120);
+        Drag(Stroke({{320, 520}, {320, 345}, {320, 170}}));
+        Drag(Stroke({{320, 605}, {320, 585}, {320, 565}}));
+      },
+  };
+  for (int n = 2; n <= 5; ++n) {
+    SCOPED_TRACE("lesson " + std::to_string(n));
+    ASSERT_TRUE(PlayNode(n, db, uid, lessons[std::size_t(n - 2)])) << AppLog();
+    EXPECT_TRUE(Within(5000, [&] { return Gold(Now(NodeStar(n))); })) << "no star on the lesson played";
+    EXPECT_FALSE(Gold(Now(NodeStar(n + 1))));
+  }
+  Keep(QStringLiteral("map_after_five_lessons"));
+
+  // Lesson 6 is open for its download, lesson 7 is not.
+  Click(float(Node(7).x()), float(Node(7).y()));
+  EXPECT_TRUE(Within(5000, [&] { return ToastShown(); }));
+  QThread::msleep(2500);
+  Click(float(Node(6).x()), float(Node(6).y()));
+  EXPECT_TRUE(Within(20000, [&] { return Now(NodeRim(6)) == kInstalled; })) << AppLog();
+  EXPECT_NE(Now(NodeRim(7)), kInstalled);
+  for (int n = 1; n <= 5; ++n) {
+    const QByteArray id = QStringLiteral("l00py%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1();
+    EXPECT_EQ(Completed(db, uid, id.constData()), 1) << id.constData();
+  }
 
   Click(float(kMapHome.x()), float(kMapHome.y()));
   EXPECT_TRUE(Within(15000, [&] { return Screen().pixelColor(kWidth - 10, 10) == homeSky; }));
@@ -465,5 +566,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, LiteracyShapes, ::testing::Values(QSize(1920, 
                          [](const ::testing::TestParamInfo<QSize>& info) {
                            return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
 
 }  // namespace

@@ -89,7 +89,7 @@ class LButtonTest : public com::vantrel::pelmora::test::ShellTest {
     node_ = engine_->CreateNode("l00py001");
     node_->SetParent(content);
     node_->AddComponent<engine::Image>();
-    for (const char* child : {"Letter", "Lock", "Effect", "ProgressBar"}) {
+    for (const char* child : {"Letter", "Lock", "Done", "Effect", "ProgressBar"}) {
       engine::Node* n = engine_->CreateNode(child);
       n->SetParent(node_);
       if (QLatin1String(child) == QLatin1String("Letter")) n->AddComponent<engine::Image>();
@@ -181,6 +181,37 @@ TEST_F(LButtonTest, EveryTapIsCountedByBothAnalyticsClients) {
   const Record session{Record::Client::Session, "lesson_click", {{"ClazzId", "l00py001"}}, {}};
   const Record events{Record::Client::Event, "lesson_click", {}, QString::fromUtf8("点击的课程序号为l00py001")};
   EXPECT_EQ(taps, (std::vector<Record>{session, events, session, events})) << "a locked tap and an open one";
+}
+
+// Installed and completed are two looks: the star shows only once the lesson's position is within
+// the unlock position, whether or not its package is still installed; never on a locked node.
+TEST_F(LButtonTest, ACompletedLessonShowsItsStarAndAnInstalledOneDoesNot) {
+  Offer("/good.zip", 1);
+  Tap();
+  ASSERT_TRUE(Live([&] { return button_->status() == LessonStatus::UnlockDownload; }));
+  engine::Node* done = node_->Find(u"Done");
+  struct Case {
+    const char* name;
+    int unlock;
+    bool star;
+  };
+  for (const Case c : {Case{"installed, not yet played", 0, false}, Case{"played to its end", 1, true},
+                       Case{"a later lesson played too", 5, true}}) {
+    SCOPED_TRACE(c.name);
+    button_->Refresh(lessons_, c.unlock);
+    EXPECT_EQ(button_->status(), LessonStatus::UnlockDownload);
+    EXPECT_EQ(done->activeSelf(), c.star);
+    EXPECT_FALSE(node_->Find(u"Lock")->activeSelf());
+  }
+  // Deleted after it was played: grey again, and still starred.
+  ASSERT_TRUE(QDir(dirs_.filePath("persistent/lessons/l00py001")).removeRecursively());
+  button_->Refresh(lessons_, 1);
+  EXPECT_EQ(button_->status(), LessonStatus::UnlockUndownload);
+  EXPECT_TRUE(done->activeSelf());
+  // No list, so locked: no star whatever the position says.
+  button_->Refresh(std::make_shared<LessonMap>(), 3);
+  EXPECT_EQ(button_->status(), LessonStatus::Lock);
+  EXPECT_FALSE(done->activeSelf());
 }
 
 TEST_F(LButtonTest, DownloadsWithProgressInstallsAndAsksForTheCache) {

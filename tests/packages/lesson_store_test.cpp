@@ -101,8 +101,8 @@ TEST_F(StoreTest, DevelopmentContentInstallsWithTheDefaultKeys) {
   }
 }
 
-// The devserver's class lists: the pinyin map's 77 nodes all listed, and every entry with an
-// address naming a package in the content folder that installs with the default keys.
+// The devserver's class lists: the pinyin map's 77 nodes all listed, each with an address naming a
+// package in the content folder that installs with the default keys, as does every other entry.
 TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePackages) {
   engine::Application::setAssetsPath(PELMORA_ASSETS_DIR);
   LessonStore::Instance().SetSettings(LessonStore::DefaultSettings());
@@ -135,7 +135,10 @@ TEST_F(StoreTest, DevelopmentClassListsNameEveryPinyinNodeAndOnlyInstallablePack
     EXPECT_TRUE(QFile::exists(Lessons() + "/" + id + "/" + id + ".dll"));
     installed << id;
   }
-  EXPECT_EQ(installed, (QStringList{"common", "l00py001", "l00sz001", "l00sz002", "l00sz003"}));
+  QStringList expected{"common"};
+  for (int i = 1; i <= 77; ++i) expected << QStringLiteral("l00py%1").arg(i, 3, 10, QChar('0'));
+  for (int i = 1; i <= 41; ++i) expected << QStringLiteral("l00sz%1").arg(i, 3, 10, QChar('0'));
+  EXPECT_EQ(installed, expected);
 }
 
 TEST_F(StoreTest, PresetScanChoosesTheHighestVersionPerId) {

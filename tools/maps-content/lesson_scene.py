@@ -64,6 +64,9 @@ def lesson_node(class_id, x, y, path):
                            "components": [text(number, 64, "#E2582BFF")]}]},
             {"name": "Lock", "anchorMin": [1, 0], "anchorMax": [1, 0], "position": [-22, 22], "size": [64, 64],
              "components": [image("#FFFFFFFF", False, "lock")]},
+            # The star of a completed lesson, on the disc's upper right, where the lock never is.
+            {"name": "Done", "anchorMin": [1, 1], "anchorMax": [1, 1], "position": [-18, -18], "size": [76, 76],
+             "components": [image("#FFFFFFFF", False, "done")]},
             {"name": "ProgressBar", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "position": [0, -36],
              "size": [210, 44],
              "components": [image("#FFFFFFFF", False),

@@ -1,7 +1,11 @@
 #include "tests/tools/devserver/dev_server_fixture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <filesystem>
@@ -298,6 +302,79 @@ TEST_F(DevServerTest, ClassListComesFromTheCatalogueWithServedAddressesAndUpdate
   ASSERT_EQ(second.info->classList.size(), 1u);
   EXPECT_EQ(second.info->classList[0].classId, 9);
   EXPECT_TRUE(second.info->classList[0].resUrl.isEmpty());
+}
+
+// The content the build gathers for the server: both courses' lists name an address for every
+// lesson that has a package, the server hands each package out, and each one verifies against the
+// development key under the id its entry names.
+constexpr std::size_t kLiteracyPackaged = 41;  // the first five units
+
+TEST_F(DevServerTest, TheBuiltCoursesListEveryLessonWithAnAddressAndEveryPackageVerifies) {
+  QDirIterator files(QStringLiteral(DEV_CONTENT_ROOT), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString from = files.next();
+    const QString to = QString::fromStdString(ContentDir()) + from.mid(qsizetype(std::strlen(DEV_CONTENT_ROOT)));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+    ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+  }
+  QTemporaryDir fetched;
+  ASSERT_TRUE(fetched.isValid());
+  const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server_->Port());
+  const net::LoginResponse user = SignIn("13800000011");
+  // The literacy course lists every lesson of both volumes; only its first lessons have packages.
+  struct Course {
+    const char* typeId;
+    const char* code;
+    std::size_t lessons;
+    std::size_t packaged;
+  };
+  for (const Course course : {Course{"104", "l00py", 77, 77}, Course{"102", "l00sz", 946, kLiteracyPackaged}}) {
+    SCOPED_TRACE(course.typeId);
+    FormFields form = UserForm(user);
+    form.Set(QStringLiteral("typeId"), QString::fromLatin1(course.typeId));
+    form.Set(QStringLiteral("currentPage"), QStringLiteral("1"));
+    form.Set(QStringLiteral("pageSize"), QStringLiteral("1000"));
+    form.Set(QStringLiteral("clazzRecord"), QStringLiteral("[]"));
+    const auto list = PostAndMap<net::LessonListResponse>("clazz/getClassList", form);
+    ASSERT_EQ(list.result, 1);
+    ASSERT_TRUE(list.info);
+    EXPECT_EQ(list.info->classList.size(), course.lessons);
+    std::size_t packaged = 0;
+    for (std::size_t i = 0; i < list.info->classList.size(); ++i) {
+      // The packaged lessons come first, with no gap.
+      const bool hasAddress = !list.info->classList[i].resUrl.isEmpty();
+      EXPECT_EQ(hasAddress, i < course.packaged) << i;
+      packaged += hasAddress;
+    }
+    EXPECT_EQ(packaged, course.packaged);
+    auto entries = list.info->classList;
+    entries.resize(packaged);
+    entries.insert(entries.end(), list.info->commonList.begin(), list.info->commonList.end());
+    for (const auto& entry : entries) {
+      // The common entry is named "common.sz" after its course; its package is "common".
+      const QString id = entry.pkgName.contains(QStringLiteral(".common.")) ? QStringLiteral("common")
+                                                                            : entry.pkgName.section(QLatin1Char('.'), -1);
+      SCOPED_TRACE(id.toStdString());
+      EXPECT_TRUE(id.startsWith(QLatin1String(course.code)) || id == QStringLiteral("common"));
+      ASSERT_TRUE(entry.resUrl.startsWith(base)) << entry.resUrl.toStdString();
+      auto res = client_->Get(("/" + entry.resUrl.mid(base.size())).toStdString());
+      ASSERT_TRUE(res);
+      ASSERT_EQ(res->status, 200);
+      const QString zip = fetched.filePath(id + QStringLiteral(".zip"));
+      {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(res->body.data(), qint64(res->body.size()));
+      }
+      QProcess verify;
+      verify.start(QStringLiteral(LESSON_PACK), {QStringLiteral("verify"), zip, QStringLiteral("--trusted"), QStringLiteral(DEV_KEY_PUB)});
+      ASSERT_TRUE(verify.waitForFinished(10000));
+      const QString said = QString::fromUtf8(verify.readAllStandardOutput());
+      EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardError().toStdString();
+      EXPECT_TRUE(said.startsWith(id + QStringLiteral(" version ") + QString::number(entry.classVersion)))
+          << said.toStdString();
+    }
+  }
 }
 
 TEST_F(DevServerTest, UploadedProgressAndCoinsComeBack) {

@@ -10,7 +10,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LESSONS = 946
-SAMPLES = {1, 2, 3}
+# Written by hand: 1 to 3; made from content/literacy/textbook.txt: the rest of its units.
+SAMPLES = set(range(1, 42))
 
 
 def literacy():
