@@ -434,6 +434,7 @@ QString QovParents::WxCode() const {
 void QovParents::FillContactTab(engine::Node* fragment) {
   if (!fragment) return;
   const QString number = servicePhone;
+  SetText(fragment->Find(u"Phone/PhoneText2"), number);
   if (engine::Button* b = RowButton(fragment->Find(u"Phone"))) b->onClick.AddListener([number] {
       Click();
       if (Mobile()) platform::OsServices::OpenTelephone(number);

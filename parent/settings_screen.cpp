@@ -391,7 +391,7 @@ namespace {
 QTimeZone Beijing() { return Utc8(); }
 
 engine::Dropdown* DropdownOf(engine::Node* root, const char16_t* name) {
-  engine::Node* n = root ? root->Find(QStringView(name)) : nullptr;
+  engine::Node* n = root ? root->FindDeep(QStringView(name)) : nullptr;
   return n ? n->GetComponent<engine::Dropdown>() : nullptr;
 }
 
@@ -411,10 +411,10 @@ void SettingsDateInput::Start() {
     if (engine::Dropdown* d = DropdownOf(node(), name)) d->onValueChanged.AddListener([self](int) {
         if (self) self->FillDays();
       });
-  if (engine::Button* ok = ButtonOf(node()->Find(u"OK"))) ok->onClick.AddListener([self] {
+  if (engine::Button* ok = ButtonOf(node()->FindDeep(u"OK"))) ok->onClick.AddListener([self] {
       if (self) self->Confirm();
     });
-  if (engine::Button* cancel = ButtonOf(node()->Find(u"Cancel"))) cancel->onClick.AddListener([self] {
+  if (engine::Button* cancel = ButtonOf(node()->FindDeep(u"Cancel"))) cancel->onClick.AddListener([self] {
       Click();
       if (self) self->node()->SetActive(false);
     });

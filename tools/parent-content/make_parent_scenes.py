@@ -388,7 +388,7 @@ def settings_screen():
         tabs, settings_page1(), settings_page2(),
         node("BackButton", (110, -90), (130, 130), [picture(BACK), {"type": "Button"}],
              anchorMin=[0, 1], anchorMax=[0, 1]),
-        nickname_dialog(), date_input()], size=[4000, 0])
+        nickname_dialog(), date_input()])
 
 
 def pemap_scene():
