@@ -3,6 +3,10 @@
 // the way back.
 #include "tests/parent/settings_fixture.h"
 
+#include "net/global_info.h"
+#include "net/server_address.h"
+#include "platform/os_services.h"
+
 #include <algorithm>
 #include <map>
 
@@ -231,6 +235,91 @@ TEST_F(ParentCentreTest, AFailedSaveStoresNothingSaysWhyAndPutsTheOldWordsBack) 
     net::HttpUtils::SetHeads(head, head);
     reachability_.SetReachable(true);
   }
+}
+
+TEST_F(ParentCentreTest, TheVersionCheckTellsOfANewVersionOrSaysWhyItCannot) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    const char* fault;
+    QString toast;
+    QString dialog;
+  } cases[] = {
+      {"up to date", R"({"appVersion": {"appVersion": 0}})", nullptr, QStringLiteral("已是最新版本！"), {}},
+      {"a new version without notes", R"({"appVersion": {"appVersion": 999999, "fullUrl": "https://x.example/a"}})",
+       nullptr, {}, QStringLiteral("发现新版本：v1.0.999999")},
+      {"a new version with notes", R"({"appVersion": {"appVersion": 999999, "content": "修复了一些问题"}})", nullptr, {},
+       QStringLiteral("修复了一些问题")},
+      {"the server is down", "{}", "http503", QStringLiteral("网络信号太弱了~"), {}},
+      {"the server refuses", "{}", "failed", QStringLiteral("暂时无法检查"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control("POST", "settings", c.settings);
+    if (c.fault) SetFault("common/anon/puxApp/checkAppUpdate", c.fault, "暂时无法检查");
+    Open("Parent");
+    Press(kPages + "Study/Version/CheckButton");
+    EXPECT_TRUE(WaitShown());
+    if (!c.toast.isEmpty()) {
+      EXPECT_TRUE(Pump([&] { return ToastText() == c.toast; })) << ToastText().toStdString();
+    } else {
+      EXPECT_TRUE(Pump([&] { return DialogMessage() == c.dialog; })) << DialogMessage().toStdString();
+      CloseDialog(false);
+    }
+    EXPECT_FALSE(WaitShown());
+    Control("DELETE", "faults");
+  }
+}
+
+TEST_F(ParentCentreTest, ThePagesOfTheProfileTabOpenByTheirFullAddresses) {
+  QStringList opened;
+  hooks_ += Public::OpenWebPage.Set([&opened](const QString& url) { opened << url; });
+  Open("Parent");
+  Press(Tab(1));
+  for (const char* b : {"Button1", "Button2", "Button3"}) Press(kPages + "User/" + b);
+  auto* centre = Get<QovParents>(QStringLiteral("Canvas"));
+  EXPECT_EQ(opened, (QStringList{centre->siteHead + "ua-sz.html", centre->siteHead + "privacy.html",
+                                 net::ServerAddress::ReleasePageHead() + "com/destroy.html"}));
+}
+
+TEST_F(ParentCentreTest, AboutAndContactCopyAndOpenWeChatOnPhonesOnly) {
+  Open("Parent");
+  const QovParents defaults;
+  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), defaults.defaultWxCode) << "the pinyin edition's id";
+  sources_.applicationId = QStringLiteral("com.qov.shizi");
+  net::HttpUtils::SetSources(sources_);
+  Open("Parent");
+  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), defaults.literacyWxCode) << "the literacy edition's id";
+  platform::OsServices::CopyToClipboard(QStringLiteral("before"));
+  Press(Tab(2));
+  Press(kPages + "About/FollowButton");
+  Seconds(3.5f);
+  EXPECT_EQ(platform::OsServices::ClipboardText(), QStringLiteral("before")) << "nothing on the desktop";
+  EXPECT_EQ(ToastText(), QString());
+
+  engine::Application::setPlatform(QStringLiteral("Android"));
+  platform::Prefs::Instance().SetString(QStringLiteral("QovwxCode"), QStringLiteral("kefu_42"));
+  Open("Parent");
+  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), QStringLiteral("kefu_42"));
+  Press(Tab(2));
+  Press(kPages + "About/FollowButton");
+  EXPECT_EQ(platform::OsServices::ClipboardText(), Get<QovParents>(QStringLiteral("Canvas"))->serviceAccountId);
+  EXPECT_EQ(ToastText(), QStringLiteral("微信服务号号已复制"));
+  Seconds(2.1f);
+  EXPECT_EQ(ToastText(), QStringLiteral("正在打开微信..."));
+  Press(Tab(3));
+  Press(kPages + "Contact/WeiXin/CopyButton");
+  EXPECT_EQ(platform::OsServices::ClipboardText(), QStringLiteral("kefu_42"));
+  EXPECT_EQ(ToastText(), QStringLiteral("微信号已复制"));
+
+  // In the store's review (of the iPhone app) the WeChat row is hidden.
+  engine::Application::setPlatform(QStringLiteral("iPhone"));
+  net::GlobalInfo::IsAppVerify(true);
+  Open("Parent");
+  Press(Tab(3));
+  EXPECT_FALSE(Active(kPages + "Contact/WeiXin"));
+  EXPECT_TRUE(Active(kPages + "Contact/Phone"));
+  net::GlobalInfo::IsAppVerify(false);
 }
 
 TEST_F(ParentCentreTest, LogOutAsksFirstThenClearsTheAccountAndLandsOnTheSignIn) {
