@@ -127,7 +127,10 @@ TEST_F(ParentRoadIntegration, FromHomeAndFromTheMapIntoTheCentreAndBackThenLogOu
   Keep(QStringLiteral("parent_log_out"));
   Tap(kLogOutConfirm);
   EXPECT_TRUE(AppPrefs().GetString(QStringLiteral("pelmora_userid")).isEmpty());
-  // Another account, so that no code of the first sign-in is still waiting to be used up.
+  // Another account, so that no code of the first sign-in is still waiting to be used up; the
+  // server forgets the first road's requests, so that the sign-in waits for its own.
+  ASSERT_TRUE(Run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("DELETE"),
+                                           address_ + QStringLiteral("__control/records")}));
   ASSERT_FALSE(SignIn(QStringLiteral("13800138002")).isEmpty());
   EXPECT_TRUE(Within(10000, [&] { return Corner() == kHomeSky; })) << AppLog();
 }
