@@ -3,6 +3,8 @@
 // failures, the desktop's date input, log-out and back.
 #include "tests/parent/settings_fixture.h"
 
+#include "platform/host_bridge.h"
+
 namespace parent::test {
 namespace {
 
@@ -261,6 +263,40 @@ TEST_F(SettingsScreenTest, TheDesktopsDateInputEndsInTheSameBirthdayUpdate) {
   Press(kSetting + "Page2/BirthdayButton");
   com::vantrel::pelmora::HostCallbacks::onDatePicked.Invoke(SettingsDateInput::DayStart(2019, 12, 31));
   ASSERT_TRUE(Pump([&] { return TextAt(kSetting + "Page2/BirthdayText") == QStringLiteral("2019年12月31日"); }));
+}
+
+TEST_F(SettingsScreenTest, OnAndroidTheHostsPickerOpensAtTheStoredBirthdayAndItsAnswerIsSent) {
+  platform::ScriptedHost host;
+  auto application = std::make_shared<platform::ScriptedHostObject>();
+  application->Answer(QStringLiteral("Init"), QString());
+  host.SetObject(QLatin1String(platform::HostBridge::kQovApplication), QStringLiteral("application"), application);
+  auto manager = std::make_shared<platform::ScriptedHostObject>();
+  manager->Answer(QStringLiteral("showDatePicker"), QString());
+  host.SetObject(QLatin1String(platform::HostBridge::kAuthSdkManager), QStringLiteral("getInstance"), manager);
+  platform::HostBridge::SetCurrent(&host);
+  struct Restore {
+    ~Restore() {
+      com::vantrel::pelmora::HostCallbacks::ResetAuthSDKManager();
+      platform::HostBridge::SetCurrent(nullptr);
+    }
+  } restore;
+  engine::Application::setPlatform(QStringLiteral("Android"));
+  com::vantrel::pelmora::HostCallbacks::ResetAuthSDKManager();
+  com::vantrel::pelmora::HostCallbacks::InitAndroidHost();
+
+  UserPrefs::Json info = UserPrefs::UserInfo();
+  info["birthday"] = 1600000000000;
+  UserPrefs::SetUserInfo(info);
+  OpenSettingsAndSettle();
+  ToPage2();
+  Press(kSetting + "Page2/BirthdayButton");
+  EXPECT_FALSE(Active(kSetting + "DateInput")) << "the phone brings its own picker";
+  EXPECT_TRUE(manager->Calls().contains(QStringLiteral("showDatePicker(1600000000000)"))) << manager->Calls().join(u' ').toStdString();
+  const std::int64_t picked = SettingsDateInput::DayStart(2018, 3, 1);
+  com::vantrel::pelmora::HostCallbacks::AndroidDatePickerCallback(QString::number(picked));
+  ASSERT_TRUE(Pump([&] { return TextAt(kSetting + "Page2/BirthdayText") == QStringLiteral("2018年3月1日"); }));
+  EXPECT_EQ(StoredProfile().birthday, picked);
+  EXPECT_FALSE(com::vantrel::pelmora::HostCallbacks::OnAndroidDatePickerCallbackAction.IsSet()) << "the answer clears it";
 }
 
 TEST_F(SettingsScreenTest, TheVersionCheckAlwaysSaysTheAppIsUpToDate) {
