@@ -284,12 +284,13 @@ TEST_F(ParentCentreTest, ThePagesOfTheProfileTabOpenByTheirFullAddresses) {
 
 TEST_F(ParentCentreTest, AboutAndContactCopyAndOpenWeChatOnPhonesOnly) {
   Open("Parent");
-  const QovParents defaults;
-  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), defaults.defaultWxCode) << "the pinyin edition's id";
+  const QString defaultWxCode = Get<QovParents>(QStringLiteral("Canvas"))->defaultWxCode;
+  const QString literacyWxCode = Get<QovParents>(QStringLiteral("Canvas"))->literacyWxCode;
+  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), defaultWxCode) << "the pinyin edition's id";
   sources_.applicationId = QStringLiteral("com.qov.shizi");
   net::HttpUtils::SetSources(sources_);
   Open("Parent");
-  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), defaults.literacyWxCode) << "the literacy edition's id";
+  EXPECT_EQ(TextAt(kPages + "Contact/WeiXin/WeiXinText2"), literacyWxCode) << "the literacy edition's id";
   platform::OsServices::CopyToClipboard(QStringLiteral("before"));
   Press(Tab(2));
   Press(kPages + "About/FollowButton");
