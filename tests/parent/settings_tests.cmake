@@ -4,5 +4,5 @@ pelmora_test(settings_rules_tests LABEL parent
   DEPS parent)
 
 pelmora_test(settings_screen_tests LABEL parent GUI
-  SOURCES settings_screen_test.cpp parent_centre_test.cpp settings_fixture.h ../net/net_client_fixture.h
-  DEPS parent engine_render devserver_lib Qt6::Network Qt6::Quick)
+  SOURCES settings_screen_test.cpp parent_centre_test.cpp settings_reach_test.cpp settings_fixture.h ../net/net_client_fixture.h
+  DEPS parent maps engine_render devserver_lib Qt6::Network Qt6::Quick)
