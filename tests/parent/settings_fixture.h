@@ -17,6 +17,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "parent/parent_centre.h"
+#include "parent/parent_components.h"
 #include "parent/settings_components.h"
 #include "parent/settings_profile.h"
 #include "parent/settings_screen.h"
@@ -42,6 +43,8 @@ class SettingsScreensTest : public NetClientTest {
     UseShippedAssets();
     engine::AudioBackend::SetInstance(engine::AudioBackend::CreateSilent());
     RegisterSettingsComponents();
+    // The page view and the gate that the shipped scenes hold.
+    RegisterParentComponents();
     sound_ = engine_->CreateNode(QStringLiteral("SoundManager"))->AddComponent<SoundManager>();
     SignInVisitor();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

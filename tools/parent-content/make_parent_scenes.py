@@ -250,7 +250,8 @@ def parent_scene():
                        anchorMin=[0, 1], anchorMax=[0, 1]),
                   label("Title", "家长中心", (0, 450), (600, 110), 64),
                   tabs, pages, logout_panel()]}
-    return {"nodes": [canvas]}
+    # The agreements and the account deletion open over the centre in the app's page view.
+    return {"nodes": [canvas, {"prefab": "Prefabs/Webview", "name": "WebviewController"}]}
 
 
 # ---- "PeMap": the parent menu and the settings screen ----------------------------------------
