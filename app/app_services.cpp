@@ -30,6 +30,7 @@
 #include "parent/parent_components.h"
 #include "parent/parent_window.h"
 #include "parent/pop_window_manager.h"
+#include "parent/settings_components.h"
 #include "parent/transfers.h"
 #include "parent/webview_controller.h"
 #include "platform/hook.h"
@@ -220,6 +221,7 @@ bool WireServices(Options& options, QString& error) {
   com::vantrel::pelmora::RegisterShellComponents();
   com::vantrel::starter::RegisterHostComponents();
   maps::RegisterMapComponents();
+  parent::RegisterSettingsComponents();
   net::RegisterNetComponents();
   parent::RegisterParentComponents();
   engine::ComponentRegistry::Ensure<com::vantrel::pelmora::DataBase::MessageReceiver>();
