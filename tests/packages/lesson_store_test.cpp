@@ -326,14 +326,16 @@ class DownloadTest : public StoreTest {
     QString path;
   };
   Outcome Fetch(const char* path, std::function<void(std::shared_ptr<DownloadOperation>)> onDownload = {}) {
-    Outcome outcome;
+    // Shared with the callback: a download that outlasts the wait (a loaded machine) must not
+    // write into a returned frame when it ends later.
+    auto outcome = std::make_shared<Outcome>();
     host_->StartRoutine(LessonDownloader::Download(server_.Url(path).toString(), "l00py001.zip",
-                                                   [&](std::optional<QString> error, QString file) {
-                                                     outcome = {true, error, file};
+                                                   [outcome](std::optional<QString> error, QString file) {
+                                                     *outcome = {true, error, file};
                                                    },
                                                    onDownload));
-    EXPECT_TRUE(Until([&] { return outcome.done; }));
-    return outcome;
+    EXPECT_TRUE(Until([&] { return outcome->done; }));
+    return *outcome;
   }
 
   LoopbackServer server_;
@@ -396,6 +398,7 @@ TEST_F(DownloadTest, FailuresGiveTheNetworkTextsAndLeaveNoFile) {
   abortWhenStarted.start(1);
   Outcome aborted = Fetch("/slow.zip", [&](std::shared_ptr<DownloadOperation> op) { operation = op; });
   EXPECT_EQ(aborted.error, QString("网络信号太弱了~"));
+  ASSERT_TRUE(operation);
   EXPECT_GT(operation->Received(), 0);
   EXPECT_FALSE(QFile::exists(target));
 }
