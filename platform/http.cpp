@@ -349,6 +349,7 @@ HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions opt
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
                                   options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
+  job->SetProgress(std::move(options.progress));
   return HttpRequest(job);
 }
 

@@ -72,6 +72,8 @@ struct GetOptions {
   qint64 maxBytes = 0;
   // The transfer ends with `Timeout` when this long passes without a byte; zero means never.
   std::chrono::milliseconds idleTimeout{0};
+  // Told of every batch of bytes of a transfer into memory (GetFile takes its own).
+  std::function<void(qint64 received, qint64 total)> progress;
 };
 
 // The HTTP client over QNetworkAccessManager. No cookies are stored or sent, TLS errors are never
