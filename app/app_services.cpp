@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
 #include "host/dll_loader.h"
+#include "host/edu/edu_entry.h"
 #include "host/host_components.h"
 #include "host/starter.h"
 #include "maps/ball_rotate.h"
@@ -24,6 +25,7 @@
 #include "net/net_components.h"
 #include "net/request_hooks.h"
 #include "net/server_address.h"
+#include "packages/edu/group_package.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_store.h"
 #include "packages/package_signing.h"
@@ -201,8 +203,11 @@ void WireLessonHost() {
   QString why;
   const auto trusted = packages::TrustedKeys::Load(packages::LessonStore::DefaultSettings().trustedKeyFiles, &why);
   if (!trusted) qWarning().noquote() << "pelmora: no trusted package keys, lessons will not load:" << why;
-  com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(
-      trusted ? std::make_shared<const packages::TrustedKeys>(*trusted) : nullptr);
+  const auto keys = trusted ? std::make_shared<const packages::TrustedKeys>(*trusted) : nullptr;
+  com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(keys);
+  // The edu runtime's core and content groups are signed like lessons.
+  Plugins::Tamsor::GroupPackage::SetTrustedKeys(keys);
+  Tokens() += maps::BallRotateC::hooks.enterEduApp.Set([] { com::vantrel::starter::edu::EduEntry::OnEntryEduApp(); });
 }
 
 }  // namespace
