@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_manager.h"
+#include "host/edu/edu_ui.h"
 #include "host/edu/launch.h"
 #include "packages/edu/assets.h"
 
@@ -24,6 +25,7 @@ void RegisterEduComponents() {
   engine::ComponentRegistry::Ensure<EduEntry>();
   engine::ComponentRegistry::Ensure<EduLoading>();
   engine::ComponentRegistry::Ensure<Plugins::Tamsor::Assets>();
+  RegisterEduUiComponents();
 }
 
 }  // namespace com::vantrel::starter::edu
