@@ -26,6 +26,7 @@
 #include "net/request_hooks.h"
 #include "net/server_address.h"
 #include "packages/edu/group_package.h"
+#include "packages/edu/utility.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_store.h"
 #include "packages/package_signing.h"
@@ -79,6 +80,9 @@ void OpenPage(const QString& page) {
 }
 
 // Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
+// Where the edu runtime's content groups are served; a setting.
+constexpr char kEduContentAddress[] = "https://content.pelmora.example/edu/";
+
 HookTokens& Tokens() {
   static HookTokens tokens;
   return tokens;
@@ -102,6 +106,9 @@ bool WireServerClient(const Options& options, QString& error) {
   sources.deviceId = engine::Application::deviceUniqueIdentifier();
   net::HttpUtils::SetSources(std::move(sources));
   if (!options.server.isEmpty() && !net::ServerAddress::Use(options.server, &error)) return false;
+  // The edu runtime's content groups come from the content storage, or from the server given.
+  Plugins::Tamsor::Utility::DefaultDownLoadURL =
+      options.server.isEmpty() ? QString::fromLatin1(kEduContentAddress) : net::ServerAddress::HeadOf(options.server) + QStringLiteral("edu/");
 
   Tokens() += net::RequestHooks::NotUploadedGold.Set([](const QString& uid) {
     auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance();

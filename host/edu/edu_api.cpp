@@ -24,6 +24,7 @@
 #include "packages/zip_helper.h"
 #include "platform/json_record.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "shell/loading_controller.h"
 
 namespace com::vantrel::starter::edu {
@@ -484,6 +485,45 @@ void EduSceneApi::LoadScene(const QString& name) {
   script_.Guard([&] {
     if (name != QLatin1String(Launch::kHomeScene)) Fail(QStringLiteral("SceneManager: the edu runtime may only go back to Home"));
     pelmora::LoadingController::LoadAsync(name);
+  });
+}
+
+namespace {
+const QStringList& OwnKeys() {
+  static const QStringList keys = {QStringLiteral("lastGamePos"), QStringLiteral("allStarCount"), QStringLiteral("Settings")};
+  return keys;
+}
+void NeedReadable(const QString& key) {
+  if (key == QLatin1String("prefs_Lesson") || key == QLatin1String(Launch::kAppComVersionKey) || OwnKeys().contains(key)) return;
+  Fail(QStringLiteral("PlayerPrefs: \"%1\" is not the edu runtime's").arg(key.left(100)));
+}
+void NeedWritable(const QString& key) {
+  if (!OwnKeys().contains(key)) Fail(QStringLiteral("PlayerPrefs: \"%1\" is not the edu runtime's to write").arg(key.left(100)));
+}
+}  // namespace
+
+QString PrefsApi::GetString(const QString& key, const QString& fallback) {
+  return script_.Guard([&] {
+    NeedReadable(key);
+    return platform::Prefs::Instance().GetString(key, fallback);
+  });
+}
+int PrefsApi::GetInt(const QString& key, int fallback) {
+  return script_.Guard([&] {
+    NeedReadable(key);
+    return platform::Prefs::Instance().GetInt(key, fallback);
+  });
+}
+void PrefsApi::SetString(const QString& key, const QString& value) {
+  script_.Guard([&] {
+    NeedWritable(key);
+    platform::Prefs::Instance().SetString(key, Bounded(value, "value"));
+  });
+}
+void PrefsApi::SetInt(const QString& key, int value) {
+  script_.Guard([&] {
+    NeedWritable(key);
+    platform::Prefs::Instance().SetInt(key, value);
   });
 }
 

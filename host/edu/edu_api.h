@@ -318,6 +318,21 @@ class EduSceneApi : public QObject {
   platform::Script& script_;
 };
 
+// PlayerPrefs: the few preferences the core reads ("prefs_Lesson", "AppComVersion", and its own)
+// and writes (its own: "lastGamePos", "allStarCount", "Settings"). No other key is reachable.
+class PrefsApi : public QObject {
+  Q_OBJECT
+ public:
+  explicit PrefsApi(platform::Script& script) : script_(script) {}
+  Q_INVOKABLE QString GetString(const QString& key, const QString& fallback = {});
+  Q_INVOKABLE int GetInt(const QString& key, int fallback = 0);
+  Q_INVOKABLE void SetString(const QString& key, const QString& value);
+  Q_INVOKABLE void SetInt(const QString& key, int value);
+
+ private:
+  platform::Script& script_;
+};
+
 // The factories behind `new Plugins.Tamsor.Download()` and `new Plugins.Tamsor.VersionInfo()`.
 class EduFactory : public QObject {
   Q_OBJECT

@@ -42,14 +42,15 @@ EduBindings::EduBindings(platform::Script& domain, engine::Component* owner)
       md5_(domain),
       zephyx_(domain),
       sceneManager_(domain),
-      factory_(domain) {}
+      factory_(domain),
+      prefs_(domain) {}
 
 std::unique_ptr<EduBindings> EduBindings::Bind(platform::Script& domain, engine::Component* owner) {
   std::unique_ptr<EduBindings> b(new EduBindings(domain, owner));
   for (QObject* o : std::initializer_list<QObject*>{&b->log_, &b->scene_, &b->tween_, &b->spine_, &b->externs_,
                                                     &b->functionExpansion_, &b->uiExtFun_, &b->uTools_, &b->ui_,
                                                     &b->assets_, &b->versions_, &b->utility_, &b->zip_, &b->files_,
-                                                    &b->md5_, &b->launch_, &b->zephyx_, &b->sceneManager_, &b->factory_})
+                                                    &b->md5_, &b->launch_, &b->zephyx_, &b->sceneManager_, &b->factory_, &b->prefs_})
     QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
   domain.Expose(QStringLiteral("GameObject"), &b->scene_);
   domain.Expose(QStringLiteral("DOTween"), &b->tween_);
@@ -68,6 +69,7 @@ std::unique_ptr<EduBindings> EduBindings::Bind(platform::Script& domain, engine:
   domain.Expose(QStringLiteral("Launch"), &b->launch_);
   domain.Expose(QStringLiteral("Tool.ZephyxHelp"), &b->zephyx_);
   domain.Expose(QStringLiteral("SceneManager"), &b->sceneManager_);
+  domain.Expose(QStringLiteral("PlayerPrefs"), &b->prefs_);
   Hotfix::InstallLogRedirections(domain, b->log_);
   const auto prelude = domain.Evaluate(kPrelude, QStringLiteral("edu bindings"));
   const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->factory_)});

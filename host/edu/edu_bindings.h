@@ -52,6 +52,7 @@ class EduBindings {
   ZephyxHelpApi zephyx_;
   EduSceneApi sceneManager_;
   EduFactory factory_;
+  PrefsApi prefs_;
 };
 
 }  // namespace com::vantrel::starter::edu

@@ -56,6 +56,12 @@ namespace {
 platform::Script* DllLoader_Script() {
   return Hotfix::DllLoader::HasInstance() ? &Hotfix::DllLoader::Instance().appdomain() : nullptr;
 }
+// A scene object as script sees it: the engine keeps owning it.
+QJSValue AsScript(platform::Script& s, QObject* o) {
+  if (!o) return QJSValue(QJSValue::NullValue);
+  QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+  return s.engine().newQObject(o);
+}
 }  // namespace
 
 // ---- OnScrollAction ---------------------------------------------------------------------------------
@@ -80,7 +86,8 @@ float ClassItemCell::Height(const QString& subject, int index) {
 
 void ClassItemCell::UpdateContent(int recordIndex) {
   if (onContent) onContent(recordIndex);
-  if (content_.callable()) content_([recordIndex](platform::Script&) { return QJSValueList{QJSValue(recordIndex)}; });
+  QPointer<engine::Node> self(node());
+  if (content_.callable()) content_([recordIndex, self](platform::Script& s) { return QJSValueList{QJSValue(recordIndex), AsScript(s, self)}; });
 }
 
 void ClassItemCell::UpdatePosition(float, float) {
@@ -131,7 +138,7 @@ void PageCell::ViewPortCheck(double scrollsize, double viewsize, double normaliz
     active_([list, on](platform::Script& s) {
       QJSValue array = s.engine().newArray(quint32(list.size()));
       quint32 i = 0;
-      for (const auto& n : list) array.setProperty(i++, n ? s.engine().newQObject(n.data()) : QJSValue(QJSValue::NullValue));
+      for (const auto& n : list) array.setProperty(i++, AsScript(s, n.data()));
       return QJSValueList{array, QJSValue(on)};
     });
   };
@@ -140,15 +147,36 @@ void PageCell::ViewPortCheck(double scrollsize, double viewsize, double normaliz
 }
 
 void PageCell::UpdateContent(int recordIndex) {
-  if (content_.callable()) content_([recordIndex](platform::Script&) { return QJSValueList{QJSValue(recordIndex)}; });
+  QPointer<engine::Node> self(node());
+  if (content_.callable()) content_([recordIndex, self](platform::Script& s) { return QJSValueList{QJSValue(recordIndex), AsScript(s, self)}; });
+}
+
+void PageCell::UpdatePosition(float normalized, float) {
+  if (viewPort_.callable()) {
+    QPointer<engine::Node> self(node());
+    viewPort_([normalized, self](platform::Script& s) { return QJSValueList{QJSValue(double(normalized)), AsScript(s, self)}; });
+  }
+}
+
+QList<engine::Node*> PageCell::dynamicShowItems() const {
+  QList<engine::Node*> out;
+  for (const auto& n : DynamicShowItemList) out << n.data();
+  return out;
+}
+
+void PageCell::setDynamicShowItems(const QList<engine::Node*>& list) {
+  DynamicShowItemList.clear();
+  for (engine::Node* n : list) DynamicShowItemList.emplace_back(n);
 }
 
 void MiniCell::UpdateContent(int recordIndex) {
-  if (content_.callable()) content_([recordIndex](platform::Script&) { return QJSValueList{QJSValue(recordIndex)}; });
+  QPointer<engine::Node> self(node());
+  if (content_.callable()) content_([recordIndex, self](platform::Script& s) { return QJSValueList{QJSValue(recordIndex), AsScript(s, self)}; });
 }
 
 void MiniCell::UpdatePosition(float, float local) {
-  if (update_.callable()) update_([local](platform::Script&) { return QJSValueList{QJSValue(double(local))}; });
+  QPointer<engine::Node> self(node());
+  if (update_.callable()) update_([local, self](platform::Script& s) { return QJSValueList{QJSValue(double(local)), AsScript(s, self)}; });
 }
 
 // ---- The recycling list -----------------------------------------------------------------------------

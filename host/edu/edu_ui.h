@@ -126,10 +126,15 @@ class ClassItemCell : public EduCell {
   ScriptSlot content_;
 };
 
+// Its decorations may be named in the cell template (DynamicShowItems), so that every cell made
+// from the template has its own; the view tells the core each cell's place through OnViewPort
+// (normalised place, cell), where the core runs ViewPortCheck.
 class PageCell : public EduCell {
   Q_OBJECT
   Q_PROPERTY(QJSValue activeTransformAction READ activeAction WRITE setActiveAction)
   Q_PROPERTY(QJSValue ContentUpdateAction READ contentUpdate WRITE setContentUpdate)
+  Q_PROPERTY(QJSValue OnViewPort READ onViewPort WRITE setOnViewPort)
+  Q_PROPERTY(QList<engine::Node*> DynamicShowItems READ dynamicShowItems WRITE setDynamicShowItems)
  public:
   std::vector<QPointer<engine::Node>> DynamicShowItemList, activeTransformList, disableTransformList;
   bool listsReady = false;
@@ -143,12 +148,17 @@ class PageCell : public EduCell {
   Q_INVOKABLE void AddDynamicTransList(const QJSValue& list);
   Q_INVOKABLE void ViewPortCheck(double scrollsize, double viewsize, double normalize);
   void UpdateContent(int recordIndex) override;
+  void UpdatePosition(float normalized, float local) override;
+  QJSValue onViewPort() const { return viewPort_.Get(); }
+  void setOnViewPort(const QJSValue& fn) { viewPort_.Set(fn, "PageCell.OnViewPort"); }
+  QList<engine::Node*> dynamicShowItems() const;
+  void setDynamicShowItems(const QList<engine::Node*>& list);
 
  protected:
   void Awake() override { listsReady = true; }
 
  private:
-  ScriptSlot active_, content_;
+  ScriptSlot active_, content_, viewPort_;
 };
 
 class MiniCell : public EduCell {
