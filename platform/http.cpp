@@ -349,7 +349,15 @@ HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions opt
   auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
                                   options.timeout, options.maxBytes, options.idleTimeout);
   job->SetDone(std::move(done));
-  job->SetProgress(std::move(options.progress));
+  return HttpRequest(job);
+}
+
+HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions options, Progress progress) {
+  QNetworkAccessManager* manager = Manager();
+  auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
+                                  options.timeout, options.maxBytes, options.idleTimeout);
+  job->SetDone(std::move(done));
+  job->SetProgress(std::move(progress));
   return HttpRequest(job);
 }
 

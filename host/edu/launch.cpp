@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "host/dll_loader.h"
@@ -90,6 +91,8 @@ void Launch::UpdateSlider(engine::Slider* slider, engine::Text* text, float valu
 }
 
 void Launch::Start() {
+  // The screen the child came from is gone; what it decoded and nobody holds need not stay.
+  engine::Resources::UnloadUnused();
   fakeCount = 0;
   engine::Application::setSleepTimeout(engine::Application::kNeverSleep);
   if (loading_) loading_->SetActive(true);

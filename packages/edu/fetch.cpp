@@ -78,7 +78,7 @@ std::shared_ptr<Fetch> Fetch::Start(const QUrl& url, const FetchOptions& options
   get.timeout = options.timeout;
   get.idleTimeout = options.idleTimeout;
   get.maxBytes = options.maxBytes;
-  get.progress = [state](qint64 received, qint64 total) {
+  auto progress = [state](qint64 received, qint64 total) {
     state->received = received;
     state->total = total;
   };
@@ -99,7 +99,7 @@ std::shared_ptr<Fetch> Fetch::Start(const QUrl& url, const FetchOptions& options
     }
     state->result = std::move(r);
     state->done.store(true, std::memory_order_release);
-  }, get);
+  }, get, progress);
   return fetch;
 }
 

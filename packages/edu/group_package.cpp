@@ -76,6 +76,17 @@ void GroupPackage::WriteByRename(const QString& folder, const QString& name, con
   Replace(temp, QDir(folder).filePath(name));
 }
 
+void GroupPackage::MoveByRename(const QString& source, const QString& folder, const QString& name) {
+  if (!QDir().mkpath(folder)) throw std::runtime_error(QStringLiteral("cannot make %1").arg(folder).toStdString());
+  // On one file system the file moves in one step, replacing the old name at once.
+  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(QDir(folder).filePath(name)).constData()) == 0) return;
+  if (errno != EXDEV) {
+    const int err = errno;
+    throw std::runtime_error(QStringLiteral("cannot put %1 in place: %2").arg(name, QString::fromLocal8Bit(std::strerror(err))).toStdString());
+  }
+  CopyByRename(source, folder, name);
+}
+
 void GroupPackage::CopyByRename(const QString& source, const QString& folder, const QString& name) {
   if (!QDir().mkpath(folder)) throw std::runtime_error(QStringLiteral("cannot make %1").arg(folder).toStdString());
   const QString temp = TempName(folder, name);
@@ -138,7 +149,7 @@ GroupPackage::Outcome GroupPackage::Unpack(const QByteArray& zip, const QString&
   for (const auto& file : manifest->files) {
     const QString name = QString::fromStdString(file.path);
     if (name.contains(QLatin1Char('/'))) continue;
-    CopyByRename(QDir(scratch).filePath(name), target, name);
+    MoveByRename(QDir(scratch).filePath(name), target, name);
     out.copied << name;
   }
   WriteByRename(target, manifest->id + QLatin1String(kKeptSignatureSuffix), sig);

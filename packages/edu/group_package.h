@@ -52,6 +52,8 @@ class GroupPackage {
   // std::runtime_error when the disk refuses.
   static void WriteByRename(const QString& folder, const QString& name, const QByteArray& bytes);
   static void CopyByRename(const QString& source, const QString& folder, const QString& name);
+  // Moves `source` there when both lie on one file system, else copies it by rename.
+  static void MoveByRename(const QString& source, const QString& folder, const QString& name);
 };
 
 }  // namespace Plugins::Tamsor

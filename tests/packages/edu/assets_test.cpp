@@ -167,6 +167,22 @@ TEST_F(AssetsTest, APictureShownOnANodeOutlivesItsUnloading) {
   EXPECT_EQ(image->texture()->image().pixelColor(1, 1), QColor(Qt::red));
 }
 
+TEST_F(AssetsTest, AnOpenBundleKeepsReadingItsOwnFileWhenANewOneReplacesIt) {
+  auto bundle = Bundles::Load("sx_ui");
+  ASSERT_TRUE(bundle && bundle->assetBundle());
+  ASSERT_FALSE(Versions::SaveBundleFile("sx_ui", Zip({{"Assets/Sx/b.txt", "new bee"}})).isEmpty());
+  QString error;
+  auto old = bundle->assetBundle()->LoadAsset("Assets/Sx/c.txt", AssetType::TextAsset, &error);
+  ASSERT_TRUE(old) << error.toStdString();
+  EXPECT_EQ(std::static_pointer_cast<engine::TextAsset>(old->value)->text(), "sea");
+  Bundles::Unload(bundle);
+  Frames(2);
+  auto fresh = Assets::Load("Assets/Sx/b.txt", "TextAsset");
+  ASSERT_TRUE(fresh->asset);
+  EXPECT_EQ(std::static_pointer_cast<engine::TextAsset>(fresh->asset->value)->text(), "new bee");
+  Assets::Unload(fresh);
+}
+
 TEST_F(AssetsTest, HandlersMayLoadAndUnloadDuringTheUpdate) {
   auto a = Assets::LoadAsync("Assets/Sx/b.txt", "TextAsset");
   auto c = Assets::LoadAsync("Assets/Sx/c.txt", "TextAsset");
@@ -200,7 +216,7 @@ TEST_F(AssetsTest, HandlersMayLoadAndUnloadDuringTheUpdate) {
 
 TEST_F(AssetsTest, ScenesComeFromBundlesWithAllowedTypesOnly) {
   const QByteArray good = R"({"nodes":[{"name":"Board","components":[{"type":"Image"}]}]})";
-  const QByteArray bad = R"({"nodes":[{"name":"Evil","components":[{"type":"MainMono"}]}]})";
+  const QByteArray bad = R"({"nodes":[{"name":"Evil","components":[{"type":"Button"}]}]})";
   Write(Update("sx_scenes"), Zip({{"Assets/Sx/Scenes/Board.json", good}, {"Assets/Sx/Scenes/Evil.json", bad}}));
   BundleContainer con;
   con.bundles = {"sx_scenes"};

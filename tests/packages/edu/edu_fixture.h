@@ -22,6 +22,7 @@
 #include "packages/package_installer.h"
 #include "packages/zip_archive.h"
 #include "engine/core/worker_pool.h"
+#include "engine/ui/engine_components.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace Plugins::Tamsor::test {
@@ -32,6 +33,7 @@ class EduTest : public engine::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    engine::RegisterEngineComponents();
     ASSERT_TRUE(dirs_.isValid());
     engine::Application::setPersistentDataPath(dirs_.filePath("persistent"));
     engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));

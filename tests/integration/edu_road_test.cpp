@@ -1,0 +1,136 @@
+// The edu runtime through the real binary against the development server: from Home the wheel is
+// turned to the maths, thinking and English islands in turn; the first entry unpacks the shipped
+// core, each subject downloads its content group and shows the core's screen, the back key leads
+// home; a later entry unpacks nothing, and with the server gone the installed subject still opens.
+#include <QColor>
+#include <QDir>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "desktop_session.h"
+
+namespace {
+
+using integration::kHeight;
+using integration::kWidth;
+
+const QPointF kWheelSign{350, 127};
+const QPointF kIslandLabel{-100, -74};
+
+class EduRoadIntegration : public integration::DesktopSession {
+ protected:
+  void SetUp() override {
+    content_ = QStringLiteral(DEV_CONTENT_ROOT);
+    qputenv("PELMORA_STREAMING_ASSETS", QByteArrayLiteral(DEV_STREAMING_ASSETS));
+    // The budget counts the whole process from its launch, and the app on Home under this display
+    // already takes about as much (490 to 590 MB resident): the core would be stopped for the app's
+    // own size, not for anything its script does.
+    qputenv("PELMORA_SCRIPT_MEMORY_MB", QByteArrayLiteral("2048"));
+    DesktopSession::SetUp();
+  }
+  QString AppLog() {
+    app_.waitForReadyRead(50);
+    log_ += QString::fromUtf8(app_.readAll());
+    return log_;
+  }
+  QColor Corner() { return Screen().pixelColor(kWidth - 10, 10); }
+  // The subject whose screen shows, from its backdrop; empty for any other screen.
+  static QString Subject(const QColor& c) {
+    if (c == QColor(0xFF, 0xE8, 0xB0)) return QStringLiteral("Sx");
+    if (c == QColor(0xDD, 0xF3, 0xD5)) return QStringLiteral("Sw");
+    if (c == QColor(0xD9, 0xEC, 0xFF)) return QStringLiteral("En");
+    return {};
+  }
+  bool Home() { return Corner() == kHomeSky; }
+  void Keep(const QString& name) {
+    const QString dir = QStringLiteral(ROAD_SHOTS_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Screen().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+  void Back() {
+    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    QThread::msleep(600);
+  }
+  // Turns the wheel until tapping its island enters `subject`, whose screen is then up. Another
+  // subject's screen or map is left with the back key. False when no turn leads there.
+  bool Enter(const QString& subject) {
+    for (int turn = 0; turn < 6; ++turn) {
+      Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+      QString shown;
+      // An edu island shows its subject once its group is in; a map never does.
+      Within(20000, [&] {
+        const QColor c = Corner();
+        shown = Subject(c);
+        return !shown.isEmpty() || c == kMapSky;
+      });
+      if (shown == subject) return true;
+      if (!Within(20000, [&] {
+            if (Home()) return true;
+            Back();
+            QThread::msleep(2000);
+            return Home();
+          }))
+        return false;
+      QThread::msleep(1200);
+      Click(float(kWheelSign.x()), float(kWheelSign.y()));
+      QThread::msleep(2000);
+    }
+    return false;
+  }
+  bool BackHome() {
+    Back();
+    const bool home = Within(15000, [&] { return Home(); });
+    QThread::msleep(1200);
+    return home;
+  }
+
+  static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
+  static inline const QColor kMapSky{0x4F, 0xB8, 0xFF};
+  QString log_;
+};
+
+TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpensWithoutTheServer) {
+  const QString data = AgreedDataDir();
+  StartApp(data);
+  ASSERT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+  ASSERT_TRUE(Within(10000, [&] { return Home(); }));
+  QThread::msleep(1500);
+  const QString updates = data + QStringLiteral("/AssetBundles/Linux/");
+
+  ASSERT_TRUE(Enter(QStringLiteral("Sx"))) << AppLog().toStdString();
+  // The first entry unpacked the shipped core.
+  ASSERT_TRUE(QFile::exists(updates + QStringLiteral("coreversion")));
+  const QDateTime unpacked = QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified();
+  EXPECT_TRUE(QFile::exists(updates + QStringLiteral("sx_main")));
+  QThread::msleep(800);
+  Keep(QStringLiteral("edu_sx"));
+  ASSERT_TRUE(BackHome());
+
+  for (const char* subject : {"Sw", "En"}) {
+    SCOPED_TRACE(subject);
+    ASSERT_TRUE(Enter(QString::fromLatin1(subject))) << AppLog().toStdString();
+    EXPECT_TRUE(QFile::exists(updates + QString::fromLatin1(subject).toLower() + QStringLiteral("_main")));
+    QThread::msleep(800);
+    Keep(QStringLiteral("edu_") + QString::fromLatin1(subject).toLower());
+    ASSERT_TRUE(BackHome());
+  }
+
+  // A second entry: the installed core is the shipped one, nothing is unpacked again.
+  ASSERT_TRUE(Enter(QStringLiteral("Sx")));
+  EXPECT_EQ(QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified(), unpacked);
+  ASSERT_TRUE(BackHome());
+
+  // Without the server the installed subject still opens.
+  server_.terminate();
+  ASSERT_TRUE(server_.waitForFinished(10000));
+  ASSERT_TRUE(Enter(QStringLiteral("Sx")));
+  Keep(QStringLiteral("edu_sx_offline"));
+  ASSERT_TRUE(BackHome());
+  EXPECT_FALSE(AppLog().contains(QStringLiteral("did not start"))) << AppLog().toStdString();
+}
+
+}  // namespace
