@@ -29,7 +29,7 @@ class EduRoadIntegration : public integration::DesktopSession {
     // The budget counts the whole process from its launch, and the app on Home under this display
     // already takes about as much (490 to 590 MB resident): the core would be stopped for the app's
     // own size, not for anything its script does.
-    qputenv("PELMORA_SCRIPT_MEMORY_MB", QByteArrayLiteral("2048"));
+    qputenv("PELMORA_SCRIPT_MEMORY_MB", QByteArrayLiteral("1024"));
     DesktopSession::SetUp();
   }
   QString AppLog() {
