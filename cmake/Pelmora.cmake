@@ -15,8 +15,9 @@ function(pelmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI] [SERIAL]): one test program per folder of
-# tests/, every test case a CTest test of its own, run headless. SERIAL cases run alone: they drive
+# pelmora_test(NAME LABEL label SOURCES... DEPS... [GUI] [SERIAL] [TIMEOUT seconds]): one test program
+# per folder of tests/, every test case a CTest test of its own, run headless, each within TIMEOUT
+# seconds (120 unless given). SERIAL cases run alone: they drive
 # the real binary with timed clicks, which a machine busy with the other tests would outrun. Tests
 # read the shipped assets where the app reads them, in the assets tree (PELMORA_ASSETS_DIR), and
 # only committed sources from the source tree (PELMORA_SOURCE_DIR). Every property takes a single
@@ -24,7 +25,10 @@ endfunction()
 # be read as a property name and every property after it lost. The media backend needs no entry:
 # the engine picks FFmpeg itself.
 function(pelmora_test name)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELMORA_WARNINGS})
   target_compile_definitions(${name} PRIVATE PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -45,7 +49,7 @@ function(pelmora_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
-               TIMEOUT 120
+               TIMEOUT ${ARG_TIMEOUT}
                RUN_SERIAL ${serial})
 endfunction()
 

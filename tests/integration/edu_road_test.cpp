@@ -55,31 +55,17 @@ class EduRoadIntegration : public integration::DesktopSession {
     ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
     QThread::msleep(600);
   }
-  // Turns the wheel until tapping its island enters `subject`, whose screen is then up. Another
-  // subject's screen or map is left with the back key. False when no turn leads there.
-  bool Enter(const QString& subject) {
-    for (int turn = 0; turn < 6; ++turn) {
-      Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
-      QString shown;
-      // An edu island shows its subject once its group is in; a map never does.
-      Within(20000, [&] {
-        const QColor c = Corner();
-        shown = Subject(c);
-        return !shown.isEmpty() || c == kMapSky;
-      });
-      if (shown == subject) return true;
-      if (!Within(20000, [&] {
-            if (Home()) return true;
-            Back();
-            QThread::msleep(2000);
-            return Home();
-          }))
-        return false;
-      QThread::msleep(1200);
+  // The wheel turns one island on per tap of its sign: pinyin, literacy, maths, thinking, English.
+  void Turn(int times) {
+    for (int i = 0; i < times; ++i) {
       Click(float(kWheelSign.x()), float(kWheelSign.y()));
       QThread::msleep(2000);
     }
-    return false;
+  }
+  // Taps the island in front and waits for `subject`'s screen (after its download, if any).
+  bool Open(const QString& subject) {
+    Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+    return Within(30000, [&] { return Subject(Corner()) == subject; });
   }
   bool BackHome() {
     Back();
@@ -89,7 +75,6 @@ class EduRoadIntegration : public integration::DesktopSession {
   }
 
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
-  static inline const QColor kMapSky{0x4F, 0xB8, 0xFF};
   QString log_;
 };
 
@@ -101,7 +86,9 @@ TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpe
   QThread::msleep(1500);
   const QString updates = data + QStringLiteral("/AssetBundles/Linux/");
 
-  ASSERT_TRUE(Enter(QStringLiteral("Sx"))) << AppLog().toStdString();
+  // Home opens on the pinyin island; the literacy island comes next, then maths.
+  Turn(2);
+  ASSERT_TRUE(Open(QStringLiteral("Sx"))) << AppLog().toStdString();
   // The first entry unpacked the shipped core.
   ASSERT_TRUE(QFile::exists(updates + QStringLiteral("coreversion")));
   const QDateTime unpacked = QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified();
@@ -110,24 +97,26 @@ TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpe
   Keep(QStringLiteral("edu_sx"));
   ASSERT_TRUE(BackHome());
 
+  // A second entry: the installed core is the shipped one, nothing is unpacked again.
+  ASSERT_TRUE(Open(QStringLiteral("Sx")));
+  EXPECT_EQ(QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified(), unpacked);
+  ASSERT_TRUE(BackHome());
+
   for (const char* subject : {"Sw", "En"}) {
     SCOPED_TRACE(subject);
-    ASSERT_TRUE(Enter(QString::fromLatin1(subject))) << AppLog().toStdString();
+    Turn(1);
+    ASSERT_TRUE(Open(QString::fromLatin1(subject))) << AppLog().toStdString();
     EXPECT_TRUE(QFile::exists(updates + QString::fromLatin1(subject).toLower() + QStringLiteral("_main")));
     QThread::msleep(800);
     Keep(QStringLiteral("edu_") + QString::fromLatin1(subject).toLower());
     ASSERT_TRUE(BackHome());
   }
 
-  // A second entry: the installed core is the shipped one, nothing is unpacked again.
-  ASSERT_TRUE(Enter(QStringLiteral("Sx")));
-  EXPECT_EQ(QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified(), unpacked);
-  ASSERT_TRUE(BackHome());
-
-  // Without the server the installed subject still opens.
+  // Without the server the installed subject still opens: round past pinyin and literacy.
   server_.terminate();
   ASSERT_TRUE(server_.waitForFinished(10000));
-  ASSERT_TRUE(Enter(QStringLiteral("Sx")));
+  Turn(3);
+  ASSERT_TRUE(Open(QStringLiteral("Sx")));
   Keep(QStringLiteral("edu_sx_offline"));
   ASSERT_TRUE(BackHome());
   EXPECT_FALSE(AppLog().contains(QStringLiteral("did not start"))) << AppLog().toStdString();
