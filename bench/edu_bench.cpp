@@ -193,7 +193,7 @@ struct Screen {
   QString error;
   Screen() {
     TheBundles().engine.reset();
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(dir.filePath("persistent"));
     engine::Application::setTemporaryCachePath(dir.filePath("cache"));
     engine::Application::setStreamingAssetsPath(dir.filePath("shipped"));

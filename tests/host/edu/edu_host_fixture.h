@@ -63,7 +63,7 @@ class EduHostTest : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(dirs_.isValid());
-    engine::Application::setAssetsPath(QStringLiteral(PELMORA_SOURCE_DIR "/assets"));
+    engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(dirs_.filePath("persistent"));
     engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));
     engine::Application::setStreamingAssetsPath(dirs_.filePath("shipped"));
