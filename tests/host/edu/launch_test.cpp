@@ -129,9 +129,10 @@ TEST_F(LaunchTest, AStartThatFailsTellsTheChildAndLetsTheBackKeyLeave) {
     const bool editor = QString(c.label) == "the editor's load method";
     Launch* launch = nullptr;
     if (editor) {
-      // The document's load method, turned back before the launch starts.
+      // The document's load method, turned back before the launch starts: the scene is put in
+      // place without a frame, since the first frame's routines may already reach the check.
       ASSERT_TRUE(engine_->scenes().LoadScene("t01").isEmpty());
-      engine_->Tick(1.f / 60);
+      engine_->scenes().Process();
       launch = engine_->scenes().Find("Launch")->GetComponent<Launch>();
       launch->ZephyxCodeLoadMethod = Launch::Editor;
       for (int i = 0; i < 200 && !launch->failed(); ++i) {
