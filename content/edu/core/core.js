@@ -17,7 +17,8 @@
           voices: ["i0", "i1", "i2", "i3", "i0", "i1", "i2", "i3"], page: "读一读" }
   };
   var PAGES = 5;
-  // Where the dragged picture starts and where it counts as dropped (its centre, canvas units).
+  // Where the dragged picture starts and where it counts as dropped: its centre, in canvas units
+  // from the canvas centre, as the scene places it.
   var DRAG_START = 200, DRAG_Y = -420, DRAG_DROP = 620;
 
   var code = "Sx", subject = SUBJECTS.Sx, low = "sx";
@@ -153,8 +154,12 @@
     var drag = GameObject.Child(root, "Drag");
     show(subject.items[0], drag);
     var x = DRAG_START;
+    // A drag step comes in screen pixels; the picture moves in canvas units, so that it stays
+    // under the finger whatever the window's size.
     GameObject.GetComponent(drag, "OnScrollAction").OnDragDelta = function (dx) {
-      x = Math.max(DRAG_START - 100, x + dx);
+      var a = Externs.ScreenToLocal(drag, { x: 0, y: 0 }), b = Externs.ScreenToLocal(drag, { x: 100, y: 0 });
+      var unitsPerPixel = Math.abs(b.x - a.x) / 100 || 1;
+      x = Math.max(DRAG_START - 100, x + dx * unitsPerPixel);
       if (x >= DRAG_DROP) {
         say("drag");
         text(GameObject.Child(drag, "Hint"), "放进去啦！");

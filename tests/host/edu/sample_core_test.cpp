@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "engine/render/scene_view.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 #include "host/edu/edu_ui.h"
 #include "packages/edu/versions.h"
@@ -51,7 +52,25 @@ class SampleCoreTest : public EduHostTest {
     Utility::DefaultDownLoadURL.clear();
     EduHostTest::TearDown();
   }
-  static QPointF At(float x, float y) { return {kWidth / 2.0 + x * 0.5, kHeight / 2.0 - y * 0.5}; }
+  // Canvas units (from the centre of the reference area, which the canvas always shows whole) to
+  // window points.
+  QPointF At(float x, float y) const {
+    const QSizeF size = view_->size();
+    const double scale = std::min(size.width() / 1920.0, size.height() / 1080.0);
+    return {size.width() / 2.0 + x * scale, size.height() / 2.0 - y * scale};
+  }
+  void Resize(int width, int height) {
+    window_->resize(width, height);
+    view_->setSize(QSizeF(width, height));
+    QCoreApplication::processEvents();
+    engine_->Tick(1.f / 60);
+  }
+  // The name of the node a tap at `p` lands on.
+  QString HitAt(QPointF p) {
+    auto* events = engine::EventSystem::current();
+    engine::Node* hit = events ? events->Raycast(view_->ToScreen(p)) : nullptr;
+    return hit ? hit->name() : QString();
+  }
   void Mouse(QEvent::Type type, QPointF p, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, p, p, window_->mapToGlobal(p), button, held, Qt::NoModifier);
@@ -128,6 +147,39 @@ TEST_F(SampleCoreTest, EachSubjectDownloadsItsGroupAndShowsItsScreen) {
   Launch* launch = Enter();
   ASSERT_TRUE(launch && launch->coreStarted());
   ASSERT_TRUE(Until([&] { return Screen() != nullptr; }));
+}
+
+// The picture a child drags starts where the layout puts it and stays under the finger all the
+// way to the basket, in a window of the reference shape, a wide one and a tall one.
+TEST_F(SampleCoreTest, TheDraggedPictureFollowsTheFingerInEveryWindowShape) {
+  platform::Prefs::Instance().SetString("prefs_Lesson", "Sx");
+  for (const QSize shape : {QSize(960, 540), QSize(1440, 540), QSize(540, 960)}) {
+    SCOPED_TRACE(std::to_string(shape.width()) + "x" + std::to_string(shape.height()));
+    Resize(shape.width(), shape.height());
+    Launch* launch = Enter();
+    ASSERT_TRUE(launch && launch->coreStarted());
+    ASSERT_TRUE(Until([&] { return Screen() != nullptr; }));
+    Frames(10);
+    QPointF finger = At(200, -420);
+    EXPECT_EQ(HitAt(finger), "Drag");
+    Mouse(QEvent::MouseButtonPress, finger, Qt::LeftButton);
+    // Step by step towards the basket, the picture under the finger after each step, until the drop.
+    auto* hint = Screen()->Find(QStringLiteral("Drag/Hint"))->GetComponent<engine::Text>();
+    const QPointF step = (At(760, -420) - finger) / 16;  // to the basket
+    for (int i = 0; i < 16 && hint->text() != QString::fromUtf8("放进去啦！"); ++i) {
+      finger += step;
+      Mouse(QEvent::MouseMove, finger, Qt::LeftButton);
+      // Once dropped, the picture goes back to its start for the next go.
+      if (i >= 2 && hint->text() != QString::fromUtf8("放进去啦！")) {
+        EXPECT_EQ(HitAt(finger), "Drag") << "step " << i;
+      }
+    }
+    Mouse(QEvent::MouseButtonRelease, finger, Qt::NoButton);
+    EXPECT_EQ(hint->text(), QString::fromUtf8("放进去啦！"));
+    PressBack();
+    engine_->scenes().LoadScene("Home");
+    Frames(3);
+  }
 }
 
 }  // namespace
