@@ -15,9 +15,6 @@
 
 namespace {
 
-using integration::kHeight;
-using integration::kWidth;
-
 const QPointF kWheelSign{350, 127};
 const QPointF kIslandLabel{-100, -74};
 
@@ -26,18 +23,9 @@ class EduRoadIntegration : public integration::DesktopSession {
   void SetUp() override {
     content_ = QStringLiteral(DEV_CONTENT_ROOT);
     qputenv("PELMORA_STREAMING_ASSETS", QByteArrayLiteral(DEV_STREAMING_ASSETS));
-    // The budget counts the whole process from its launch, and the app on Home under this display
-    // already takes about as much (490 to 590 MB resident): the core would be stopped for the app's
-    // own size, not for anything its script does.
-    qputenv("PELMORA_SCRIPT_MEMORY_MB", QByteArrayLiteral("1024"));
     DesktopSession::SetUp();
   }
-  QString AppLog() {
-    app_.waitForReadyRead(50);
-    log_ += QString::fromUtf8(app_.readAll());
-    return log_;
-  }
-  QColor Corner() { return Screen().pixelColor(kWidth - 10, 10); }
+  QColor Corner() { return Screen().pixelColor(size_.width() - 10, 10); }
   // The subject whose screen shows, from its backdrop; empty for any other screen.
   static QString Subject(const QColor& c) {
     if (c == QColor(0xFF, 0xE8, 0xB0)) return QStringLiteral("Sx");
@@ -55,16 +43,22 @@ class EduRoadIntegration : public integration::DesktopSession {
     ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
     QThread::msleep(600);
   }
+  // Home's wheel stands on the window's bottom edge: a point of it given for the reference area
+  // (1080 units high) lies as far above the bottom in a window of any shape.
+  void ClickWheel(const QPointF& at) {
+    const float bottom = -size_.height() / Scale() / 2;
+    Click(float(at.x()), bottom + 540 + float(at.y()));
+  }
   // The wheel turns one island on per tap of its sign: pinyin, literacy, maths, thinking, English.
   void Turn(int times) {
     for (int i = 0; i < times; ++i) {
-      Click(float(kWheelSign.x()), float(kWheelSign.y()));
+      ClickWheel(kWheelSign);
       QThread::msleep(2000);
     }
   }
   // Taps the island in front and waits for `subject`'s screen (after its download, if any).
   bool Open(const QString& subject) {
-    Click(float(kIslandLabel.x()), float(kIslandLabel.y()));
+    ClickWheel(kIslandLabel);
     return Within(30000, [&] { return Subject(Corner()) == subject; });
   }
   bool BackHome() {
@@ -75,7 +69,6 @@ class EduRoadIntegration : public integration::DesktopSession {
   }
 
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
-  QString log_;
 };
 
 TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpensWithoutTheServer) {
@@ -88,7 +81,7 @@ TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpe
 
   // Home opens on the pinyin island; the literacy island comes next, then maths.
   Turn(2);
-  ASSERT_TRUE(Open(QStringLiteral("Sx"))) << AppLog().toStdString();
+  ASSERT_TRUE(Open(QStringLiteral("Sx"))) << AppLog();
   // The first entry unpacked the shipped core.
   ASSERT_TRUE(QFile::exists(updates + QStringLiteral("coreversion")));
   const QDateTime unpacked = QFileInfo(updates + QStringLiteral("core.manifest.json")).lastModified();
@@ -105,7 +98,7 @@ TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpe
   for (const char* subject : {"Sw", "En"}) {
     SCOPED_TRACE(subject);
     Turn(1);
-    ASSERT_TRUE(Open(QString::fromLatin1(subject))) << AppLog().toStdString();
+    ASSERT_TRUE(Open(QString::fromLatin1(subject))) << AppLog();
     EXPECT_TRUE(QFile::exists(updates + QString::fromLatin1(subject).toLower() + QStringLiteral("_main")));
     QThread::msleep(800);
     Keep(QStringLiteral("edu_") + QString::fromLatin1(subject).toLower());
@@ -119,7 +112,40 @@ TEST_F(EduRoadIntegration, EachEduIslandDownloadsItsSubjectAndTheInstalledOneOpe
   ASSERT_TRUE(Open(QStringLiteral("Sx")));
   Keep(QStringLiteral("edu_sx_offline"));
   ASSERT_TRUE(BackHome());
-  EXPECT_FALSE(AppLog().contains(QStringLiteral("did not start"))) << AppLog().toStdString();
+  EXPECT_EQ(AppLog().find("did not start"), std::string::npos) << AppLog();
 }
+
+// Each subject in the window of a wide phone and of a tall tablet: the canvas shows its whole
+// reference area, so the wheel and the islands are where they always are, and the screen of the
+// core fills the window.
+class EduShapes : public EduRoadIntegration, public ::testing::WithParamInterface<QSize> {
+ protected:
+  void SetUp() override {
+    size_ = GetParam();
+    EduRoadIntegration::SetUp();
+  }
+};
+
+TEST_P(EduShapes, EachEduIslandOpensAndLeadsHome) {
+  StartApp(AgreedDataDir());
+  ASSERT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+  ASSERT_TRUE(Within(10000, [&] { return Home(); }));
+  QThread::msleep(1500);
+  const QString shape = QStringLiteral("%1x%2").arg(size_.width()).arg(size_.height());
+  Turn(2);
+  for (const char* subject : {"Sx", "Sw", "En"}) {
+    SCOPED_TRACE(subject);
+    if (QByteArray(subject) != "Sx") Turn(1);
+    ASSERT_TRUE(Open(QString::fromLatin1(subject))) << AppLog();
+    QThread::msleep(800);
+    Keep(QStringLiteral("edu_%1_%2").arg(QString::fromLatin1(subject).toLower(), shape));
+    ASSERT_TRUE(BackHome());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EduShapes, ::testing::Values(QSize(2400, 1080), QSize(1200, 1600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 }  // namespace
