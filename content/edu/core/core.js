@@ -48,13 +48,20 @@
   }
   function goHome() { SceneManager.LoadScene("Home"); }
 
+  // The panel's bar and percentage belong to a download that goes on; a message stands alone.
+  function showBar(shown) {
+    GameObject.SetActive(GameObject.Child(panel, "Slider"), shown);
+    GameObject.SetActive(GameObject.Child(panel, "Percent"), shown);
+  }
   function tell(message) {
     GameObject.SetActive(panel, true);
+    showBar(false);
     text(panelTitle, message);
   }
 
   function startDownload() {
     GameObject.SetActive(panel, true);
+    showBar(true);
     text(panelTitle, "正在下载" + subject.title);
     loader.UpdateSlider(0);
     download = new T.Download();
@@ -192,6 +199,8 @@
         panel = GameObject.Child(GameObject.Find("DownloadCanvas"), "Download");
         loader = GameObject.GetComponent(panel, "EduLoading");
         panelTitle = GameObject.Child(panel, "Title");
+        // The panel's home button, for a child who does not wait or whose download failed.
+        GameObject.OnClick(GameObject.GetComponent(GameObject.Child(panel, "Home"), "Button"), goHome);
         Launch.OnEscape = goHome;
         Launch.OnApplicationQuitAction = function () {
           if (download) download.Stop();

@@ -182,5 +182,25 @@ TEST_F(SampleCoreTest, TheDraggedPictureFollowsTheFingerInEveryWindowShape) {
   }
 }
 
+// Without the server the first entry's download fails: the panel says so without the bar of a
+// download, and its home button leads home.
+TEST_F(SampleCoreTest, AFailedDownloadSaysSoAndItsHomeButtonLeadsHome) {
+  server_.reset();
+  platform::Prefs::Instance().SetString("prefs_Lesson", "Sw");
+  Launch* launch = Enter();
+  ASSERT_TRUE(launch && launch->coreStarted());
+  engine::Node* panel = engine_->scenes().Find("DownloadCanvas/Download");
+  ASSERT_TRUE(panel);
+  auto* title = panel->Find(QStringLiteral("Title"))->GetComponent<engine::Text>();
+  ASSERT_TRUE(Until([&] { return title->text() == QString::fromUtf8("没有下载成功，请检查网络后再来"); }));
+  EXPECT_TRUE(panel->activeInHierarchy());
+  EXPECT_FALSE(panel->Find(QStringLiteral("Slider"))->activeSelf());
+  EXPECT_FALSE(panel->Find(QStringLiteral("Percent"))->activeSelf());
+  EXPECT_EQ(HitAt(At(-840, 440)), "Home");
+  Mouse(QEvent::MouseButtonPress, At(-840, 440), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, At(-840, 440), Qt::NoButton);
+  EXPECT_EQ(pelmora::LoadingController::asyncLoadSceneName(), "Home");
+}
+
 }  // namespace
 }  // namespace com::vantrel::starter::edu::test
