@@ -25,6 +25,7 @@
 #include "net/net_components.h"
 #include "net/request_hooks.h"
 #include "net/server_address.h"
+#include "packages/edu/fetch.h"
 #include "packages/edu/group_package.h"
 #include "packages/edu/utility.h"
 #include "packages/lesson_downloader.h"
@@ -106,7 +107,9 @@ bool WireServerClient(const Options& options, QString& error) {
   sources.deviceId = engine::Application::deviceUniqueIdentifier();
   net::HttpUtils::SetSources(std::move(sources));
   if (!options.server.isEmpty() && !net::ServerAddress::Use(options.server, &error)) return false;
-  // The edu runtime's content groups come from the content storage, or from the server given.
+  // The edu runtime's content groups come from the content storage, or from the server given,
+  // which may be a development server on this machine over plain http.
+  Plugins::Tamsor::Fetch::allowLoopbackHttp = !options.server.isEmpty();
   Plugins::Tamsor::Utility::DefaultDownLoadURL =
       options.server.isEmpty() ? QString::fromLatin1(kEduContentAddress) : net::ServerAddress::HeadOf(options.server) + QStringLiteral("edu/");
 

@@ -23,9 +23,11 @@ QString Fetch::Check(const QUrl& url, QString* localFile) {
   if (scheme == QLatin1String("https")) return {};
   if (scheme == QLatin1String("http")) {
     const QString host = url.host();
-    if (host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127.")))
-      return {};
-    return QStringLiteral("plain http leaves this machine: ") + url.toString();
+    const bool loopback =
+        host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127."));
+    if (!loopback) return QStringLiteral("plain http leaves this machine: ") + url.toString();
+    if (!allowLoopbackHttp) return QStringLiteral("plain http without a development server: ") + url.toString();
+    return {};
   }
   if (scheme == QLatin1String("file")) {
     const QString path = url.toLocalFile();

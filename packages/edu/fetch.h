@@ -1,7 +1,8 @@
 #pragma once
-// One GET of the edu runtime into memory: https, http to this machine only (the development
-// server), or file:// inside the shipped data folder or the update folder, which are read on a
-// worker. Every other address is refused before anything is sent. The body is capped.
+// One GET of the edu runtime into memory: https; plain http only to this machine and only when
+// the app was pointed at a development server (allowLoopbackHttp); or file:// inside the shipped
+// data folder or the update folder, which are read on a worker. Every other address is refused
+// before anything is sent. The body is capped.
 //
 // The handle owns the transfer: Abort (or dropping the last handle) stops it, and nothing is
 // reported after that.
@@ -34,6 +35,10 @@ class Fetch {
     Failure failure = Failure::None;
     int status = 0;
   };
+
+  // Whether plain http to this machine is allowed: set when the app runs against a server of its
+  // own (--server); off in production, where content comes over https only.
+  static inline bool allowLoopbackHttp = false;
 
   // Why `url` may not be fetched; empty when it may. `localFile` gets the file of a file:// address.
   static QString Check(const QUrl& url, QString* localFile = nullptr);

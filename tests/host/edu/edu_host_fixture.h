@@ -30,6 +30,7 @@
 #include "host/host_components.h"
 #include "packages/edu/assets.h"
 #include "packages/edu/dispatcher.h"
+#include "packages/edu/fetch.h"
 #include "packages/edu/group_package.h"
 #include "packages/edu/utility.h"
 #include "packages/package_installer.h"
@@ -68,6 +69,8 @@ class EduHostTest : public ::testing::Test {
     engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));
     engine::Application::setStreamingAssetsPath(dirs_.filePath("shipped"));
     engine::Application::setPlatform("Linux");
+    // The tests' servers are development servers on this machine.
+    Plugins::Tamsor::Fetch::allowLoopbackHttp = true;
     QDir().mkpath(dirs_.filePath("cache"));
     QDir().mkpath(Utility::updatePath());
     engine::RegisterAnimTypes();
@@ -91,6 +94,7 @@ class EduHostTest : public ::testing::Test {
     Launch::SetFrameBudget(0.5);
   }
   void TearDown() override {
+    Plugins::Tamsor::Fetch::allowLoopbackHttp = false;
     engine_.reset();
     Launch::ClearHooks();
     Hotfix::DllLoader::Dispose();

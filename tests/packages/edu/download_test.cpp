@@ -279,11 +279,13 @@ TEST_F(DownloadTest, PathsAndAddressesThatLeadOutAreRefused) {
       {"a savePath outside the update folder", Url("edu/file.txt"), dirs_.filePath("persistent/evil.txt")},
       {"a savePath that climbs out", Url("edu/file.txt"), Update("../evil.txt")},
       {"plain http to another machine", "http://192.0.2.1/x.txt", Update("x.txt")},
+      {"plain http to this machine without a development server", Url("edu/file.txt"), Update("x.txt")},
       {"a local file outside the data folders", QUrl::fromLocalFile(dirs_.filePath("secret.txt")).toString(), Update("s.txt")},
       {"another scheme", "ftp://127.0.0.1/x", Update("x.txt")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    Fetch::allowLoopbackHttp = std::string_view(c.label).find("without a development server") == std::string_view::npos;
     auto r = Begin(c.url, Download::DownLoadMode::Normal, "f", c.savePath);
     ASSERT_TRUE(Drive(*r));
     EXPECT_FALSE(r->error.isEmpty());
@@ -291,6 +293,7 @@ TEST_F(DownloadTest, PathsAndAddressesThatLeadOutAreRefused) {
     EXPECT_FALSE(QFileInfo::exists(dirs_.filePath("persistent/AssetBundles/evil.txt")));
     EXPECT_TRUE(QDir(Update()).isEmpty());
   }
+  Fetch::allowLoopbackHttp = true;
   // The shipped data folder is reachable by file address.
   Write(dirs_.filePath("shipped/Zip/Linux/common.zip"), group_);
   auto local = Begin(QUrl::fromLocalFile(Utility::GetFirstZipPath()).toString(), Download::DownLoadMode::LocalZip);

@@ -16,6 +16,7 @@
 
 #include "packages/edu/assets.h"
 #include "packages/edu/dispatcher.h"
+#include "packages/edu/fetch.h"
 #include "packages/edu/group_package.h"
 #include "packages/edu/utility.h"
 #include "packages/edu/versions.h"
@@ -39,6 +40,8 @@ class EduTest : public engine::test::EngineTest {
     engine::Application::setTemporaryCachePath(dirs_.filePath("cache"));
     engine::Application::setStreamingAssetsPath(dirs_.filePath("shipped"));
     engine::Application::setPlatform("Linux");
+    // The tests' servers are development servers on this machine.
+    Fetch::allowLoopbackHttp = true;
     QDir().mkpath(Utility::updatePath());
     QDir().mkpath(dirs_.filePath("cache"));
     QDir().mkpath(dirs_.filePath("shipped"));
@@ -54,6 +57,7 @@ class EduTest : public engine::test::EngineTest {
     Dispatcher::Drain();
     Dispatcher::Pump();
     Assets::Initialize({}, {});
+    Fetch::allowLoopbackHttp = false;
     Assets::sceneTypes = nullptr;
     Assets::onSceneLoaded = nullptr;
     Assets::onSceneUnloaded = nullptr;
