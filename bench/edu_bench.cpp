@@ -4,6 +4,9 @@
 // frame of the sample core's list screen while its class list scrolls, beside an empty frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +41,10 @@
 #include "platform/prefs.h"
 
 namespace {
+
+// The fastest repetition, reported beside the median: on a shared machine it is the least disturbed.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 
 using Plugins::Tamsor::GroupPackage;
 
@@ -91,7 +98,7 @@ void EduUnpackOnWorker(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * p.bytes);
 }
-BENCHMARK(EduUnpackOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EduUnpackOnWorker)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BsdtarExtract(benchmark::State& state) {
   Package& p = ThePackage();
@@ -108,7 +115,7 @@ void BsdtarExtract(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * p.bytes);
 }
-BENCHMARK(BsdtarExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BsdtarExtract)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Bundle loads -------------------------------------------------------------------------------
 
@@ -160,7 +167,7 @@ void BundleLoadSync(benchmark::State& state) {
     b.engine->Tick(1.f / 60);
   }
 }
-BENCHMARK(BundleLoadSync)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BundleLoadSync)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
 void BundleLoadAsync(benchmark::State& state) {
   Bundles& b = TheBundles();
@@ -172,13 +179,13 @@ void BundleLoadAsync(benchmark::State& state) {
     b.engine->Tick(1.f / 60);
   }
 }
-BENCHMARK(BundleLoadAsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BundleLoadAsync)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void DecodePng(benchmark::State& state) {
   Bundles& b = TheBundles();
   for (auto _ : state) benchmark::DoNotOptimize(QImage::fromData(b.png).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
-BENCHMARK(DecodePng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecodePng)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
 // ---- The list screen ----------------------------------------------------------------------------
 
@@ -251,7 +258,7 @@ void EduListFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(s.view->GrabFrame());
   }
 }
-BENCHMARK(EduListFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(EduListFrame)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 void EmptyFrame(benchmark::State& state) {
   static QQuickWindow* window = nullptr;
@@ -272,7 +279,7 @@ void EmptyFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(view->GrabFrame());
   }
 }
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyFrame)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
