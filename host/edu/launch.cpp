@@ -185,6 +185,7 @@ void Launch::OnZephyxInitialized() {
     return;
   }
   started_ = true;
+  overrunsSeen_ = domain->interrupts();
   if (loading_) loading_->SetActive(false);
 }
 
@@ -228,7 +229,26 @@ bool Launch::CallHook(HookKind kind) {
   return false;
 }
 
+void Launch::WatchOverruns() {
+  if (!started_ || ended_) return;
+  auto domain = DllLoader::HasInstance() ? DllLoader::Instance().domain() : nullptr;
+  if (!domain || domain->closed()) return;
+  const int seen = domain->interrupts();
+  if (seen == overrunsSeen_) {
+    overrunFrames_ = 0;
+    return;
+  }
+  overrunsSeen_ = seen;
+  ++overrunFrames_;
+  if (domain->lastStop() == platform::Script::Stop::Memory) {
+    End(QStringLiteral("edu core: ") + QString::fromLatin1(platform::Script::kMemoryText));
+  } else if (overrunFrames_ >= kMaxOverrunFrames) {
+    End(QStringLiteral("edu core: overran the frame budget in %1 frames in a row").arg(overrunFrames_));
+  }
+}
+
 void Launch::Update() {
+  WatchOverruns();
   CallHook(HookKind::OnUpdate);
   if (loading_ && loading_->activeSelf()) {
     fakeCount = std::min(1.f, fakeCount + engine::Time::deltaTime() / 3.f);
@@ -238,10 +258,6 @@ void Launch::Update() {
   if (e && e->input().BackPressed()) {
     if (HasHook(HookKind::OnEscape)) CallHook(HookKind::OnEscape);
     else if (failed_) GoHome();
-  }
-  if (auto domain = DllLoader::HasInstance() ? DllLoader::Instance().domain() : nullptr;
-      domain && started_ && !ended_ && domain->lastStop() == platform::Script::Stop::Memory && domain->interrupts() > 0) {
-    End(QStringLiteral("edu core: ") + QString::fromLatin1(platform::Script::kMemoryText));
   }
 }
 

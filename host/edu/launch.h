@@ -5,8 +5,9 @@
 // hooks that the core code installs here.
 //
 // The core is downloaded code and runs as lesson code does: every call into it is armed, and a
-// hook that overruns the frame budget, or any overrun of the memory budget, ends the core: logged,
-// the child told with the shell's toast, the domain closed, back to "Home". A start that fails
+// hook that overruns the frame budget, any overrun of the memory budget, or overruns elsewhere in
+// its code (components, callbacks, routines) in kMaxOverrunFrames frames in a row end the core:
+// logged, the child told with the shell's toast, the domain closed, back to "Home". A start that fails
 // does the same, except that the child goes back to "Home" with the back key. The hooks belong to
 // the domain that set them: they are cleared when that domain is replaced, when the host goes and
 // after quit, so nothing ever calls into a dropped engine.
@@ -49,6 +50,8 @@ class Launch : public engine::Component {
   static constexpr const char* kFailedText = "出了点问题，先回首页吧";
   static constexpr const char* kDamagedText = "内容文件损坏，请重新打开";
   static constexpr const char* kEditorOnlyText = "无法非编辑器下运行";
+  // As for lessons: one slow frame is forgiven, a core stuck in its own code is not.
+  static constexpr int kMaxOverrunFrames = 3;
 
   Launch();
   ~Launch() override;
@@ -98,6 +101,8 @@ class Launch : public engine::Component {
   // Ends a running core by its fault and goes home.
   void End(const QString& why);
   bool CallHook(HookKind kind);
+  // Ends the core on a memory overrun, or on overruns in kMaxOverrunFrames frames in a row.
+  void WatchOverruns();
   void Release();
 
   QPointer<engine::Node> loading_;
@@ -109,6 +114,8 @@ class Launch : public engine::Component {
   bool started_ = false;
   bool failed_ = false;
   bool ended_ = false;
+  int overrunsSeen_ = 0;
+  int overrunFrames_ = 0;
   QString failure_;
   static inline double frameBudget_ = 0.5;
 };

@@ -255,22 +255,37 @@ TEST_F(LaunchTest, QuitAndReloadLeaveNoHookOfAnOldDomain) {
   EXPECT_FALSE(AnyHook());
 }
 
-TEST_F(LaunchTest, AHookThatRunsAwayEndsTheCore) {
-  Ship(12, R"(
-globalThis.CoreHotfix = { HotfixLaunch: { Start: function () {
-  var n = 0;
-  Launch.OnUpdate = function () { if (++n > 2) while (true) {} };
-} } };
-)", "12_3");
+TEST_F(LaunchTest, ACoreThatRunsAwayEnds) {
+  struct Case {
+    const char* label;
+    const char* start;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"in a hook", "var n = 0; Launch.OnUpdate = function () { if (++n > 2) while (true) {} };", "Launch.OnUpdate"},
+      {"in a component's Update",
+       "class Spin { Update() { for (;;) {} } } GameObject.AddComponent(GameObject.Create('S'), Spin);", "frames in a row"},
+      {"in a tween's setter", "DOTween.To(function () { return 0; }, function (v) { for (;;) {} }, 1, 10);", "frames in a row"},
+  };
   Launch::SetFrameBudget(0.05);
-  Launch* launch = Enter();
-  ASSERT_TRUE(launch && launch->coreStarted());
-  const std::weak_ptr<platform::Script> domain = Hotfix::DllLoader::Instance().domain();
-  Frames(5);
-  EXPECT_FALSE(AnyHook());
-  EXPECT_TRUE(domain.expired() || domain.lock()->closed());
-  EXPECT_EQ(Toast(), QString::fromUtf8(Launch::kFailedText));
-  EXPECT_EQ(pelmora::LoadingController::asyncLoadSceneName(), "Home");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(Update()).removeRecursively();
+    QDir().mkpath(Update());
+    Ship(12, QByteArray("globalThis.CoreHotfix = { HotfixLaunch: { Start: function () {\n") + c.start + "\n} } };", "12_3");
+    LogCapture log;
+    Launch* launch = Enter();
+    ASSERT_TRUE(launch && launch->coreStarted()) << launch->failure().toStdString();
+    const std::weak_ptr<platform::Script> domain = Hotfix::DllLoader::Instance().domain();
+    Frames(2 + Launch::kMaxOverrunFrames);
+    EXPECT_TRUE(log.Contains(QString::fromLatin1(c.logged))) << log.Lines().join("\n").toStdString();
+    EXPECT_FALSE(AnyHook());
+    EXPECT_TRUE(domain.expired() || domain.lock()->closed());
+    EXPECT_EQ(Toast(), QString::fromUtf8(Launch::kFailedText));
+    EXPECT_EQ(pelmora::LoadingController::asyncLoadSceneName(), "Home");
+    engine_->scenes().LoadScene("Home");
+    Frames(2);
+  }
 }
 
 TEST_F(LaunchTest, TheEntryLoadsTheRuntimeAtOnce) {
