@@ -80,10 +80,10 @@ void OpenPage(const QString& page) {
   Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
 }
 
-// Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
 // Where the edu runtime's content groups are served; a setting.
 constexpr char kEduContentAddress[] = "https://content.pelmora.example/edu/";
 
+// Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
 HookTokens& Tokens() {
   static HookTokens tokens;
   return tokens;
