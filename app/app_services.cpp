@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
 #include "host/dll_loader.h"
+#include "host/edu/edu_entry.h"
 #include "host/host_components.h"
 #include "host/starter.h"
 #include "maps/ball_rotate.h"
@@ -24,6 +25,9 @@
 #include "net/net_components.h"
 #include "net/request_hooks.h"
 #include "net/server_address.h"
+#include "packages/edu/fetch.h"
+#include "packages/edu/group_package.h"
+#include "packages/edu/utility.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_store.h"
 #include "packages/package_signing.h"
@@ -77,6 +81,9 @@ void OpenPage(const QString& page) {
   Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
 }
 
+// Where the edu runtime's content groups are served; a setting.
+constexpr char kEduContentAddress[] = "https://content.pelmora.example/edu/";
+
 // Kept for the app's life; wiring again (a test that starts the app twice) drops the earlier ones.
 HookTokens& Tokens() {
   static HookTokens tokens;
@@ -101,6 +108,11 @@ bool WireServerClient(const Options& options, QString& error) {
   sources.deviceId = engine::Application::deviceUniqueIdentifier();
   net::HttpUtils::SetSources(std::move(sources));
   if (!options.server.isEmpty() && !net::ServerAddress::Use(options.server, &error)) return false;
+  // The edu runtime's content groups come from the content storage, or from the server given,
+  // which may be a development server on this machine over plain http.
+  Plugins::Tamsor::Fetch::allowLoopbackHttp = !options.server.isEmpty();
+  Plugins::Tamsor::Utility::DefaultDownLoadURL =
+      options.server.isEmpty() ? QString::fromLatin1(kEduContentAddress) : net::ServerAddress::HeadOf(options.server) + QStringLiteral("edu/");
 
   Tokens() += net::RequestHooks::NotUploadedGold.Set([](const QString& uid) {
     auto* db = com::vantrel::pelmora::DataBase::DBUtil::Instance();
@@ -202,8 +214,11 @@ void WireLessonHost() {
   QString why;
   const auto trusted = packages::TrustedKeys::Load(packages::LessonStore::DefaultSettings().trustedKeyFiles, &why);
   if (!trusted) qWarning().noquote() << "pelmora: no trusted package keys, lessons will not load:" << why;
-  com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(
-      trusted ? std::make_shared<const packages::TrustedKeys>(*trusted) : nullptr);
+  const auto keys = trusted ? std::make_shared<const packages::TrustedKeys>(*trusted) : nullptr;
+  com::vantrel::starter::Hotfix::DllLoader::SetTrustedKeys(keys);
+  // The edu runtime's core and content groups are signed like lessons.
+  Plugins::Tamsor::GroupPackage::SetTrustedKeys(keys);
+  Tokens() += maps::BallRotateC::hooks.enterEduApp.Set([] { com::vantrel::starter::edu::EduEntry::OnEntryEduApp(); });
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ const char* const kLogPrelude = R"((function (host) {
 }))";
 }  // namespace
 
+void InstallLogRedirections(platform::Script& domain, LogObject& log) {
+  const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
+  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&log)});
+  if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);
+}
+
 std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Component* owner, const QString& lessonFolder) {
   std::unique_ptr<Bindings> b(new Bindings(domain, owner, lessonFolder));
   for (const char* name : {"IPlatform", "com.vantrel.starter.IPlatform"}) domain.Expose(QString::fromLatin1(name), &b->platform_);
@@ -39,9 +45,7 @@ std::unique_ptr<Bindings> Bindings::Bind(platform::Script& domain, engine::Compo
   domain.Expose(QStringLiteral("UI"), &b->ui_);
   domain.Expose(QStringLiteral("LessonManager"), &b->lessons_);
   domain.Expose(QStringLiteral("PlayerPrefs"), &b->prefs_);
-  const auto prelude = domain.Evaluate(kLogPrelude, QStringLiteral("bindings"));
-  const auto installed = domain.Call(prelude.value, QJSValue(), {domain.engine().newQObject(&b->log_)});
-  if (!installed.ok()) platform::Log::Error(QStringLiteral("bindings: ") + installed.error);
+  InstallLogRedirections(domain, b->log_);
   b->kit_.Install();
   return b;
 }

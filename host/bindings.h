@@ -38,6 +38,9 @@ class MainMonoHandle : public QObject {
   SceneApi& scene_;
 };
 
+// Debug.Log, Debug.LogWarning, Debug.LogError and console.* of a domain, written through `log`.
+void InstallLogRedirections(platform::Script& domain, LogObject& log);
+
 class Bindings {
  public:
   // `owner` runs the lesson's script routines; `lessonFolder` is where the lesson may save files.

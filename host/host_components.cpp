@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
 #include "engine/media/video_player.h"
+#include "host/edu/edu_entry.h"
 #include "host/lesson_path.h"
 #include "host/lesson_sandbox.h"
 #include "host/main_mono.h"
@@ -46,6 +47,7 @@ void RegisterHostComponents() {
   engine::ComponentRegistry::Register<UIParticleSystem>(QStringLiteral("com.vantrel.starter.UIParticleSystem"));
   engine::ComponentRegistry::Ensure<Hotfix::ScriptComponent>();
   engine::VideoPlayer::setSourceCheck(&LessonVideoSource);
+  edu::RegisterEduComponents();
 }
 
 }  // namespace com::vantrel::starter

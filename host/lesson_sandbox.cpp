@@ -131,7 +131,9 @@ void LessonSandbox::RemoveScene(const QString& name) { std::erase(scenes_, name)
 
 bool LessonSandbox::HasScene(const QString& name) const { return std::find(scenes_.begin(), scenes_.end(), name) != scenes_.end(); }
 
-bool LessonSandbox::MayUseType(const QString& typeName) { return kTypes.contains(typeName); }
+bool LessonSandbox::MayUseType(const QString& typeName) {
+  return kTypes.contains(typeName) || (current_ && current_->extraTypes_.contains(typeName));
+}
 
 const QStringList& LessonSandbox::ComponentTypes() { return kTypes; }
 

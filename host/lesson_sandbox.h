@@ -78,6 +78,9 @@ class LessonSandbox {
   void RemoveScene(const QString& name);
   bool HasScene(const QString& name) const;
 
+  // Component types this sandbox's code may use beyond the common ones (the edu runtime's own).
+  void AllowTypes(QStringList types) { extraTypes_ = std::move(types); }
+
   // Whether lesson code may add or look for a component of this type by name.
   static bool MayUseType(const QString& typeName);
   static const QStringList& ComponentTypes();
@@ -93,6 +96,7 @@ class LessonSandbox {
   std::vector<QString> scenes_;
   std::vector<std::weak_ptr<engine::Tween>> tweens_;
   std::uint64_t id_;
+  QStringList extraTypes_;
   static inline LessonSandbox* current_ = nullptr;
   static inline std::uint64_t made_ = 0;
 };

@@ -352,6 +352,15 @@ HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions opt
   return HttpRequest(job);
 }
 
+HttpRequest Http::Get(QObject* owner, const QUrl& url, Done done, GetOptions options, Progress progress) {
+  QNetworkAccessManager* manager = Manager();
+  auto* job = new detail::HttpJob(manager, manager->get(QNetworkRequest(url)), owner, detail::HttpJob::Sink::Memory,
+                                  options.timeout, options.maxBytes, options.idleTimeout);
+  job->SetDone(std::move(done));
+  job->SetProgress(std::move(progress));
+  return HttpRequest(job);
+}
+
 HttpRequest Http::GetFile(QObject* owner, const QUrl& url, const QString& path, Done done, Progress progress,
                           GetOptions options) {
   QNetworkAccessManager* manager = Manager();

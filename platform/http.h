@@ -111,6 +111,8 @@ class Http {
                                      qint64 maxBytes = kFormMaxBytes);
   // The body into memory.
   [[nodiscard]] HttpRequest Get(QObject* owner, const QUrl& url, Done done, GetOptions options = {});
+  // The same, told of every batch of bytes that arrives.
+  [[nodiscard]] HttpRequest Get(QObject* owner, const QUrl& url, Done done, GetOptions options, Progress progress);
   // The body into the file at path, which appears only once the whole body has arrived; a failed
   // or aborted download leaves nothing there. The reply's body then holds the error page, if any.
   [[nodiscard]] HttpRequest GetFile(QObject* owner, const QUrl& url, const QString& path, Done done,

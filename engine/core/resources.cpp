@@ -1,5 +1,6 @@
 #include "engine/core/resources.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ struct InFlight {
 
 struct State {
   std::map<std::type_index, Loader> loaders;
+  std::map<std::type_index, std::function<std::shared_ptr<void>(const QByteArray&, const QString&, QString&)>> bytesDecoders;
   std::map<CacheKey, std::shared_ptr<void>> cache;
   std::map<CacheKey, InFlight> inFlight;
   QPointer<Engine> hookedEngine;
@@ -50,8 +52,7 @@ struct State {
 
 State& S();
 
-std::shared_ptr<void> DecodeImage(const QString& file, QString& error) {
-  QImageReader reader(file);
+std::shared_ptr<void> ReadImage(QImageReader& reader, QString& error) {
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull()) {
@@ -64,6 +65,26 @@ std::shared_ptr<void> DecodeImage(const QString& file, QString& error) {
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const QRect content = Texture::MeasureContent(image);
   return std::make_shared<Texture>(std::move(image), content);
+}
+
+std::shared_ptr<void> DecodeImage(const QString& file, QString& error) {
+  QImageReader reader(file);
+  return ReadImage(reader, error);
+}
+
+std::shared_ptr<void> DecodeImageBytes(const QByteArray& bytes, const QString& name, QString& error) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+  QImageReader reader(&buffer, format);
+  if (!reader.canRead()) {
+    // The extension may not say what the bytes are; the reader can tell most formats by content.
+    buffer.seek(0);
+    reader.setFormat(QByteArray());
+    reader.setDecideFormatFromContent(true);
+  }
+  return ReadImage(reader, error);
 }
 
 }  // namespace
@@ -138,6 +159,13 @@ void EnsureBuiltins(State& s) {
         if (!ReadAll(file, t->bytes, error)) return {};
         return t;
       });
+  s.bytesDecoders[std::type_index(typeid(Texture))] = &DecodeImageBytes;
+  s.bytesDecoders[std::type_index(typeid(TextAsset))] = [](const QByteArray& bytes, const QString&,
+                                                           QString&) -> std::shared_ptr<void> {
+    auto t = std::make_shared<TextAsset>();
+    t->bytes = bytes;
+    return t;
+  };
   put(std::type_index(typeid(JsonAsset)), {QStringLiteral("json")},
       [](const QString& file, QString& error) -> std::shared_ptr<void> {
         QByteArray bytes;
@@ -204,6 +232,28 @@ void EnsureFrameHook(State& s) {
 
 void Resources::AddLoader(std::type_index type, const QStringList& extensions, RawDecoder decode) {
   S().loaders[type] = Loader{extensions, std::move(decode)};
+}
+
+void Resources::AddBytesDecoder(std::type_index type, RawBytesDecoder decode) {
+  S().bytesDecoders[type] = std::move(decode);
+}
+
+std::shared_ptr<void> Resources::DecodeRaw(std::type_index type, const QByteArray& bytes, const QString& name,
+                                           QString& error) {
+  std::function<std::shared_ptr<void>(const QByteArray&, const QString&, QString&)> decode;
+  {
+    // Registration happens at start-up on the main thread; decoding may run on any thread.
+    const State& s = S();
+    auto it = s.bytesDecoders.find(type);
+    if (it == s.bytesDecoders.end()) {
+      error = QStringLiteral("%1: no decoder for this type").arg(name);
+      return {};
+    }
+    decode = it->second;
+  }
+  auto asset = decode(bytes, name, error);
+  if (!asset) error = QStringLiteral("%1: %2").arg(name, error.isEmpty() ? QStringLiteral("could not decode") : error);
+  return asset;
 }
 
 QString Resources::ResolveFor(std::type_index type, const QString& path) {

@@ -117,6 +117,23 @@ class Resources {
               });
   }
 
+  // Decodes content that is not a file of its own (an entry of an archive); `name` is the
+  // content's file name, for its extension and for messages. Any thread, like a file decoder.
+  template <class T>
+  using BytesDecoder = std::function<std::shared_ptr<T>(const QByteArray& bytes, const QString& name, QString& error)>;
+  template <class T>
+  static void RegisterBytesDecoder(BytesDecoder<T> decode) {
+    AddBytesDecoder(std::type_index(typeid(T)),
+                    [decode = std::move(decode)](const QByteArray& bytes, const QString& name,
+                                                 QString& error) -> std::shared_ptr<void> { return decode(bytes, name, error); });
+  }
+  // Nothing (with `error`) when the bytes do not decode or T has no bytes decoder. Never cached:
+  // whoever decodes holds the result.
+  template <class T>
+  static std::shared_ptr<T> DecodeBytes(const QByteArray& bytes, const QString& name, QString& error) {
+    return std::static_pointer_cast<T>(DecodeRaw(std::type_index(typeid(T)), bytes, name, error));
+  }
+
   template <class T>
   static std::shared_ptr<T> Load(const QString& path) {
     return std::static_pointer_cast<T>(LoadRaw(std::type_index(typeid(T)), path));
@@ -147,7 +164,11 @@ class Resources {
 
  private:
   using RawDecoder = std::function<std::shared_ptr<void>(const QString&, QString&)>;
+  using RawBytesDecoder = std::function<std::shared_ptr<void>(const QByteArray&, const QString&, QString&)>;
   static void AddLoader(std::type_index type, const QStringList& extensions, RawDecoder decode);
+  static void AddBytesDecoder(std::type_index type, RawBytesDecoder decode);
+  static std::shared_ptr<void> DecodeRaw(std::type_index type, const QByteArray& bytes, const QString& name,
+                                         QString& error);
   static std::shared_ptr<void> LoadRaw(std::type_index type, const QString& path);
   static void StartAsync(std::type_index type, const QString& path, std::shared_ptr<ResourceRequestBase> request);
   static QString ResolveFor(std::type_index type, const QString& path);

@@ -660,7 +660,11 @@ bool SceneDocument::Read(const QString& path, QJsonObject& doc, SceneError& erro
     error.message = f.exists() ? QStringLiteral("cannot be read: %1").arg(f.errorString()) : QStringLiteral("no such document");
     return false;
   }
-  const QByteArray bytes = f.readAll();
+  return Parse(f.readAll(), path, doc, error);
+}
+
+bool SceneDocument::Parse(const QByteArray& bytes, const QString& documentName, QJsonObject& doc, SceneError& error) {
+  error = {documentName, {}, {}};
   if (!NestsWithin(bytes, kMaxJsonDepth)) {
     error.message = QStringLiteral("arrays and objects nest deeper than %1 levels").arg(kMaxJsonDepth);
     return false;

@@ -41,6 +41,8 @@ class SceneDocument {
   static QJsonObject Save(const std::vector<Node*>& roots);
   // Reads and parses a document file.
   static bool Read(const QString& path, QJsonObject& doc, SceneError& error);
+  // Parses a document's bytes; `documentName` names it in errors.
+  static bool Parse(const QByteArray& bytes, const QString& documentName, QJsonObject& doc, SceneError& error);
   // Instantiates a prefab document ("Prefabs/X" → <assets>/Prefabs/X.json) under `parent`.
   static Node* InstantiatePrefab(const QString& resourcePath, Node* parent, SceneError* error = nullptr);
 };

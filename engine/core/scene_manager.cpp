@@ -75,7 +75,7 @@ QString SceneManager::LoadScene(const QString& name, LoadSceneMode mode) {
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name, LoadSceneMode mode) {
-  return LoadSceneAsync(name, mode, {}, {});
+  return LoadSceneAsync(name, mode, QString(), SceneDocument::TypeFilter());
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name, LoadSceneMode mode,
@@ -93,6 +93,46 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name
   p->job = std::make_shared<ParseJob>();
   WorkerPool::Get().start([job = p->job, path = documentPath.isEmpty() ? DocumentPath(name) : documentPath] {
     SceneDocument::Read(path, job->doc, job->error);
+    job->done.store(true, std::memory_order_release);
+  });
+  pending_.push_back(p);
+  return p->op;
+}
+
+QString SceneManager::LoadScene(const QString& name, LoadSceneMode mode, const QByteArray& document,
+                               SceneDocument::TypeFilter allow) {
+  SceneError error{DocumentName(name), {}, {}};
+  QJsonObject doc;
+  auto p = std::make_shared<Pending>();
+  if (!ValidName(name)) error.message = QStringLiteral("not a scene name");
+  else if (SceneDocument::Parse(document, DocumentName(name), doc, error) &&
+           SceneDocument::Build(doc, DocumentName(name), p->roots, error, allow))
+    error.message.clear();
+  if (!error.message.isEmpty()) {
+    qCCritical(lcNode).noquote() << "scene" << name << "not loaded:" << error.text();
+    return error.text();
+  }
+  p->name = name;
+  p->mode = mode;
+  p->built = true;
+  pending_.push_back(p);
+  return {};
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const QString& name, LoadSceneMode mode,
+                                                             const QByteArray& document, SceneDocument::TypeFilter allow) {
+  auto p = std::make_shared<Pending>();
+  p->name = name;
+  p->mode = mode;
+  p->allow = std::move(allow);
+  p->op = std::make_shared<AsyncOperation>();
+  if (!ValidName(name)) {
+    p->op->Finish(DocumentName(name) + QStringLiteral(": not a scene name"));
+    return p->op;
+  }
+  p->job = std::make_shared<ParseJob>();
+  WorkerPool::Get().start([job = p->job, document, documentName = DocumentName(name)] {
+    SceneDocument::Parse(document, documentName, job->doc, job->error);
     job->done.store(true, std::memory_order_release);
   });
   pending_.push_back(p);

@@ -5,6 +5,7 @@
 // nothing); the switch itself happens at the start of the next frame. LoadSceneAsync reads and
 // parses the document on a worker, builds it on the main thread and then holds at progress 0.9
 // until allowSceneActivation is set.
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -30,6 +31,10 @@ class SceneManager {
   // The same from a document outside the assets (a lesson's own), holding only the component
   // types `allow` accepts.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const QString& name, LoadSceneMode mode, const QString& documentPath,
+                                                 SceneDocument::TypeFilter allow);
+  // The same from a document's bytes (a scene of a content bundle), at once or parsed on a worker.
+  QString LoadScene(const QString& name, LoadSceneMode mode, const QByteArray& document, SceneDocument::TypeFilter allow);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const QString& name, LoadSceneMode mode, const QByteArray& document,
                                                  SceneDocument::TypeFilter allow);
   std::shared_ptr<AsyncOperation> UnloadSceneAsync(const QString& name);
 

@@ -1,8 +1,12 @@
 #include "engine/media/audio_clip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <type_traits>
 
+#include "engine/core/application.h"
 #include "engine/core/resources.h"
 
 namespace engine {
@@ -128,8 +132,25 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(const QString& file, QString& err
 
 bool AudioClip::streamed() const { return format_ != Format::Wav || length_ > kStreamAbove; }
 
+std::shared_ptr<AudioClip> AudioClip::FromBytes(const QByteArray& bytes, const QString& name, QString& error) {
+  const QString folder = Application::temporaryCachePath().isEmpty() ? QDir::tempPath() : Application::temporaryCachePath();
+  auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/clip-XXXXXX.") +
+                                               (QFileInfo(name).suffix().isEmpty() ? QStringLiteral("wav") : QFileInfo(name).suffix()));
+  if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
+    error = QStringLiteral("cannot keep the sound: %1").arg(file->errorString());
+    return {};
+  }
+  file->close();
+  auto clip = FromFile(file->fileName(), error);
+  if (!clip) return {};
+  clip->own_ = std::move(file);
+  clip->name_ = QFileInfo(name).completeBaseName();
+  return clip;
+}
+
 void AudioClip::RegisterLoader() {
   Resources::RegisterLoader<AudioClip>({QStringLiteral("wav"), QStringLiteral("ogg")}, &AudioClip::FromFile);
+  Resources::RegisterBytesDecoder<AudioClip>(&AudioClip::FromBytes);
 }
 
 }  // namespace engine

@@ -3,8 +3,11 @@
 // two are what the FFmpeg media backend decodes on Debian without extra plugins, and WAV is also
 // what the low-latency effect player takes. Loading reads only the header: the length, rate and
 // channels come from it; the samples are decoded by the playback backend.
+#include <QByteArray>
 #include <QString>
 #include <memory>
+
+class QTemporaryFile;
 
 namespace engine {
 
@@ -16,7 +19,10 @@ class AudioClip {
 
   // Reads the header of `file`; on failure returns nothing and sets `error`.
   static std::shared_ptr<AudioClip> FromFile(const QString& file, QString& error);
-  // Registers the loader for Resources::Load<AudioClip> (".wav", then ".ogg").
+  // A sound that is not a file of its own (an entry of an archive): the playback backends play
+  // files, so the bytes go to a private file in the temporary cache that lives as long as the clip.
+  static std::shared_ptr<AudioClip> FromBytes(const QByteArray& bytes, const QString& name, QString& error);
+  // Registers the loader for Resources::Load<AudioClip> (".wav", then ".ogg") and the bytes decoder.
   static void RegisterLoader();
 
   const QString& name() const { return name_; }
@@ -44,6 +50,7 @@ class AudioClip {
   int frequency_ = 0;
   int channels_ = 0;
   AudioDataLoadState state_ = AudioDataLoadState::Loaded;
+  std::shared_ptr<QTemporaryFile> own_;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -16,5 +16,10 @@ done
 rm -f "$presets/lessons"/common_v*.zip
 cp "$samples/common.zip" "$presets/lessons/common_v1.zip"
 cp "$src/classes.json" "$staging/classes.json"
+# The edu runtime: its content groups on the server, its core shipped with the app.
+mkdir -p "$staging/edu/Linux" "$presets/Zip/Linux"
+cp "$samples/edu/groups/"*.zip "$staging/edu/Linux/"
+cp "$samples/edu/common.zip" "$presets/Zip/Linux/common.zip"
+cp "$samples/edu/appversion" "$presets/appversion"
 rm -rf "$out"
 mv "$staging" "$out"
