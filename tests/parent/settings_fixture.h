@@ -66,8 +66,11 @@ class SettingsScreensTest : public NetClientTest {
       if (entry.fileName() == QLatin1String("scenes")) continue;
       ASSERT_TRUE(QFile::link(entry.filePath(), root + QLatin1Char('/') + entry.fileName()));
     }
+    // The stand-in is a file of its own: written through a link it would overwrite the shipped "t01".
     for (const QFileInfo& scene : QDir(shipped.filePath(QStringLiteral("scenes"))).entryInfoList(QDir::Files))
-      ASSERT_TRUE(QFile::link(scene.filePath(), root + QStringLiteral("/scenes/") + scene.fileName()));
+      if (scene.fileName() != QLatin1String("t01.json")) {
+        ASSERT_TRUE(QFile::link(scene.filePath(), root + QStringLiteral("/scenes/") + scene.fileName()));
+      }
     QFile t01(root + QStringLiteral("/scenes/t01.json"));
     ASSERT_TRUE(t01.open(QIODevice::WriteOnly));
     t01.write(R"({"nodes": [{"name": "EduRuntime"}]})");
