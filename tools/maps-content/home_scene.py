@@ -1,7 +1,7 @@
 """The main menu "Home": a sky over a little round world, the subject wheel with one island per
 subject, the sign that turns the wheel and the four menu buttons."""
 from home_figures import FOLDER, figure_size
-from scene_parts import image, text
+from scene_parts import image, parent_window, text, web_view
 
 # name, title, picture, title plate colour, lesson of the island's figures
 ISLANDS = [("IslandsRz", "识字", "home_island_rz", "#FF5A5AFF", "Sz"),
@@ -94,9 +94,9 @@ def home_scene():
              "components": [image("#FFFFFFFF", sprite="home_planet"), dict({"type": "BallRotateC"}, **refs)],
              "children": [{"name": "circle", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "children": islands}]}
     menu = {"name": "MenuGroup", "anchorMin": [0, 0], "anchorMax": [1, 1],
-            "children": [menu_button(*m) for m in MENU]}
+            "children": [menu_button(*m) for m in MENU] + [parent_window()]}
     canvas = {"name": "Canvas",
               "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
               "children": sky() + [wheel, menu]}
     holder = {"name": "ContentHolder", "components": [{"type": "ContentC"}]}
-    return {"nodes": [canvas, holder]}
+    return {"nodes": [canvas, holder, web_view()]}

@@ -9,7 +9,7 @@ Node x in the map: volume 1's node p at 300 + 150 (p - 1), volume 2's at 54660 +
 the first node of volume 2 stands 500 units from the left edge when the map is at -54160."""
 import math
 
-from scene_parts import image, text
+from scene_parts import image, parent_window, text, web_view
 from textbook import build_table
 
 BAND = 1080
@@ -219,7 +219,7 @@ def menu_group():
         corner("SettingsButton", "map_settings", [1, 1], -110),
         corner("ActivityButton", "map_activity", [1, 1], -270),
         corner("Customer", "map_customer", [1, 1], -430),
-    ] + arrows + [level_menu()]}
+    ] + arrows + [level_menu(), parent_window()]}
 
 
 def dialog():
@@ -313,4 +313,5 @@ def lesson_rz_scene():
     return {"nodes": [{"name": CANVAS, "anchorMin": [0, 0], "anchorMax": [1, 1],
                        "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
                                       controller],
-                       "children": [sky, scroll, menu_group(), dialog()]}]}
+                       "children": [sky, scroll, menu_group(), dialog()]},
+                      web_view()]}

@@ -9,7 +9,7 @@ ground below it."""
 import math
 
 from pinyin_cards import card_panel as pinyin_card_panel
-from scene_parts import image, text
+from scene_parts import image, parent_window, text, web_view
 
 STAGE_EDGES = [0, 5179, 10227, 14747]
 STAGE_PAGES = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]
@@ -292,15 +292,16 @@ def lesson_scene():
     # The controller's object is the canvas root, so that the map it keeps across a lesson is
     # drawn again when the kept object is shown.
     canvas = {"name": "Canvas", "anchorMin": [0, 0], "anchorMax": [1, 1],
-              "children": [sky, backdrop(), scroll, head] + buttons + [card_panel]}
+              "children": [sky, backdrop(), scroll, head] + buttons + [card_panel, parent_window()]}
     controller = {"type": "BaseLessonController",
                   "SettingsButton": ref(CANVAS + "/SettingsButton"), "ActivityButton": ref(CANVAS + "/ActivityButton"),
                   "CustomerButton": ref(CANVAS + "/CustomerButton"),
                   "goats": [ref(CONTENT + "/Page2/Goats/Goat1"), ref(CONTENT + "/Page2/Goats/Goat2")],
                   "cloud": ref(BACKDROP), "smsky": "Maps/map_sky_night", "xdsky": "Maps/map_sky_day",
                   "bg": ref(CANVAS + "/Sky"), "pyCardTransform": ref(CANVAS + "/PyCardPanel"),
-                  "pyCardButton": ref(CANVAS + "/CardButton")}
+                  "pyCardButton": ref(CANVAS + "/CardButton"), "ParentWindow": ref(CANVAS + "/ParentWindow")}
     return {"nodes": [{"name": CONTROLLER,
                        "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
                                       controller],
-                       "children": [canvas]}]}
+                       "children": [canvas]},
+                      web_view()]}
