@@ -220,7 +220,16 @@ class DesktopSession : public ::testing::Test {
     Click(0, 60);  // code field
     Type(code);
     Click(0, -110);  // sign in
-    EXPECT_TRUE(Within(10000, [&] { return Posted("das/getClassProgress"); }));
+    // On a loaded machine the code page may still be sliding in when the first click lands, and
+    // the digits go nowhere; while the sign-in screen is still up, the code is typed once more.
+    if (!Within(10000, [&] { return Posted("das/getClassProgress"); }) && ShowingSignIn()) {
+      Click(0, 60);
+      EXPECT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("8"),
+                                                  QStringLiteral("BackSpace")}));
+      Type(code);
+      Click(0, -110);
+      EXPECT_TRUE(Within(10000, [&] { return Posted("das/getClassProgress"); }));
+    }
     QThread::msleep(1500);  // the panel changes pages
     Screen();
     Click(0, -250);  // save the profile
