@@ -61,9 +61,10 @@ TEST_F(HostTest, ExitGoesThroughOnReturnElseAsksTheLauncherToQuit) {
 TEST_F(HostTest, ARunawayUpdateIsInterruptedAndTheLessonReturnsToItsMap) {
   MainMono::SetFrameBudget(0.05);
   WriteLesson("l00xx001", Lesson("Update() { globalThis.calls = (globalThis.calls || 0) + 1; for (;;) {} }"));
+  // Listening from the launch on: on a loaded machine the launch's own frames may already reach Update.
+  LogCapture log;
   MainMono* mono = Launch(Config("l00xx001"));
   ASSERT_TRUE(mono && mono->hasEntry());
-  LogCapture log;
   Frames(1);
   EXPECT_EQ(returns_, 1);
   EXPECT_TRUE(log.Contains(platform::Script::kInterruptedText));
