@@ -9,17 +9,17 @@ src=$1 out=$2 key=$3 pack=$4
 speak="$src/../../tools/voices/speak.sh"
 version=1
 rm -rf "$out"
-mkdir -p "$out/work/core" "$out/groups"
-printf '%s' "$version" > "$out/work/core/coreversion"
-cp "$src/core/core.js" "$out/work/core/$version.dll"
-"$pack" pack "$out/work/core" --id core --version "$version" --key "$key" --out "$out/common.zip"
+mkdir -p "$out/staging/core" "$out/groups"
+printf '%s' "$version" > "$out/staging/core/coreversion"
+cp "$src/core/core.js" "$out/staging/core/$version.dll"
+"$pack" pack "$out/staging/core" --id core --version "$version" --key "$key" --out "$out/common.zip"
 printf '%s_1' "$version" > "$out/appversion"
 
 for group in Sx Sw En; do
   low=$(printf '%s' "$group" | tr 'A-Z' 'a-z')
-  bundle="$out/work/$low/bundle"
-  pkg="$out/work/$low/pkg"
-  manifest="$out/work/$low/manifest"
+  bundle="$out/staging/$low/bundle"
+  pkg="$out/staging/$low/pkg"
+  manifest="$out/staging/$low/manifest"
   mkdir -p "$bundle/Assets/$group/Pictures" "$bundle/Assets/$group/Voices" "$bundle/Assets/$group/Scenes" "$pkg" "$manifest"
   for svg in "$src/$low/pictures/"*.svg "$src/shared/"*.svg; do
     rsvg-convert -o "$bundle/Assets/$group/Pictures/$(basename "$svg" .svg).png" "$svg"
@@ -49,4 +49,4 @@ for group in Sx Sw En; do
   } > "$pkg/${low}_index.txt"
   "$pack" pack "$pkg" --id "$low" --version 1 --key "$key" --out "$out/groups/$low.zip"
 done
-rm -rf "$out/work"
+rm -rf "$out/staging"
