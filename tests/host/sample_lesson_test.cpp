@@ -195,7 +195,7 @@ TEST_F(SampleLessonTest, ThePinyinLessonIsTappedTracedRewardedAndWritesItsProgre
   EXPECT_NE(rows.find(R"("clsIsComp":1)"), std::string::npos) << rows;
   EXPECT_NE(rows.find(R"("clsScoreAvg":80)"), std::string::npos) << rows;
   EXPECT_TRUE(sent_.join("\n").contains("l00py001_complete"));
-  Tap(0, -380);  // "返回"
+  Tap(0, -380);  // "继续"
   EXPECT_EQ(returns_, 1);
   // Every bus command the lesson sent was answered.
   EXPECT_FALSE(log.Contains("trySend@")) << log.Lines().join("\n").toStdString();
@@ -254,8 +254,8 @@ TEST_F(SampleLessonTest, TheLiteracyLessonRecordsAWrongPickAndFinishes) {
   ASSERT_TRUE(mono && mono->hasEntry());
   Frames(3);
   Shot("l00sz001_pick");
-  Tap(-420, -160);  // 小
-  Tap(0, -160);     // 大
+  Tap(-420, -160);  // 大
+  Tap(0, -160);     // 天
   Frames(2);
   ASSERT_EQ(ScreenName(mono), "trace");
   Trace({{100, 400}, {250, 405}, {400, 405}, {540, 400}});
@@ -322,7 +322,7 @@ TEST_F(SampleLessonTest, EveryPinyinLessonPlaysToItsEndAndOpensTheNextNode) {
     EXPECT_NE(rows.find(R"("classId":")" + id.toStdString() + R"(","clsIsComp":1)"), std::string::npos) << rows;
     EXPECT_NE(rows.find(R"("clsScoreAvg":100)"), std::string::npos) << rows;
     const int returned = returns_;
-    Tap(0, -380);  // "返回" under the reward
+    Tap(0, -380);  // "继续" under the reward
     EXPECT_EQ(returns_, returned + 1);
     LeaveTheLesson();
 

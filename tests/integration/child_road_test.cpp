@@ -418,7 +418,7 @@ TEST_F(ChildRoadIntegration, TheChildOpensTheLiteracyMapPlaysItsFirstLessonAndLo
   EXPECT_TRUE(QFile::exists(data + QStringLiteral("/lessons/l00sz001/l00sz001.dll")));
 
   // A little to the left, held still before the release so that the map does not fling on; then
-  // into the lesson: 大 picked and its stroke traced.
+  // into the lesson: 天 picked and its stroke traced.
   const float moved = 160;
   const QPointF end(200 - moved, -300);
   Drag({QPointF(200, -300), QPointF(200 - moved / 2, -300), end, end, end, end});
