@@ -119,61 +119,36 @@ void LButton::OnClick() {
 }
 
 void LButton::Download(const Lesson& lesson) {
-  if (install_.IsInstalling()) {
-    Public::ShowToast(Text(kInstallingText));
-    return;
-  }
-  if (install_.IsDownloading()) {
-    CancelDownload();
-    return;
-  }
-  PackageInstall::Events events;
-  events.started = [this] {
+  NodeDownload::Widget widget;
+  widget.start = [this] {
     if (!progressBar_) return;
     progressBar_->node()->SetActive(true);
     progressBar_->IsProgressIng = false;
     progressBar_->UpdateValue(0, Text(kDownloadText));
   };
-  events.progress = [this](float value) {
+  widget.progress = [this](float value) {
     if (progressBar_) progressBar_->UpdateValue(value, Text(kDownloadText));
   };
-  events.downloadFailed = [this](const QString& error) {
-    if (progressBar_) progressBar_->node()->SetActive(false);
-    Public::ShowToast(error);
-  };
-  events.fileMissing = [] { Public::ShowToast(Text(kFileMissingText)); };
-  events.installing = [this] {
+  widget.installing = [this] {
     if (!progressBar_) return;
     progressBar_->ProgressIngText = Text(kInstallText);
     progressBar_->IsProgressIng = true;
   };
-  events.installed = [this](const QString& error) { Installed(error); };
-  // The install runs on the shell, so that it completes while the map is hidden for a lesson.
-  const auto started = install_.Begin(this, Public::Instance(), lesson.resUrl, clazzId_, std::move(events), lesson);
-  if (started == PackageInstall::Start::Busy) Public::ShowToast(Text(kInstallingText));
-}
-
-void LButton::CancelDownload() {
-  if (!install_.Cancel()) return;
-  if (progressBar_) progressBar_->node()->SetActive(false);
-  Public::ShowToast(Text(kCancelText));
-}
-
-void LButton::Installed(const QString& error) {
-  if (progressBar_) {
+  widget.hide = [this] {
+    if (!progressBar_) return;
     progressBar_->IsProgressIng = false;
     progressBar_->node()->SetActive(false);
-  }
-  if (!error.isEmpty()) {
-    Public::ShowToast(error);
-    return;
-  }
-  // The store has recorded the package. The shared entry is changed, so that every holder of the
-  // lesson map sees the update mark cleared.
-  if (Lesson* entry = lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr) entry->isUpdate = 0;
-  SendToController("RefreshCache");
-  Refresh(lessons_, unlockPosition_);
+  };
+  download_.Tap(this, lesson, clazzId_, std::move(widget), [this] {
+    // The store has recorded the package. The shared entry is changed, so that every holder of
+    // the lesson map sees the update mark cleared.
+    if (Lesson* entry = lessons_ ? FindLesson(*lessons_, clazzId_) : nullptr) entry->isUpdate = 0;
+    SendToController("RefreshCache");
+    Refresh(lessons_, unlockPosition_);
+  });
 }
+
+void LButton::CancelDownload() { download_.Cancel(); }
 
 QString LButton::DeleteMessage(const Lesson* lesson, int position) {
   const QString name = lesson != nullptr && !lesson->className.isEmpty() ? lesson->className
@@ -225,8 +200,8 @@ void LButton::OnEndDrag(engine::PointerEventData& e) {
 }
 
 void LButton::OnEnable() {
-  if (install_.IsInstalling() && progressBar_) {
-    install_.ForgetInstall();
+  if (download_.IsInstalling() && progressBar_) {
+    download_.ForgetInstall();
     progressBar_->IsProgressIng = false;
     progressBar_->node()->SetActive(false);
   }

@@ -8,7 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
 #include "maps/course_rules.h"
-#include "maps/package_install.h"
+#include "maps/node_download.h"
 
 class ProgressBar;
 
@@ -27,11 +27,9 @@ class LButton : public engine::Component {
   Q_OBJECT
 
  public:
-  static constexpr char kDownloadText[] = "下载...";
-  static constexpr char kInstallText[] = "安装课程...";
+  static constexpr const char* kDownloadText = NodeDownload::kDownloadText;
+  static constexpr const char* kInstallText = NodeDownload::kInstallText;
   static constexpr char kCancelText[] = "取消下载...";
-  static constexpr char kInstallingText[] = "正在安装课程...";
-  static constexpr char kFileMissingText[] = "安装失败，文件不存在！";
   static constexpr char kCannotDownloadText[] = "不能下载";
   static constexpr char kLockedText[] = "未解锁";
   static constexpr char kDeleteTitle[] = "删除课程";
@@ -49,8 +47,8 @@ class LButton : public engine::Component {
   int position() const { return position_; }
   LessonStatus status() const { return status_; }
   bool started() const { return started_; }
-  bool IsDownloading() const { return install_.IsDownloading(); }
-  bool IsInstalling() const { return install_.IsInstalling(); }
+  bool IsDownloading() const { return download_.IsDownloading(); }
+  bool IsInstalling() const { return download_.IsInstalling(); }
 
   void Init(const QString& clazzId);
   void Refresh(std::shared_ptr<LessonMap> lessons, int unlockPosition);
@@ -75,7 +73,6 @@ class LButton : public engine::Component {
  private:
   static engine::Routine LongPress(LButton& self);
   void ShowDeleteDialog();
-  void Installed(const QString& error);
   void SendToController(const char* message);
   void CancelDownload();
 
@@ -96,7 +93,7 @@ class LButton : public engine::Component {
   engine::RoutineHandle longPress_;
   std::shared_ptr<LessonMap> lessons_;
   int unlockPosition_ = 0;
-  PackageInstall install_;
+  NodeDownload download_{kCancelText};
 };
 
 }  // namespace maps

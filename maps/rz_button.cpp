@@ -154,64 +154,38 @@ void RzButton::LauncherLesson() { LoadingController::EnterLesson(_lessonId); }
 
 void RzButton::Download(const Lesson* lesson) {
   if (lesson == nullptr || lesson->resUrl.isEmpty()) return;
-  if (install_.IsInstalling()) {
-    Public::ShowToast(Text(kInstallingText));
-    return;
-  }
-  if (install_.IsDownloading()) {
-    CancelDownload();
-    return;
-  }
-  PackageInstall::Events events;
-  events.started = [this] {
+  NodeDownload::Widget widget;
+  widget.start = [this] {
     if (!_progressBar2) return;
     _progressBar2->node()->SetActive(true);
     _progressBar2->isProgressIng = false;
     _progressBar2->SetProgress(0);
     _progressBar2->message = Text(kDownloadText);
   };
-  events.progress = [this](float value) {
+  widget.progress = [this](float value) {
     if (_progressBar2) _progressBar2->SetProgress(value);
   };
-  events.downloadFailed = [this](const QString& error) {
-    if (_progressBar2) _progressBar2->node()->SetActive(false);
-    Public::ShowToast(error);
-  };
-  events.fileMissing = [] { Public::ShowToast(Text(kFileMissingText)); };
-  events.installing = [this] {
+  widget.installing = [this] {
     if (!_progressBar2) return;
     _progressBar2->message = Text(kInstallText);
     _progressBar2->isProgressIng = true;
     _progressBar2->node()->SetActive(true);
   };
-  events.installed = [this](const QString& error) { Installed(error); };
-  // The install runs on the shell, so that it completes while the map is gone for a lesson.
-  if (install_.Begin(this, Public::Instance(), lesson->resUrl, _lessonId, std::move(events), *lesson) ==
-      PackageInstall::Start::Busy)
-    Public::ShowToast(Text(kInstallingText));
-}
-
-void RzButton::CancelDownload() {
-  if (!install_.Cancel()) return;
-  Public::ShowToast(Text(kCancelText));
-  if (_progressBar2) _progressBar2->node()->SetActive(false);
-}
-
-void RzButton::Installed(const QString& error) {
-  if (_progressBar2) {
+  widget.hide = [this] {
+    if (!_progressBar2) return;
     _progressBar2->isProgressIng = false;
     _progressBar2->node()->SetActive(false);
-  }
-  if (!error.isEmpty()) {
-    Public::ShowToast(error);
-    return;
-  }
-  if (Lesson* entry = _lessonMap ? FindLesson(*_lessonMap, _lessonId) : nullptr) entry->isUpdate = 0;
-  if (engine::Engine* e = engine::Engine::Instance())
-    if (engine::Node* controller = e->scenes().Find(QStringLiteral("LessonController")))
-      controller->SendMessage("RefreshCache");
-  OnRefresh(_lessonMap, _unlockPosition);
+  };
+  download_.Tap(this, *lesson, _lessonId, std::move(widget), [this] {
+    if (Lesson* entry = _lessonMap ? FindLesson(*_lessonMap, _lessonId) : nullptr) entry->isUpdate = 0;
+    if (engine::Engine* e = engine::Engine::Instance())
+      if (engine::Node* controller = e->scenes().Find(QStringLiteral("LessonController")))
+        controller->SendMessage("RefreshCache");
+    OnRefresh(_lessonMap, _unlockPosition);
+  });
 }
+
+void RzButton::CancelDownload() { download_.Cancel(); }
 
 void RzButton::ShowDeleteDialog() {
   QPointer<RzButton> self = this;

@@ -12,7 +12,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "maps/i_button.h"
-#include "maps/package_install.h"
+#include "maps/node_download.h"
 #include "shell/progress_bar2.h"
 
 namespace engine {
@@ -31,18 +31,16 @@ class RzButton : public IButton {
   Q_PROPERTY(com::vantrel::ProgressBar2* progressBar2 READ progressBar2 WRITE setProgressBar2)
 
  public:
-  static constexpr char kDownloadText[] = "下载...";
-  static constexpr char kInstallText[] = "安装课程...";
+  static constexpr const char* kDownloadText = NodeDownload::kDownloadText;
+  static constexpr const char* kInstallText = NodeDownload::kInstallText;
   static constexpr char kCancelText[] = "取消下载！";
-  static constexpr char kInstallingText[] = "正在安装课程...";
-  static constexpr char kFileMissingText[] = "安装失败，文件不存在！";
   static constexpr char kDeleteTitle[] = "删除课程";
   static constexpr char kDeleteMessage[] = "你是否要删除该课程";
   static constexpr char kTestMark[] = "测";
   static constexpr float kLongPressSeconds = 1.0f;
   static constexpr char kAnimation[] = "animation";
 
-  bool IsDownloadOrUnzip() const override { return install_.IsDownloading() || install_.IsInstalling(); }
+  bool IsDownloadOrUnzip() const override { return download_.IsDownloading() || download_.IsInstalling(); }
   void OnRefresh(std::shared_ptr<LessonMap> lessonMap, int unlockPosition) override;
 
   const QString& lessonId() const { return _lessonId; }
@@ -84,7 +82,6 @@ class RzButton : public IButton {
   enum class DragPhase { Begin, Drag, End };
   void ScrollDrag(engine::PointerEventData& e, DragPhase phase);
   void ShowSkin(const QString& skin, bool test);
-  void Installed(const QString& error);
   void ShowDeleteDialog();
   void SendToRoot(const char* message, const QVariant& arg = {});
   LessonRzC* Map() const;
@@ -104,7 +101,7 @@ class RzButton : public IButton {
   QPointer<engine::Text> _text;
   QPointer<engine::BoneFollower> _bone;
   QString skin_;
-  PackageInstall install_;
+  NodeDownload download_{kCancelText};
 };
 
 }  // namespace maps

@@ -24,7 +24,10 @@ class LoopbackServer {
 
   void Start() {
     port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ < 0) return;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the thread listens would be lost, and the thread would then wait for ever.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Stop() {
