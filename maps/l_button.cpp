@@ -9,6 +9,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "maps/course_list.h"
+#include "maps/node_pointer.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_prefs.h"
 #include "platform/analytics.h"
@@ -32,14 +33,7 @@ void LButton::Init(const QString& clazzId) {
   if (lock_) lock_->SetActive(false);
   clazzId_ = clazzId;
   position_ = PinyinPosition(clazzId, position_);
-  if (node()->GetComponent<engine::EventTrigger>() != nullptr) return;
-  auto* trigger = node()->AddComponent<engine::EventTrigger>();
-  using T = engine::EventTrigger;
-  trigger->Add(T::PointerDown, [this](engine::PointerEventData& e) { OnPointerDown(e); });
-  trigger->Add(T::PointerUp, [this](engine::PointerEventData& e) { OnPointerUp(e); });
-  trigger->Add(T::BeginDrag, [this](engine::PointerEventData& e) { OnBeginDrag(e); });
-  trigger->Add(T::Drag, [this](engine::PointerEventData& e) { OnDrag(e); });
-  trigger->Add(T::EndDrag, [this](engine::PointerEventData& e) { OnEndDrag(e); });
+  ForwardPointerEvents(node(), this);
 }
 
 void LButton::Start() {

@@ -8,6 +8,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "maps/lesson_rz_c.h"
+#include "maps/node_pointer.h"
 #include "packages/lesson_downloader.h"
 #include "packages/lesson_prefs.h"
 #include "shell/loading_controller.h"
@@ -76,15 +77,7 @@ void RzButton::Init() {
     if (engine::Node* n = child(u"ProgressBar")) _progressBar2 = n->GetComponent<ProgressBar2>();
   if (_bone) _bone->setEnabled(true);
   if (_progressBar2) _progressBar2->node()->SetActive(false);
-  if (node()->GetComponent<engine::EventTrigger>() == nullptr) {
-    auto* trigger = node()->AddComponent<engine::EventTrigger>();
-    using T = engine::EventTrigger;
-    trigger->Add(T::PointerDown, [this](engine::PointerEventData& e) { OnPointerDown(e); });
-    trigger->Add(T::PointerUp, [this](engine::PointerEventData& e) { OnPointerUp(e); });
-    trigger->Add(T::BeginDrag, [this](engine::PointerEventData& e) { OnBeginDrag(e); });
-    trigger->Add(T::Drag, [this](engine::PointerEventData& e) { OnDrag(e); });
-    trigger->Add(T::EndDrag, [this](engine::PointerEventData& e) { OnEndDrag(e); });
-  }
+  ForwardPointerEvents(node(), this);
   _isInit = true;
   if (_isNeedRefresh && _lessonMap) {
     OnRefresh(_lessonMap, _unlockPosition);
