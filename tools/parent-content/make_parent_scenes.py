@@ -6,6 +6,11 @@ python3 tools/parent-content/make_parent_scenes.py
 """
 import json
 import os
+import sys
+
+# The scene document's building blocks are the sign-in screens' generator's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gen-login-scenes"))
+from gen_login_scenes import node, picture, stretch, text  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -40,31 +45,8 @@ BUTTON = "Login/button"
 AGES = ["未选择", "3岁", "4岁", "5岁", "6岁及以上"]
 
 
-def node(name, pos=(0, 0), size=(0, 0), components=(), children=(), active=True, **extra):
-    n = {"name": name, "position": list(pos), "size": list(size), "components": list(components)}
-    if children:
-        n["children"] = list(children)
-    if not active:
-        n["active"] = False
-    n.update(extra)
-    return n
-
-
-def stretch(name, components=(), children=(), **extra):
-    return node(name, components=components, children=children, anchorMin=[0, 0], anchorMax=[1, 1], **extra)
-
-
-def text(value, size, color=INK, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": size, "alignment": align, "color": color,
-            "raycastTarget": False}
-
-
 def label(name, value, pos, size, font=40, color=INK, align="MiddleCenter", **extra):
     return node(name, pos, size, [text(value, font, color, align)], **extra)
-
-
-def picture(sprite, color=WHITE, **extra):
-    return dict({"type": "Image", "sprite": sprite, "color": color}, **extra)
 
 
 def button(name, caption, pos, size, color=ORANGE, font=40, caption_color=WHITE, sprite=BUTTON, children=()):
