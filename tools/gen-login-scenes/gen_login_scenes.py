@@ -226,7 +226,9 @@ def scene(word, colour):
                                  {"type": "Login2Controller", "AgeButtonSelect": AGE_SELECT,
                                   "AgeButtonUnSelect": AGE_UNSELECT, "ButtonEnable": BUTTON_ENABLE,
                                   "ButtonDisable": BUTTON_DISABLE}]}
-    return {"nodes": [canvas, controller]}
+    # The agreements open in the app's page view, a top-level object of the scene.
+    web_view = {"prefab": "Prefabs/Webview", "name": "WebviewController"}
+    return {"nodes": [canvas, controller, web_view]}
 
 
 def main():
