@@ -1,6 +1,7 @@
 #include "engine/core/scene_manager.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <atomic>
 
 #include "engine/core/application.h"
@@ -237,6 +238,10 @@ void SceneManager::UnloadAll() {
 }
 
 QString SceneManager::activeSceneName() const { return active_ ? active_->name() : QString(); }
+
+bool SceneManager::Loading(const QString& name) const {
+  return std::any_of(pending_.begin(), pending_.end(), [&](const auto& p) { return !p->unload && p->name == name; });
+}
 
 bool SceneManager::SetActiveScene(Scene* scene) {
   for (const auto& s : scenes_)

@@ -45,6 +45,8 @@ class SceneManager {
   int sceneCount() const { return int(scenes_.size()); }
   // A load or unload asked for and not yet finished (a held load counts until it is dropped).
   bool busy() const { return !pending_.empty(); }
+  // A load of `name` asked for and not yet switched in.
+  bool Loading(const QString& name) const;
   // The loaded scene at `index` (0 to sceneCount() - 1), in load order; none outside that range.
   Scene* GetSceneAt(int index) const;
   Scene* persistentScene() const { return persistent_.get(); }

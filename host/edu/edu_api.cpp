@@ -11,6 +11,8 @@
 #include "engine/media/audio_source.h"
 #include "engine/ui/graphic.h"
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
 #include "host/dll_loader.h"
 #include "host/edu/launch.h"
 #include "host/edu/zephyx_help.h"
@@ -481,26 +483,52 @@ void ZephyxHelpApi::ReSet() {
   });
 }
 
-void EduSceneApi::LoadScene(const QString& name) {
+void EduSceneApi::LoadScene(const QString& name, bool additive) {
   script_.Guard([&] {
-    if (name != QLatin1String(Launch::kHomeScene)) Fail(QStringLiteral("SceneManager: the edu runtime may only go back to Home"));
-    pelmora::LoadingController::LoadAsync(name);
+    if (name == QLatin1String(Launch::kHomeScene)) {
+      if (additive) Fail(QStringLiteral("SceneManager: \"Home\" replaces the edu runtime (single), it is never added beside it"));
+      pelmora::LoadingController::LoadAsync(name);
+      return;
+    }
+    if (name != QLatin1String(kHandOffScene))
+      Fail(QStringLiteral("SceneManager: the edu runtime may only go back to \"Home\" or add \"interim\", not \"%1\"").arg(name.left(100)));
+    if (!additive) Fail(QStringLiteral("SceneManager: \"interim\" is added over the edu runtime (additive), it never replaces it"));
+    engine::Engine* e = engine::Engine::Instance();
+    if (!e) Fail(QStringLiteral("SceneManager: no scenes"));
+    engine::SceneManager& scenes = e->scenes();
+    if (scenes.activeSceneName() != QLatin1String(Launch::kSceneName))
+      Fail(QStringLiteral("SceneManager: \"interim\" is added only over \"t01\""));
+    // One hand-off at a time: a second scene would open a second page over the first.
+    if (scenes.GetSceneByName(name) || scenes.Loading(name)) Fail(QStringLiteral("SceneManager: \"interim\" is loaded already"));
+    const QString error = scenes.LoadScene(name, engine::LoadSceneMode::Additive);
+    if (!error.isEmpty()) Fail(QStringLiteral("SceneManager: \"interim\" did not load: ") + error);
   });
 }
 
 namespace {
+constexpr const char* kShoppingKey = "Shopping";
 const QStringList& OwnKeys() {
   static const QStringList keys = {QStringLiteral("lastGamePos"), QStringLiteral("allStarCount"), QStringLiteral("Settings")};
   return keys;
 }
 void NeedReadable(const QString& key) {
-  if (key == QLatin1String("prefs_Lesson") || key == QLatin1String(Launch::kAppComVersionKey) || OwnKeys().contains(key)) return;
+  if (key == QLatin1String("prefs_Lesson") || key == QLatin1String(Launch::kAppComVersionKey) ||
+      key == QLatin1String(kShoppingKey) || OwnKeys().contains(key))
+    return;
   Fail(QStringLiteral("PlayerPrefs: \"%1\" is not the edu runtime's").arg(key.left(100)));
 }
 void NeedWritable(const QString& key) {
   if (!OwnKeys().contains(key)) Fail(QStringLiteral("PlayerPrefs: \"%1\" is not the edu runtime's to write").arg(key.left(100)));
 }
 }  // namespace
+
+void PrefsApi::DeleteKey(const QString& key) {
+  script_.Guard([&] {
+    // The end of a hand-off is the app's to tell and the core's to take back.
+    if (key != QLatin1String(kShoppingKey)) NeedWritable(key);
+    platform::Prefs::Instance().DeleteKey(key);
+  });
+}
 
 QString PrefsApi::GetString(const QString& key, const QString& fallback) {
   return script_.Guard([&] {

@@ -307,19 +307,27 @@ class ZephyxHelpApi : public QObject {
   platform::Script& script_;
 };
 
-// The way out of "t01": the core may leave for "Home", through the loading screen.
+// Registered as "SceneManager". The core may leave "t01" for "Home" (single, through the loading
+// screen), and it may add the app's hand-off scene "interim" over "t01" (additive), once while that
+// scene is loaded or on its way: the app then opens a grown-ups' page and tells the end through the
+// preference "Shopping". Every other scene, and either scene in the other mode, is a script error
+// and changes nothing.
 class EduSceneApi : public QObject {
   Q_OBJECT
  public:
+  static constexpr const char* kHandOffScene = "interim";
+
   explicit EduSceneApi(platform::Script& script) : script_(script) {}
-  Q_INVOKABLE void LoadScene(const QString& name);
+  Q_INVOKABLE void LoadScene(const QString& name, bool additive = false);
 
  private:
   platform::Script& script_;
 };
 
-// PlayerPrefs: the few preferences the core reads ("prefs_Lesson", "AppComVersion", and its own)
-// and writes (its own: "lastGamePos", "allStarCount", "Settings"). No other key is reachable.
+// PlayerPrefs: the few preferences the core reads ("prefs_Lesson", "AppComVersion", "Shopping",
+// and its own) and writes (its own: "lastGamePos", "allStarCount", "Settings"). "Shopping" is the
+// app's word that a hand-off has ended: the core reads it and deletes it, and never sets it. No
+// other key is reachable.
 class PrefsApi : public QObject {
   Q_OBJECT
  public:
@@ -328,6 +336,7 @@ class PrefsApi : public QObject {
   Q_INVOKABLE int GetInt(const QString& key, int fallback = 0);
   Q_INVOKABLE void SetString(const QString& key, const QString& value);
   Q_INVOKABLE void SetInt(const QString& key, int value);
+  Q_INVOKABLE void DeleteKey(const QString& key);
 
  private:
   platform::Script& script_;

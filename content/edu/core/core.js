@@ -1,6 +1,8 @@
 // The sample core of the edu runtime: one screen per subject (maths "Sx", thinking "Sw", English
 // "En"), built from its content group's bundle scene. The group is downloaded on the first entry,
-// with the loading bar; the back key leads home.
+// with the loading bar; the back key leads home. The grown-ups' button hands off to the app: it asks
+// for the customer-service page ("Settings" 4), adds the app's scene "interim" over this one, and
+// waits until the app says through "Shopping" that the page has closed.
 (function () {
   "use strict";
   var T = Plugins.Tamsor;
@@ -26,6 +28,9 @@
   var download = null, sceneHandle = null, screen = null, failed = false;
   var handles = {};
   var voice = null;
+  // The page the grown-ups' button asks the app for: customer service.
+  var GROWNUPS_PAGE = 4;
+  var waitingForPage = false, pageJustClosed = false;
 
   function picture(name) { return "Assets/" + code + "/Pictures/" + name + ".png"; }
   function sound(name) { return "Assets/" + code + "/Voices/" + name + ".wav"; }
@@ -47,6 +52,36 @@
     if (node) GameObject.GetComponent(node, "Text").text = value;
   }
   function goHome() { SceneManager.LoadScene("Home"); }
+  function backKey() {
+    // While a page is open the back key is the page's, and so is the press that closed it.
+    if (!waitingForPage && !pageJustClosed) goHome();
+  }
+
+  function openGrownups() {
+    if (waitingForPage) return;
+    // The page speaks for itself: the friend does not talk over it.
+    if (voice) voice.Stop();
+    // A mark left by an earlier page must not end this wait at once.
+    PlayerPrefs.DeleteKey("Shopping");
+    PlayerPrefs.SetInt("Settings", GROWNUPS_PAGE);
+    try {
+      SceneManager.LoadScene("interim", true);
+    } catch (e) {
+      PlayerPrefs.DeleteKey("Settings");
+      Debug.LogError("grown-ups' page: " + e);
+      return;
+    }
+    waitingForPage = true;
+    Debug.Log("grown-ups' page asked for");
+  }
+  function watchHandOff() {
+    pageJustClosed = false;
+    if (!waitingForPage || PlayerPrefs.GetInt("Shopping", 0) !== 1) return;
+    PlayerPrefs.DeleteKey("Shopping");
+    waitingForPage = false;
+    pageJustClosed = true;
+    Debug.Log("back from the grown-ups' page");
+  }
 
   // The panel's bar and percentage belong to a download that goes on; a message stands alone.
   function showBar(shown) {
@@ -106,6 +141,9 @@
     var back = GameObject.Child(root, "Back");
     show("back", back);
     GameObject.OnClick(GameObject.GetComponent(back, "Button"), goHome);
+    var grownups = GameObject.Child(root, "Grownups");
+    show("grownups", grownups);
+    GameObject.OnClick(GameObject.GetComponent(grownups, "Button"), openGrownups);
 
     // The class list: zig-zag cells, a tap speaks and selects.
     var classNode = GameObject.Child(root, "ClassList");
@@ -178,6 +216,7 @@
   }
 
   function onUpdate() {
+    watchHandOff();
     if (download) {
       download.Update();
       if (download) loader.UpdateSlider(download.progress);
@@ -201,7 +240,7 @@
         panelTitle = GameObject.Child(panel, "Title");
         // The panel's home button, for a child who does not wait or whose download failed.
         GameObject.OnClick(GameObject.GetComponent(GameObject.Child(panel, "Home"), "Button"), goHome);
-        Launch.OnEscape = goHome;
+        Launch.OnEscape = backKey;
         Launch.OnApplicationQuitAction = function () {
           if (download) download.Stop();
         };

@@ -3,12 +3,19 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
+#include <QUrlQuery>
 
+#include "engine/media/audio_source.h"
 #include "engine/render/scene_view.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 #include "host/edu/edu_ui.h"
 #include "packages/edu/versions.h"
+#include "parent/parent_components.h"
+#include "parent/webview_controller.h"
+#include "platform/reachability.h"
+#include "platform/webview.h"
+#include "tests/parent/fake_web_view.h"
 #include "tests/host/edu/edu_host_fixture.h"
 #include "tests/platform/log_capture.h"
 #include "tools/devserver/dev_server.h"
@@ -180,6 +187,84 @@ TEST_F(SampleCoreTest, TheDraggedPictureFollowsTheFingerInEveryWindowShape) {
     engine_->scenes().LoadScene("Home");
     Frames(3);
   }
+}
+
+// The grown-ups' button hands off to the app: "interim" comes over the screen, the customer-service
+// page opens in the app (a scripted page here), the child's voice stops, and the back key closes
+// the page instead of leaving for home. Once the page has closed, "interim" is gone, the app's
+// "Shopping" = 1 has been seen and taken back by the core, and the button works again.
+TEST_F(SampleCoreTest, TheGrownUpsButtonOpensThePageInTheAppAndTheScreenCarriesOnWhenItCloses) {
+  parent::RegisterParentComponents();
+  platform::ScriptedReachability reachable;
+  platform::Reachability::SetCurrent(&reachable);
+  QStringList pageLog;
+  QPointer<parent::test::FakeWebView> page;
+  platform::HookTokens hooks;
+  hooks += platform::WebViews::Create.Set([&] {
+    auto view = std::make_unique<parent::test::FakeWebView>(&pageLog);
+    page = view.get();
+    return std::unique_ptr<platform::WebView>(std::move(view));
+  });
+  // As the app wires it: the back key of a page under the overlays goes to the page.
+  hooks += pelmora::Public::PageBackKey.Set([] {
+    if (auto* web = com::vantrel::pelmora::WebviewController::Instance()) web->OnBackClick(QString());
+  });
+  auto& prefs = platform::Prefs::Instance();
+  prefs.SetString("prefs_Lesson", "Sx");
+  LogCapture log;
+  Launch* launch = Enter();
+  ASSERT_TRUE(launch && launch->coreStarted());
+  ASSERT_TRUE(Until([&] { return Screen() != nullptr; }));
+  Frames(10);
+  auto interim = [&] { return engine_->scenes().GetSceneByName("interim") != nullptr; };
+  auto* voice = Screen()->Find(QStringLiteral("Voice"))->GetComponent<engine::AudioSource>();
+  const QPointF button = At(960 - 130, 540 - 95);
+  ASSERT_EQ(HitAt(button), "Grownups");
+  Shot(QStringLiteral("edu_sx_grownups"));
+
+  auto returns = [&] {
+    return int(log.Lines().filter(QStringLiteral("back from the grown-ups' page")).size());
+  };
+  const QPointF firstCard = At(-880 + 30 + 125, 210 - 30);
+  int round = 0;
+  for (const char* closing : {"back key", "page's back"}) {
+    SCOPED_TRACE(closing);
+    ++round;
+    // A card speaks; the button then stops the voice.
+    Mouse(QEvent::MouseButtonPress, firstCard, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, firstCard, Qt::NoButton);
+    Frames(2);
+    ASSERT_TRUE(voice->isPlaying());
+    Mouse(QEvent::MouseButtonPress, button, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, button, Qt::NoButton);
+    Frames(3);
+    ASSERT_TRUE(page) << log.Lines().join("\n").toStdString();
+    EXPECT_EQ(page->loads.back().path(), QStringLiteral("/cs/index.html"));
+    EXPECT_EQ(QUrlQuery(page->loads.back()).queryItemValue(QStringLiteral("activeSceneName")), QStringLiteral("t01"));
+    EXPECT_TRUE(page->visible);
+    EXPECT_TRUE(interim());
+    EXPECT_FALSE(prefs.HasKey("Settings"));
+    EXPECT_EQ(prefs.GetInt("OpenUrl", 0), 1);
+    EXPECT_FALSE(voice->isPlaying());
+    EXPECT_FALSE(pelmora::Public::Clickable());
+
+    if (QByteArray(closing) == "back key") {
+      PressBack();
+      EXPECT_EQ(engine_->scenes().activeSceneName(), "t01") << "the back key closes the page, the screen stays";
+    } else {
+      page->Send(QStringLiteral("back://x"));
+      EXPECT_EQ(prefs.GetInt("Shopping", 0), 1);
+    }
+    EXPECT_FALSE(page);
+    EXPECT_FALSE(prefs.HasKey("OpenUrl"));
+    ASSERT_TRUE(Until([&] { return !interim() && returns() == round; }, 3000))
+        << log.Lines().join("\n").toStdString();
+    EXPECT_FALSE(prefs.HasKey("Shopping")) << "the core takes the word back";
+    EXPECT_TRUE(pelmora::Public::Clickable());
+    EXPECT_EQ(engine_->scenes().activeSceneName(), "t01");
+  }
+  EXPECT_FALSE(log.Contains("Error")) << log.Lines().join("\n").toStdString();
+  platform::Reachability::SetCurrent(nullptr);
 }
 
 // Without the server the first entry's download fails: the panel says so without the bar of a
