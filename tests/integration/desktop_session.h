@@ -188,6 +188,17 @@ class DesktopSession : public ::testing::Test {
     QFile f(appLog_);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
   }
+  // A pixel of a devserver page's header band, right of its title: a page shows in the app.
+  bool ShowingPage() {
+    const QImage img = Screen();
+    return !img.isNull() && img.pixelColor(size_.width() - 20, 30) == kPageHeader;
+  }
+  // The page's own "返回" button: the first of the row under the header. Window pixels.
+  void TapPageBack(int y = kBackRowY) {
+    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("70"), QString::number(y),
+                                                QStringLiteral("click"), QStringLiteral("1")}));
+    QThread::msleep(900);
+  }
   bool ShowingSignIn() {
     const QImage img = Screen();
     return !img.isNull() && img.pixelColor(size_.width() - 10, 10) == kSignInBackdrop;
@@ -241,6 +252,10 @@ class DesktopSession : public ::testing::Test {
 
   // The sign-in scene's backdrop, at a corner nothing covers.
   static inline const QColor kSignInBackdrop{0xFF, 0xD2, 0x7F};
+  // The header of every devserver page, and the row of message buttons right under it, in pixels
+  // of the page whatever the window's size.
+  static inline const QColor kPageHeader{0xFF, 0x9F, 0x43};
+  static constexpr int kBackRowY = 160;
 
   QSize size_{kWidth, kHeight};  // the display's and the window's shape
   QString content_;  // the devserver's content folder; none when empty

@@ -2,6 +2,8 @@
 // turned to the maths, thinking and English islands in turn; the first entry unpacks the shipped
 // core, each subject downloads its content group and shows the core's screen, the back key leads
 // home; a later entry unpacks nothing, and with the server gone the installed subject still opens.
+// The grown-ups' button of the core's screen opens a page in the app, whose back brings the screen
+// back.
 #include <QColor>
 #include <QDir>
 #include <QDateTime>
@@ -142,6 +144,46 @@ TEST_P(EduShapes, EachEduIslandOpensAndLeadsHome) {
     ASSERT_TRUE(BackHome());
   }
 }
+
+// The grown-ups' button of the core's screen: the customer-service page opens inside the app over
+// the edu screen, the page's own back button closes it, and the edu screen comes back and answers
+// (the button opens the page again, the back key leads home). In the window of a desktop screen
+// and of a tall tablet.
+class EduGrownUps : public EduShapes {
+ protected:
+  // The button stands at the canvas's top-right corner, which is the window's.
+  void ClickGrownups() { Click(size_.width() / Scale() / 2 - 130, size_.height() / Scale() / 2 - 95); }
+};
+
+TEST_P(EduGrownUps, TheGrownUpsPageOpensInTheAppAndItsBackBringsTheEduScreenBack) {
+  StartApp(AgreedDataDir());
+  ASSERT_FALSE(SignIn(QStringLiteral("13800138001")).isEmpty());
+  ASSERT_TRUE(Within(10000, [&] { return Home(); }));
+  QThread::msleep(1500);
+  const QString shape = QStringLiteral("%1x%2").arg(size_.width()).arg(size_.height());
+  Turn(2);
+  ASSERT_TRUE(Open(QStringLiteral("Sx"))) << AppLog();
+  QThread::msleep(800);
+  Keep(QStringLiteral("edu_grownups_%1_screen").arg(shape));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    // The second round opens only when the core has seen the end of the first.
+    ClickGrownups();
+    ASSERT_TRUE(Within(30000, [&] { return ShowingPage(); })) << AppLog();
+    QThread::msleep(1000);
+    if (round == 1) Keep(QStringLiteral("edu_grownups_%1_page").arg(shape));
+    TapPageBack();
+    ASSERT_TRUE(Within(10000, [&] { return Subject(Corner()) == QStringLiteral("Sx"); })) << AppLog();
+  }
+  Keep(QStringLiteral("edu_grownups_%1_back").arg(shape));
+  // The core waits no more (a core still waiting keeps the back key for the page).
+  ASSERT_TRUE(BackHome()) << AppLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EduGrownUps, ::testing::Values(QSize(1920, 1080), QSize(1200, 1600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Windows, EduShapes, ::testing::Values(QSize(2400, 1080), QSize(1200, 1600)),
                          [](const ::testing::TestParamInfo<QSize>& info) {

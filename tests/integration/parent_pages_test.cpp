@@ -13,24 +13,12 @@ class ParentPagesIntegration : public DesktopSession {
  protected:
   // Home's sky, at the top-right corner, and the header of every devserver page.
   static inline const QColor kHomeSky{0x5E, 0xC4, 0xFF};
-  static inline const QColor kPageHeader{0xFF, 0x9F, 0x43};
   static constexpr QPointF kActivity{-850, 430};
   static constexpr QPointF kCustomer{670, 430};
 
-  // A pixel of the page's header band, left of its title.
-  bool ShowingPage() {
-    const QImage img = Screen();
-    return !img.isNull() && img.pixelColor(kWidth - 20, 30) == kPageHeader;
-  }
   bool ShowingHome() {
     const QImage img = Screen();
     return !img.isNull() && img.pixelColor(kWidth - 10, 10) == kHomeSky;
-  }
-  // The page's own "返回" button: the first of the row under the text. Window pixels.
-  void TapPageBack(int y) {
-    ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("70"), QString::number(y),
-                                                QStringLiteral("click"), QStringLiteral("1")}));
-    QThread::msleep(900);
   }
   void PostSetting(const QByteArray& json) {
     QByteArray out;
@@ -46,8 +34,6 @@ class ParentPagesIntegration : public DesktopSession {
         &out);
     return int(out.count("getPopupWindow"));
   }
-  // The row of message buttons sits right under the header on every page.
-  static constexpr int kBackRowY = 160;
 };
 
 TEST_F(ParentPagesIntegration, FromHomeTheActivityAndCustomerPagesOpenInTheAppAndTheirBackLandsOnHome) {
