@@ -1,8 +1,9 @@
 #pragma once
 // What the edu core reaches beyond the bindings it shares with lessons: the asset manager
 // (Plugins.Tamsor.Assets, Versions, Download, Utility), the archive, file and hash tools
-// (Tool.ZipHelper, Tool.FileTool, Tool.MD5Tool), the hooks of Launch, Tool.ZephyxHelp, and the
-// way back to "Home" (SceneManager.LoadScene). Every call runs under the domain's Guard; texts,
+// (Tool.ZipHelper, Tool.FileTool, Tool.MD5Tool), the hooks of Launch, Tool.ZephyxHelp, the way
+// back to "Home" and the hand-off to the app's grown-ups' pages (SceneManager.LoadScene, with the
+// preferences "Settings" and "Shopping"). Every call runs under the domain's Guard; texts,
 // lists and byte arrays from script are bounded before any work; the file tools work only inside
 // the update folder and the temporary cache.
 //
