@@ -51,11 +51,14 @@ class QtWebView : public WebView {
       : item_(item), container_(container), focusBack_(focusBack), profile_(profile) {
     item_->setParentItem(container);
     item_->setVisible(false);
-    item_->installEventFilter(this);
     connect(item_, SIGNAL(message(QUrl, QUrl)), this, SLOT(OnMessage(QUrl, QUrl)));
     connect(item_, SIGNAL(loaded(QUrl, bool)), this, SLOT(OnLoaded(QUrl, bool)));
-    if (QQuickWindow* w = container->window())
+    if (QQuickWindow* w = container->window()) {
       connect(w, &QQuickWindow::frameSwapped, this, &QtWebView::OnFrame);
+      // The page's keys go to the browser's own focus item inside the view, never to the view
+      // item: the back key is taken at the window, before it reaches either.
+      w->installEventFilter(this);
+    }
   }
   ~QtWebView() override {
     if (!item_) return;
@@ -100,7 +103,7 @@ class QtWebView : public WebView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && item_ && item_->isVisible()) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Escape || key == Qt::Key_Back) {
         if (e->type() == QEvent::KeyPress) emit BackKey();

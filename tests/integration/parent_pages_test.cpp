@@ -52,7 +52,11 @@ TEST_F(ParentPagesIntegration, FromHomeTheActivityAndCustomerPagesOpenInTheAppAn
   }
   // The screen under the page answers again: the activity button opens its page once more.
   Click(float(kActivity.x()), float(kActivity.y()));
-  EXPECT_TRUE(Within(30000, [&] { return ShowingPage(); })) << AppLog();
+  ASSERT_TRUE(Within(30000, [&] { return ShowingPage(); })) << AppLog();
+  // The back key closes a page as its own back does, though the page has the keyboard.
+  QThread::msleep(1000);
+  ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+  EXPECT_TRUE(Within(10000, [&] { return ShowingHome(); })) << AppLog();
 }
 
 
