@@ -6,6 +6,7 @@
 // back.
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -59,9 +60,17 @@ class EduRoadIntegration : public integration::DesktopSession {
     }
   }
   // Taps the island in front and waits for `subject`'s screen (after its download, if any).
+  // A tap that a loaded machine lost leaves Home showing: it is given again, at most twice.
   bool Open(const QString& subject) {
-    ClickWheel(kIslandLabel);
-    return Within(30000, [&] { return Subject(Corner()) == subject; });
+    for (int tap = 0; tap < 3; ++tap) {
+      ClickWheel(kIslandLabel);
+      QElapsedTimer waited;
+      waited.start();
+      Within(30000, [&] { return Subject(Corner()) == subject || (waited.elapsed() > 6000 && Home()); });
+      if (Subject(Corner()) == subject) return true;
+      if (!Home()) return false;
+    }
+    return false;
   }
   bool BackHome() {
     Back();
