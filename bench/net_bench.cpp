@@ -126,10 +126,10 @@ void BM_MaskAndMapClassList(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskAndMapClassList)->Unit(benchmark::kMicrosecond);
 
-// What the client does with the reply: the body as text, masked by the log's masker, and mapped.
+// What the client does with the reply: the body's bytes masked by the log's masker, and mapped.
 void BM_ClientReplyPathClassList(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(platform::Masker::Mask(QString::fromUtf8(Body().data(), qsizetype(Body().size()))));
+    benchmark::DoNotOptimize(platform::Masker::MaskUtf8(QByteArrayView(Body().data(), qsizetype(Body().size()))));
     auto mapped = net::MapReply<net::LessonListResponse>(Body());
     benchmark::DoNotOptimize(mapped);
   }

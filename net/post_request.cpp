@@ -87,7 +87,7 @@ void TransportFailed(const Exchange& exchange) {
 }
 
 void LogReply(const Exchange& exchange) {
-  platform::Log::Reply(exchange.url, QString::fromUtf8(exchange.reply.body));
+  platform::Log::Reply(exchange.url, exchange.reply.body);
 }
 
 void LogAnswered(const Exchange& exchange) {

@@ -13,8 +13,8 @@ void Log::Error(const QString& line) { qCCritical(lcPelmora).noquote() << line; 
 
 void Log::Masked(const QString& line) { Debug(Masker::Mask(line)); }
 
-void Log::Reply(const QString& address, const QString& body) {
-  Debug(QStringLiteral("<<返回:") + Masker::Mask(address) + QStringLiteral("\r\n") + Masker::Mask(body));
+void Log::Reply(const QString& address, QByteArrayView body) {
+  Debug(QStringLiteral("<<返回:") + Masker::Mask(address) + QStringLiteral("\r\n") + QString::fromUtf8(Masker::MaskUtf8(body)));
 }
 
 void Log::Request(const QString& address, const Masker::Fields& fields) {

@@ -2,6 +2,7 @@
 
 #include "platform/masker.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace platform {
@@ -18,8 +19,9 @@ class Log {
 
   // A debug line that may hold credentials anywhere (JSON, form fields, addresses).
   static void Masked(const QString& line);
-  // "<<返回:" + address + "\r\n" + body, for every reply of the API server.
-  static void Reply(const QString& address, const QString& body);
+  // "<<返回:" + address + "\r\n" + body, for every reply of the API server; the body as it came,
+  // UTF-8, masked on its bytes.
+  static void Reply(const QString& address, QByteArrayView body);
   // ">>请求" + address + ":\r\n" + one "key:value\r\n" line per form field, in field order.
   static void Request(const QString& address, const Masker::Fields& fields);
 };

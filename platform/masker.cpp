@@ -3,6 +3,8 @@
 #include <QUrl>
 
 #include <array>
+#include <cstdio>
+#include <string_view>
 
 namespace platform {
 
@@ -236,6 +238,348 @@ QString Masker::MaskQuery(QStringView text) {
 }
 
 QString Masker::Mask(QStringView text) { return MaskQuery(MaskJson(text)); }
+
+namespace {
+
+// The byte form of the masking below. It takes the same steps as the text form on the same
+// characters: every character the steps look at is ASCII, which UTF-8 keeps as one byte and
+// never uses inside a longer sequence; counts of UTF-16 units (a phone's tail, the longest key)
+// and Unicode classes (spaces, case) are taken on the decoded character. Where an answer would
+// depend on the text form itself (half of a surrogate pair), `exact_` turns false and the caller
+// masks the text form instead.
+class ByteMasker {
+ public:
+  bool Exact() const { return exact_; }
+
+  std::string Mask(std::string_view text) { return MaskQuery(MaskJson(text)); }
+
+ private:
+  static bool IsAscii(std::string_view s) {
+    for (const char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  }
+
+  // The text of valid UTF-8, every character kept (QString::fromUtf8 drops a leading byte order mark).
+  static QString Text(std::string_view utf8) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(utf8.size()));
+    for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
+      const char32_t c = Decode(utf8, at, &length);
+      if (c > 0xFFFF) {
+        text.append(QChar(QChar::highSurrogate(c)));
+        text.append(QChar(QChar::lowSurrogate(c)));
+      } else {
+        text.append(QChar(static_cast<char16_t>(c)));
+      }
+    }
+    return text;
+  }
+
+  static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  static bool AsciiEqualsKey(std::string_view s, const char16_t* key) {
+    std::size_t i = 0;
+    for (; key[i] != 0; ++i) {
+      if (i >= s.size() || AsciiLower(s[i]) != AsciiLower(static_cast<char>(key[i]))) return false;
+    }
+    return i == s.size();
+  }
+
+  // Folding ASCII to ASCII is plain lower case; anything else (a Kelvin sign folds to "k") goes
+  // through the text form's comparison.
+  static bool IsSensitive(std::string_view key) {
+    if (!IsAscii(key)) return Masker::IsSensitive(Text(key));
+    for (const char16_t* k : kSensitiveKeys)
+      if (AsciiEqualsKey(key, k)) return true;
+    return false;
+  }
+
+  static bool IsPhone(std::string_view key) {
+    if (!IsAscii(key)) return Masker::IsPhone(Text(key));
+    return AsciiEqualsKey(key, u"phone") || AsciiEqualsKey(key, u"simPhoneNumber");
+  }
+
+  // The character whose UTF-8 sequence starts at text[at] (valid UTF-8), and the sequence's length.
+  static char32_t Decode(std::string_view text, std::size_t at, std::size_t* length) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    *length = n;
+    return c;
+  }
+
+  // As QChar::isSpace on the UTF-16 units: a character beyond the BMP is two surrogates, neither a space.
+  static bool IsSpace(char32_t c) { return c <= 0xFFFF && QChar(static_cast<char16_t>(c)).isSpace(); }
+
+  static bool EndsQueryValue(char32_t c) {
+    return c == '&' || c == ';' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>' || IsSpace(c);
+  }
+
+  static bool IsQueryKeyChar(char32_t c) {
+    return !(EndsQueryValue(c) || c == '?' || c == '=' || c == '{' || c == ',');
+  }
+
+  static void AppendUtf8(std::string* out, char32_t c) {
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+
+  std::size_t ReadJsonString(std::string_view text, std::size_t pos, std::string* decoded) {
+    std::size_t i = pos + 1;
+    while (i < text.size() && text[i] != '"' && text[i] != '\\') ++i;
+    if (i < text.size() && text[i] == '"') {
+      decoded->assign(text.data() + pos + 1, i - pos - 1);
+      return i + 1;
+    }
+    decoded->clear();
+    i = pos + 1;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == '"') return i + 1;
+      if (c != '\\') {
+        decoded->push_back(c);
+        ++i;
+        continue;
+      }
+      if (i + 1 >= text.size()) return text.size();
+      // A lead byte escaped stands for the whole character, as the text form's escaped high
+      // surrogate does: its continuation bytes follow as plain ones.
+      const char e = text[i + 1];
+      i += 2;
+      switch (e) {
+        case 'b': decoded->push_back('\b'); break;
+        case 'f': decoded->push_back('\f'); break;
+        case 'n': decoded->push_back('\n'); break;
+        case 'r': decoded->push_back('\r'); break;
+        case 't': decoded->push_back('\t'); break;
+        case 'u': {
+          if (i + 4 > text.size()) break;  // fewer than four units left in the text form too
+          char16_t units[4];
+          for (std::size_t k = 0; k < 4; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            // Four units of the text form are four bytes here only when they are ASCII.
+            if (b >= 0x80) {
+              exact_ = false;
+              return text.size();
+            }
+            units[k] = b;
+          }
+          bool ok = false;
+          const ushort code = QStringView(units, 4).toUShort(&ok, 16);
+          if (!ok) break;
+          if (code >= 0xD800 && code <= 0xDFFF) {
+            exact_ = false;
+            return text.size();
+          }
+          AppendUtf8(decoded, code);
+          i += 4;
+          break;
+        }
+        default: decoded->push_back(e); break;
+      }
+    }
+    return text.size();
+  }
+
+  static std::size_t SkipJsonContainer(std::string_view text, std::size_t pos) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = pos; i < text.size(); ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\') ++i;
+        else if (c == '"') inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text.size();
+  }
+
+  static void AppendJsonString(std::string* out, std::string_view value) {
+    out->push_back('"');
+    for (const char c : value) {
+      switch (c) {
+        case '"': out->append("\\\""); break;
+        case '\\': out->append("\\\\"); break;
+        case '\n': out->append("\\n"); break;
+        case '\r': out->append("\\r"); break;
+        case '\t': out->append("\\t"); break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out->append(escaped);
+          } else {
+            out->push_back(c);
+          }
+      }
+    }
+    out->push_back('"');
+  }
+
+  // MaskValue under a sensitive key.
+  std::string MaskedValue(std::string_view key, std::string_view value) {
+    std::string masked = Masker::kMask;
+    if (!IsPhone(key)) return masked;
+    if (IsAscii(value)) {
+      if (value.size() > static_cast<std::size_t>(kPhoneTail)) masked.append(value.substr(value.size() - kPhoneTail));
+      return masked;
+    }
+    const QString text = Text(value);
+    if (text.size() <= kPhoneTail) return masked;
+    const QStringView tail = QStringView(text).right(kPhoneTail);
+    if (tail.front().isLowSurrogate()) {
+      exact_ = false;
+      return masked;
+    }
+    masked.append(tail.toUtf8().toStdString());
+    return masked;
+  }
+
+  std::string MaskJson(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string token;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size() && exact_) {
+      const std::size_t quote = text.find('"', i);
+      if (quote == std::string_view::npos) break;
+      i = quote;
+      const std::size_t stringStart = i;
+      const std::size_t stringEnd = ReadJsonString(text, i, &token);
+      std::size_t j = stringEnd;
+      while (j < text.size() && IsJsonSpace(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[j]))))) ++j;
+      const bool isKey = j < text.size() && text[j] == ':';
+      if (!isKey) {
+        if (token.find('"') != std::string::npos || token.find('=') != std::string::npos) {
+          const std::string inner = Mask(token);
+          if (inner != token) {
+            out.append(text.substr(copied, stringStart - copied));
+            AppendJsonString(&out, inner);
+            copied = stringEnd;
+          }
+        }
+        i = stringEnd;
+        continue;
+      }
+      i = j + 1;
+      if (!IsSensitive(token)) continue;
+      const std::string key = token;
+      std::size_t v = i;
+      while (v < text.size() && IsJsonSpace(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[v]))))) ++v;
+      if (v >= text.size()) break;
+      std::size_t valueEnd = v;
+      std::string value;
+      if (text[v] == '"') {
+        valueEnd = ReadJsonString(text, v, &value);
+      } else if (text[v] == '{' || text[v] == '[') {
+        valueEnd = SkipJsonContainer(text, v);
+        out.append(text.substr(copied, v - copied));
+        AppendJsonString(&out, Masker::kMask);
+        copied = valueEnd;
+        i = valueEnd;
+        continue;
+      } else {
+        while (valueEnd < text.size() && !EndsBareValue(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[valueEnd])))))
+          ++valueEnd;
+        value.assign(text.substr(v, valueEnd - v));
+        if (value == "null" || value.empty()) continue;
+      }
+      out.append(text.substr(copied, v - copied));
+      AppendJsonString(&out, MaskedValue(key, value));
+      copied = valueEnd;
+      i = valueEnd;
+    }
+    out.append(text.substr(copied));
+    return out;
+  }
+
+  std::string MaskQuery(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t eq = text.find('='); eq != std::string_view::npos && exact_; eq = text.find('=', eq + 1)) {
+      if (eq < copied) continue;
+      std::size_t keyStart = eq;
+      qsizetype units = 0;
+      char32_t before = 0;
+      while (keyStart > 0 && units <= kLongestKey) {
+        std::size_t p = keyStart - 1;
+        while (p > 0 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) --p;
+        std::size_t length = 0;
+        const char32_t c = Decode(text, p, &length);
+        if (!IsQueryKeyChar(c)) {
+          before = c;
+          break;
+        }
+        keyStart = p;
+        units += c > 0xFFFF ? 2 : 1;
+      }
+      if (keyStart == eq || units > kLongestKey) continue;
+      if (keyStart > 0 && !(before == '?' || before == '&' || before == ';' || IsSpace(before))) continue;
+      const std::string_view rawKey = text.substr(keyStart, eq - keyStart);
+      const bool plainKey = IsAscii(rawKey) && rawKey.find('%') == std::string_view::npos;
+      if (plainKey ? !IsSensitive(rawKey)
+                   : !Masker::IsSensitive(QUrl::fromPercentEncoding(QByteArray(rawKey.data(), static_cast<qsizetype>(rawKey.size())))))
+        continue;
+      std::size_t valueEnd = eq + 1;
+      while (valueEnd < text.size()) {
+        std::size_t length = 0;
+        if (EndsQueryValue(Decode(text, valueEnd, &length))) break;
+        valueEnd += length;
+      }
+      std::size_t slashes = 0;
+      while (valueEnd - slashes > eq + 1 && text[valueEnd - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 1) --valueEnd;
+      if (valueEnd == eq + 1) continue;
+      const QString key = QUrl::fromPercentEncoding(QByteArray(rawKey.data(), static_cast<qsizetype>(rawKey.size())));
+      const std::string_view rawValue = text.substr(eq + 1, valueEnd - eq - 1);
+      const QString value = QUrl::fromPercentEncoding(QByteArray(rawValue.data(), static_cast<qsizetype>(rawValue.size())));
+      out.append(text.substr(copied, eq + 1 - copied));
+      out.append(QUrl::toPercentEncoding(Masker::MaskValue(key, value), "*").toStdString());
+      copied = valueEnd;
+      eq = valueEnd - 1;
+    }
+    out.append(text.substr(copied));
+    return out;
+  }
+
+  bool exact_ = true;
+};
+
+}  // namespace
+
+std::optional<QByteArray> Masker::MaskUtf8Directly(QByteArrayView utf8) {
+  if (!QUtf8StringView(utf8.data(), utf8.size()).isValidUtf8()) return std::nullopt;
+  std::string_view text(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  // The text form of these bytes begins after a byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  ByteMasker masker;
+  const std::string masked = masker.Mask(text);
+  if (!masker.Exact()) return std::nullopt;
+  return QByteArray(masked.data(), static_cast<qsizetype>(masked.size()));
+}
+
+QByteArray Masker::MaskUtf8(QByteArrayView utf8) {
+  if (auto masked = MaskUtf8Directly(utf8)) return *std::move(masked);
+  return Mask(QString::fromUtf8(utf8)).toUtf8();
+}
 
 Masker::Fields Masker::MaskFields(const Fields& fields) {
   Fields masked;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,12 @@ class Masker {
   static QString Mask(QStringView text);
   static QString MaskJson(QStringView text);
   static QString MaskQuery(QStringView text);
+  // Mask on UTF-8 bytes (a reply body as it came), without a text copy of them: always the bytes
+  // of Mask(QString::fromUtf8(utf8)).toUtf8().
+  static QByteArray MaskUtf8(QByteArrayView utf8);
+  // The byte form alone: none where only the text form gives the same answer (bytes that are not
+  // UTF-8, an escape that decodes to half of a surrogate pair, a phone tail that would split one).
+  static std::optional<QByteArray> MaskUtf8Directly(QByteArrayView utf8);
   static Fields MaskFields(const Fields& fields);
 };
 
