@@ -395,11 +395,41 @@ bool ZipReader::ReadRaw(std::uint64_t offset, char* into, std::size_t size) cons
   return true;
 }
 
+struct ReadScratch::State {
+  // Left uninitialised: a zeroed buffer per entry cost more than reading a small file.
+  std::unique_ptr<char[]> in{new char[kChunk]};
+  std::unique_ptr<char[]> out;
+  z_stream z{};
+  bool inflating = false;
+
+  ~State() {
+    if (inflating) inflateEnd(&z);
+  }
+  // A raw deflate stream starting afresh; false when zlib cannot make one.
+  bool StartInflating() {
+    if (!out) out.reset(new char[kChunk]);
+    if (inflating) return inflateReset(&z) == Z_OK;
+    z = z_stream{};
+    inflating = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+    return inflating;
+  }
+};
+
+ReadScratch::ReadScratch() : state_(std::make_unique<State>()) {}
+ReadScratch::~ReadScratch() = default;
+
 QString ZipReader::ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const {
+  ReadScratch scratch;
+  return ReadUnchecked(entry, sink, scratch);
+}
+
+QString ZipReader::ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink,
+                                 ReadScratch& scratch) const {
   if (!ReadsDirectly(entry)) return Read(entry, sink);
   const Place& place = places_[entry.index];
-  const QString name = QString::fromStdString(entry.rawName);
-  auto damaged = [&] { return QStringLiteral("cannot read %1: the archive is damaged").arg(name); };
+  auto damaged = [&] {
+    return QStringLiteral("cannot read %1: the archive is damaged").arg(QString::fromStdString(entry.rawName));
+  };
   // The data follows the entry's local header, whose name and extra field may differ in length
   // from the central directory's.
   char header[30];
@@ -408,42 +438,44 @@ QString ZipReader::ReadUnchecked(const ZipEntry& entry, const std::function<bool
   std::uint64_t left = place.compressedSize;
   if (at > static_cast<std::uint64_t>(fileSize_) || left > static_cast<std::uint64_t>(fileSize_) - at) return damaged();
 
-  std::vector<char> in(kChunk);
+  ReadScratch::State& state = *scratch.state_;
+  char* in = state.in.get();
   if (!place.deflated) {
     while (left > 0) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
-      if (!ReadRaw(at, in.data(), n)) return damaged();
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+      if (!ReadRaw(at, in, n)) return damaged();
       at += n;
       left -= n;
-      if (!sink(in.data(), n)) break;
+      if (!sink(in, n)) break;
     }
     return {};
   }
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged();
-  std::vector<char> out(kChunk);
+  if (!state.StartInflating()) return damaged();
+  z_stream& z = state.z;
+  char* out = state.out.get();
   std::uint64_t produced = 0;
   int rc = Z_OK;
   bool stopped = false;
   while (rc != Z_STREAM_END && !stopped) {
     if (z.avail_in == 0) {
       if (left == 0) break;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
-      if (!ReadRaw(at, in.data(), n)) break;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+      if (!ReadRaw(at, in, n)) break;
       at += n;
       left -= n;
-      z.next_in = reinterpret_cast<Bytef*>(in.data());
+      z.next_in = reinterpret_cast<Bytef*>(in);
       z.avail_in = static_cast<uInt>(n);
     }
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(kChunk);
     rc = inflate(&z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) break;
-    const std::size_t n = out.size() - z.avail_out;
+    const std::size_t n = kChunk - z.avail_out;
     produced += n;
-    if (n > 0 && !sink(out.data(), n)) stopped = true;
+    if (n > 0 && !sink(out, n)) stopped = true;
   }
-  inflateEnd(&z);
+  // The next entry starts from nothing: no input of this one may be taken for its own.
+  z.avail_in = 0;
   if (stopped) return {};
   if (rc != Z_STREAM_END || produced != static_cast<std::uint64_t>(entry.size)) return damaged();
   return {};
@@ -538,80 +570,116 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
   // Entries read straight from the archive need no reader of their own per worker.
   const bool unchecked = options.skipCrc && options.hashFiles && options.onWritten;
   auto direct = [&](const ZipEntry& entry) { return unchecked && reader.ReadsDirectly(entry); };
-  auto writeSome = [&](const ZipReader& source, const std::vector<const ZipEntry*>& entries) {
-    TreeWriter tree(root, options.createParents);
+  // What one worker keeps from file to file. The first worker reads through `reader` itself;
+  // libzip's reader is for one thread, so any other opens its own once it meets an entry that
+  // goes through libzip.
+  struct Worker {
+    Worker(int root, bool createParents, const ZipReader* shared) : tree(root, createParents), libzip(shared) {}
+    TreeWriter tree;
     Sha256 hash;
-    for (const ZipEntry* entry : entries) {
-      if (failed) return;
-      QString why;
-      if (entry->isDir) {
-        if (tree.Dir(entry->path, true, &why) < 0) return fail(why, tree.DiskErrno());
-        continue;
+    ReadScratch scratch;
+    const ZipReader* libzip;
+    std::unique_ptr<ZipReader> own;
+  };
+  // False once the unpacking has failed.
+  auto writeOne = [&](Worker& worker, const ZipEntry* entry) -> bool {
+    if (failed) return false;
+    QString why;
+    TreeWriter& tree = worker.tree;
+    if (entry->isDir) {
+      if (tree.Dir(entry->path, true, &why) < 0) return fail(why, tree.DiskErrno()), false;
+      return true;
+    }
+    if (!direct(*entry) && !worker.libzip) {
+      worker.own = reader.Reopen(&why);
+      if (!worker.own) return fail(why), false;
+      worker.libzip = worker.own.get();
+    }
+    const int fd = tree.CreateFile(entry->path, &why);
+    if (fd < 0) return fail(why, tree.DiskErrno()), false;
+    std::int64_t entryBytes = 0;
+    int writeErrno = 0;
+    Sha256& hash = worker.hash;
+    const auto sink = [&](const char* data, std::size_t size) {
+      entryBytes += static_cast<std::int64_t>(size);
+      if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
+              options.limits.maxTotalBytes ||
+          entryBytes > entry->size) {
+        why = QStringLiteral("archive unpacks beyond the size cap");
+        return false;
       }
-      const int fd = tree.CreateFile(entry->path, &why);
-      if (fd < 0) return fail(why, tree.DiskErrno());
-      std::int64_t entryBytes = 0;
-      int writeErrno = 0;
-      const auto sink = [&](const char* data, std::size_t size) {
-        entryBytes += static_cast<std::int64_t>(size);
-        if (written.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size) >
-                options.limits.maxTotalBytes ||
-            entryBytes > entry->size) {
-          why = QStringLiteral("archive unpacks beyond the size cap");
-          return false;
-        }
-        if (!WriteAll(fd, data, size)) {
-          writeErrno = errno;
-          why = Errno(QStringLiteral("cannot write"), entry->path);
-          return false;
-        }
-        if (options.hashFiles) hash.Update(data, size);
-        return !failed;
-      };
-      QString readError = direct(*entry) ? reader.ReadUnchecked(*entry, sink) : source.Read(*entry, sink);
-      if (::close(fd) != 0 && why.isEmpty()) {
+      if (!WriteAll(fd, data, size)) {
         writeErrno = errno;
         why = Errno(QStringLiteral("cannot write"), entry->path);
+        return false;
       }
-      if (why.isEmpty()) why = readError;
-      const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
-      if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
-      if (!why.isEmpty()) return fail(why, writeErrno);
+      if (options.hashFiles) hash.Update(data, size);
+      return !failed;
+    };
+    QString readError = direct(*entry) ? reader.ReadUnchecked(*entry, sink, worker.scratch)
+                                       : worker.libzip->Read(*entry, sink);
+    if (::close(fd) != 0 && why.isEmpty()) {
+      writeErrno = errno;
+      why = Errno(QStringLiteral("cannot write"), entry->path);
     }
+    if (why.isEmpty()) why = readError;
+    const std::string digest = options.hashFiles ? hash.HexDigest() : std::string();
+    if (why.isEmpty() && options.onWritten) why = options.onWritten(*entry, digest);
+    if (!why.isEmpty()) return fail(why, writeErrno), false;
+    return true;
   };
 
   const int workers = std::clamp<int>(options.workers, 1, static_cast<int>(std::max<std::size_t>(chosen.size(), 1)));
   if (workers == 1) {
-    writeSome(reader, chosen);
+    Worker worker(root, options.createParents, &reader);
+    for (const ZipEntry* entry : chosen)
+      if (!writeOne(worker, entry)) break;
   } else {
     // Folder entries first, so that a file that needs its folder finds it whichever worker writes it.
-    std::vector<const ZipEntry*> dirs;
     std::vector<const ZipEntry*> files;
-    for (const ZipEntry* entry : chosen) (entry->isDir ? dirs : files).push_back(entry);
-    writeSome(reader, dirs);
-    // Largest files first onto the least loaded worker, so that the workers end close together.
-    std::vector<std::vector<const ZipEntry*>> shares(static_cast<std::size_t>(workers));
-    std::vector<std::int64_t> load(static_cast<std::size_t>(workers), 0);
-    std::vector<const ZipEntry*> bySize = files;
-    std::stable_sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->size > b->size; });
-    for (const ZipEntry* entry : bySize) {
-      const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-      shares[least].push_back(entry);
-      load[least] += entry->size + 4096;
+    {
+      Worker worker(root, options.createParents, &reader);
+      for (const ZipEntry* entry : chosen) {
+        if (!entry->isDir) files.push_back(entry);
+        else if (!writeOne(worker, entry)) break;
+      }
     }
-    // libzip's reader is for one thread: a worker with an entry that goes through it gets its own.
-    std::vector<std::unique_ptr<ZipReader>> readers(shares.size());
-    for (std::size_t i = 1; i < shares.size() && !failed; ++i) {
-      if (std::all_of(shares[i].begin(), shares[i].end(), [&](const ZipEntry* e) { return direct(*e); })) continue;
-      QString why;
-      readers[i] = reader.Reopen(&why);
-      if (!readers[i]) fail(why);
+    // The workers take turns at one queue, each taking the next piece when it is done with its
+    // last: big files first, largest first, one to a piece, so that none is started at the end;
+    // then the small ones in runs that keep the archive's order, so that two workers seldom
+    // create files in one folder at once (the file system creates one at a time per folder).
+    constexpr std::int64_t kBigFile = 1 << 20;
+    constexpr std::size_t kRunFiles = 64;
+    std::vector<const ZipEntry*> order;
+    order.reserve(files.size());
+    for (const ZipEntry* entry : files)
+      if (entry->size >= kBigFile) order.push_back(entry);
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->size > b->size; });
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [begin, end) in `order`
+    for (std::size_t i = 0; i < order.size(); ++i) pieces.emplace_back(i, i + 1);
+    std::int64_t runBytes = 0;
+    bool inRun = false;
+    for (const ZipEntry* entry : files) {
+      if (entry->size >= kBigFile) continue;
+      if (!inRun || pieces.back().second - pieces.back().first >= kRunFiles || runBytes >= kBigFile) {
+        pieces.emplace_back(order.size(), order.size());
+        runBytes = 0;
+        inRun = true;
+      }
+      order.push_back(entry);
+      ++pieces.back().second;
+      runBytes += entry->size;
     }
+    std::atomic<std::size_t> next{0};
+    std::vector<int> indexes(static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(workers), pieces.size())));
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = static_cast<int>(i);
     if (!failed) {
-      std::vector<std::size_t> indexes(shares.size());
-      for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
-      QtConcurrent::blockingMap(&engine::WorkerPool::Get(), indexes, [&](std::size_t i) {
-        writeSome(readers[i] ? *readers[i] : reader, shares[i]);
+      QtConcurrent::blockingMap(&engine::WorkerPool::Get(), indexes, [&](int index) {
+        Worker worker(root, options.createParents, index == 0 ? &reader : nullptr);
+        for (std::size_t piece = next++; piece < pieces.size() && !failed; piece = next++) {
+          for (std::size_t i = pieces[piece].first; i < pieces[piece].second; ++i)
+            if (!writeOne(worker, order[i])) return;
+        }
       });
     }
   }

@@ -47,6 +47,21 @@ enum class ZipNames { Unique, RepeatsAllowed };
 
 struct CentralEntry;
 
+// What one thread keeps from one entry to the next that it reads straight from an archive: its
+// buffers and its inflater, made once instead of for every entry.
+class ReadScratch {
+ public:
+  ReadScratch();
+  ~ReadScratch();
+  ReadScratch(const ReadScratch&) = delete;
+  ReadScratch& operator=(const ReadScratch&) = delete;
+
+ private:
+  friend class ZipReader;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class ZipReader {
  public:
   ~ZipReader();
@@ -70,6 +85,8 @@ class ZipReader {
   // digest it trusts). A plain stored or deflated entry is read straight from the archive, and
   // then from any number of threads at once; any other goes through Read.
   QString ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink) const;
+  QString ReadUnchecked(const ZipEntry& entry, const std::function<bool(const char*, std::size_t)>& sink,
+                        ReadScratch& scratch) const;
   bool ReadsDirectly(const ZipEntry& entry) const;
   // A whole small entry, capped at `maxBytes`.
   std::optional<QByteArray> ReadAll(const std::string& path, std::int64_t maxBytes, QString* error) const;

@@ -5,7 +5,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
+#include "packages/package_signing.h"
 #include "packages/zip_archive.h"
 #include "tests/packages/package_fixture.h"
 
@@ -204,8 +207,81 @@ TEST(ZipReading, PlainEntriesAreStoredOrDeflatedAsTheyShrinkAndReadStraightFromT
       }), "");
       EXPECT_EQ(read, e.data);
     }
+    // One scratch from entry to entry, as a worker keeps it, after a read stopped half-way.
+    ReadScratch scratch;
+    const auto& entries = reader->Entries();
+    for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{0}}) {
+      for (const Expect& e : expected) {
+        SCOPED_TRACE(std::string(e.name) + " with a kept scratch");
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& z) { return z.path == e.name; });
+        QByteArray read;
+        std::size_t chunks = 0;
+        EXPECT_EQ(reader->ReadUnchecked(*entry, [&](const char* d, std::size_t n) {
+          read.append(d, qsizetype(n));
+          return ++chunks != stopAfter;
+        }, scratch), "");
+        if (stopAfter == 0) {
+          EXPECT_EQ(read, e.data);
+        }
+      }
+    }
   }
   zip_discard(raw);
+}
+
+// Many files over several workers: big ones each on its own, small ones in runs, entries that
+// only libzip reads (encrypted) on workers that open their own reader for them; every file
+// arrives whole, with its own digest.
+TEST_F(PackageTest, UnpackingOverWorkersWritesEveryFileWhole) {
+  QRandomGenerator rng(11);
+  auto noise = [&](qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) c = char(rng.bounded(256));
+    return bytes;
+  };
+  std::map<std::string, QByteArray> files;
+  for (int i = 0; i < 300; ++i) {
+    files["part" + std::to_string(i % 5) + "/f" + std::to_string(i)] =
+        i % 2 ? noise(rng.bounded(9000)) : QByteArray::number(i).repeated(rng.bounded(3000));
+  }
+  files["big/noise.bin"] = noise(3 << 20);
+  files["big/text.json"] = QByteArray("{\"lesson\": 1}\n").repeated(200000);
+  files["big/more.json"] = QByteArray("{\"lesson\": 2}\n").repeated(100000);
+  const std::set<std::string> locked = {"part1/f6", "part3/f8", "big/more.json"};
+  QString error;
+  auto writer = ZipWriter::Create(Path("a.zip"), 6, &error);
+  ASSERT_TRUE(writer) << error.toStdString();
+  for (const auto& [name, data] : files) {
+    if (!locked.count(name)) {
+      ASSERT_EQ(writer->AddBytes(name, data), "");
+    }
+  }
+  writer->SetPassword("secret");
+  for (const std::string& name : locked) ASSERT_EQ(writer->AddBytes(name, files.at(name)), "");
+  ASSERT_EQ(writer->Close(), "");
+
+  auto reader = ZipReader::OpenFile(Path("a.zip"), &error);
+  ASSERT_TRUE(reader) << error.toStdString();
+  reader->SetPassword("secret");
+  std::mutex lock;
+  std::map<std::string, std::string> digests;
+  ExtractOptions options;
+  options.workers = 4;
+  options.hashFiles = true;
+  options.skipCrc = true;
+  options.onWritten = [&](const ZipEntry& entry, const std::string& sha256) {
+    std::lock_guard hold(lock);
+    digests[entry.path] = sha256;
+    return QString();
+  };
+  ASSERT_EQ(ExtractZip(*reader, Path("out"), options), "");
+  const auto tree = Tree(Path("out"));
+  ASSERT_EQ(tree.size(), files.size());
+  for (const auto& [name, data] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(tree.at(QString::fromStdString(name)), data);
+    EXPECT_EQ(digests[name], Sha256::Of(data));
+  }
 }
 
 TEST(EntryNames, NormaliseToCleanRelativePaths) {
