@@ -126,6 +126,22 @@ void BM_MaskAndMapClassList(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskAndMapClassList)->Unit(benchmark::kMicrosecond);
 
+// The masking alone: on the body's bytes, as the client does, and on a text copy of them, as it
+// did before.
+void BM_MaskClassListBytes(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(platform::Masker::MaskUtf8(QByteArrayView(Body().data(), qsizetype(Body().size()))));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_MaskClassListBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_MaskClassListText(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::Masker::Mask(QString::fromUtf8(Body().data(), qsizetype(Body().size()))).toUtf8());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
+}
+BENCHMARK(BM_MaskClassListText)->Unit(benchmark::kMicrosecond);
+
 // What the client does with the reply: the body's bytes masked by the log's masker, and mapped.
 void BM_ClientReplyPathClassList(benchmark::State& state) {
   for (auto _ : state) {

@@ -648,20 +648,24 @@ QString ExtractZip(const ZipReader& reader, const QString& dstDir, const Extract
     // last: big files first, largest first, one to a piece, so that none is started at the end;
     // then the small ones in runs that keep the archive's order, so that two workers seldom
     // create files in one folder at once (the file system creates one at a time per folder).
-    constexpr std::int64_t kBigFile = 1 << 20;
+    // A piece is about a sixteenth of each worker's share, so that the last pieces even out the
+    // end, and at most 1 MiB or 64 files, so that a worker's runs stay in one folder.
+    std::int64_t total = 0;
+    for (const ZipEntry* entry : files) total += entry->size;
+    const std::int64_t bigFile = std::clamp<std::int64_t>(total / (workers * 16), 64 << 10, 1 << 20);
     constexpr std::size_t kRunFiles = 64;
     std::vector<const ZipEntry*> order;
     order.reserve(files.size());
     for (const ZipEntry* entry : files)
-      if (entry->size >= kBigFile) order.push_back(entry);
+      if (entry->size >= bigFile) order.push_back(entry);
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->size > b->size; });
     std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [begin, end) in `order`
     for (std::size_t i = 0; i < order.size(); ++i) pieces.emplace_back(i, i + 1);
     std::int64_t runBytes = 0;
     bool inRun = false;
     for (const ZipEntry* entry : files) {
-      if (entry->size >= kBigFile) continue;
-      if (!inRun || pieces.back().second - pieces.back().first >= kRunFiles || runBytes >= kBigFile) {
+      if (entry->size >= bigFile) continue;
+      if (!inRun || pieces.back().second - pieces.back().first >= kRunFiles || runBytes >= bigFile) {
         pieces.emplace_back(order.size(), order.size());
         runBytes = 0;
         inRun = true;

@@ -3,7 +3,10 @@
 #include <QUrl>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace platform {
@@ -251,13 +254,21 @@ class ByteMasker {
  public:
   bool Exact() const { return exact_; }
 
-  std::string Mask(std::string_view text) { return MaskQuery(MaskJson(text)); }
+  // The masked text into `out`; false, with `out` untouched, when nothing in the text was replaced.
+  bool Mask(std::string_view text, std::string* out) {
+    std::string json;
+    const bool jsonChanged = MaskJson(text, &json);
+    if (MaskQuery(jsonChanged ? std::string_view(json) : text, out)) return true;
+    if (!jsonChanged) return false;
+    *out = std::move(json);
+    return true;
+  }
 
  private:
   static bool IsAscii(std::string_view s) {
-    for (const char c : s)
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    unsigned char any = 0;
+    for (const char c : s) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
   }
 
   // The text of valid UTF-8, every character kept (QString::fromUtf8 drops a leading byte order mark).
@@ -276,6 +287,9 @@ class ByteMasker {
     return text;
   }
 
+  static bool IsJsonByteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool EndsBareByteValue(char c) { return c == ',' || c == '}' || c == ']' || IsJsonByteSpace(c); }
+
   static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
   static bool AsciiEqualsKey(std::string_view s, const char16_t* key) {
@@ -290,6 +304,13 @@ class ByteMasker {
   // through the text form's comparison.
   static bool IsSensitive(std::string_view key) {
     if (!IsAscii(key)) return Masker::IsSensitive(Text(key));
+    // Bit n set: some sensitive key has n letters. Most keys of a reply have another length.
+    static constexpr std::uint64_t kLengths = [] {
+      std::uint64_t bits = 0;
+      for (const char16_t* k : kSensitiveKeys) bits |= std::uint64_t{1} << std::char_traits<char16_t>::length(k);
+      return bits;
+    }();
+    if (key.size() >= 64 || (kLengths >> key.size() & 1) == 0) return false;
     for (const char16_t* k : kSensitiveKeys)
       if (AsciiEqualsKey(key, k)) return true;
     return false;
@@ -334,13 +355,57 @@ class ByteMasker {
     }
   }
 
-  std::size_t ReadJsonString(std::string_view text, std::size_t pos, std::string* decoded) {
-    std::size_t i = pos + 1;
-    while (i < text.size() && text[i] != '"' && text[i] != '\\') ++i;
-    if (i < text.size() && text[i] == '"') {
-      decoded->assign(text.data() + pos + 1, i - pos - 1);
-      return i + 1;
+  // `content` views the string's content in `text` when it holds no escape, else in `decoded`.
+  // Where the first '"' or '\\' at or after `from` lies (text.size() for none), and whether a '='
+  // comes before it. Eight bytes at a time: most strings of a reply are short and plain, and a
+  // call to memchr for each cost more than the scan.
+  static std::size_t StringStop(std::string_view text, std::size_t from, bool* equals) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    // The lowest byte flagged is exactly the first zero byte of `v` (flags above it may be false).
+    auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t stops = zeros(w ^ (kOnes * '"')) | zeros(w ^ (kOnes * '\\'));
+        const std::uint64_t eqs = zeros(w ^ (kOnes * '='));
+        if (stops != 0) {
+          const int at = std::countr_zero(stops);
+          if (eqs != 0 && std::countr_zero(eqs) < at) *equals = true;
+          return i + static_cast<std::size_t>(at / 8);
+        }
+        if (eqs != 0) *equals = true;
+      }
     }
+    for (; i < text.size(); ++i) {
+      if (text[i] == '"' || text[i] == '\\') return i;
+      if (text[i] == '=') *equals = true;
+    }
+    return i;
+  }
+
+  // `content` views the string's content in `text` when it holds no escape, else in `decoded`;
+  // `maybeNested`: whether the content may hold JSON or a query (a '"' or a '=').
+  std::size_t ReadJsonString(std::string_view text, std::size_t pos, std::string_view* content, std::string* decoded,
+                             bool* maybeNested) {
+    bool equals = false;
+    const std::size_t stop = StringStop(text, pos + 1, &equals);
+    if (stop < text.size() && text[stop] == '"') {
+      *content = text.substr(pos + 1, stop - pos - 1);
+      // Without an escape the content holds no '"'.
+      *maybeNested = equals;
+      return stop + 1;
+    }
+    const std::size_t end = DecodeJsonString(text, pos, decoded);
+    *content = *decoded;
+    *maybeNested = content->find('"') != std::string_view::npos || content->find('=') != std::string_view::npos;
+    return end;
+  }
+
+  std::size_t DecodeJsonString(std::string_view text, std::size_t pos, std::string* decoded) {
+    std::size_t i = pos + 1;
     decoded->clear();
     i = pos + 1;
     while (i < text.size()) {
@@ -451,68 +516,71 @@ class ByteMasker {
     return masked;
   }
 
-  std::string MaskJson(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::string token;
+  // As Mask, for the JSON part.
+  bool MaskJson(std::string_view text, std::string* out) {
+    bool changed = false;
+    std::string_view token;
+    std::string decoded;
     std::size_t copied = 0;
     std::size_t i = 0;
+    auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+      if (!changed) out->reserve(text.size() + 16);
+      changed = true;
+      out->append(text.substr(copied, from - copied));
+      AppendJsonString(out, with);
+      copied = to;
+    };
     while (i < text.size() && exact_) {
       const std::size_t quote = text.find('"', i);
       if (quote == std::string_view::npos) break;
       i = quote;
       const std::size_t stringStart = i;
-      const std::size_t stringEnd = ReadJsonString(text, i, &token);
+      bool maybeNested = false;
+      const std::size_t stringEnd = ReadJsonString(text, i, &token, &decoded, &maybeNested);
       std::size_t j = stringEnd;
-      while (j < text.size() && IsJsonSpace(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[j]))))) ++j;
+      while (j < text.size() && IsJsonByteSpace(text[j])) ++j;
       const bool isKey = j < text.size() && text[j] == ':';
       if (!isKey) {
-        if (token.find('"') != std::string::npos || token.find('=') != std::string::npos) {
-          const std::string inner = Mask(token);
-          if (inner != token) {
-            out.append(text.substr(copied, stringStart - copied));
-            AppendJsonString(&out, inner);
-            copied = stringEnd;
-          }
+        // A text value may itself hold JSON or a query that carries credentials.
+        if (maybeNested) {
+          std::string inner;
+          if (Mask(token, &inner) && inner != token) replace(stringStart, stringEnd, inner);
         }
         i = stringEnd;
         continue;
       }
       i = j + 1;
       if (!IsSensitive(token)) continue;
-      const std::string key = token;
+      const std::string key(token);
       std::size_t v = i;
-      while (v < text.size() && IsJsonSpace(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[v]))))) ++v;
+      while (v < text.size() && IsJsonByteSpace(text[v])) ++v;
       if (v >= text.size()) break;
       std::size_t valueEnd = v;
-      std::string value;
+      std::string_view value;
       if (text[v] == '"') {
-        valueEnd = ReadJsonString(text, v, &value);
+        valueEnd = ReadJsonString(text, v, &value, &decoded, &maybeNested);
       } else if (text[v] == '{' || text[v] == '[') {
+        // Whatever a container holds under a sensitive key is the credential; no tail is kept.
         valueEnd = SkipJsonContainer(text, v);
-        out.append(text.substr(copied, v - copied));
-        AppendJsonString(&out, Masker::kMask);
-        copied = valueEnd;
+        replace(v, valueEnd, Masker::kMask);
         i = valueEnd;
         continue;
       } else {
-        while (valueEnd < text.size() && !EndsBareValue(QChar(static_cast<char16_t>(static_cast<unsigned char>(text[valueEnd])))))
-          ++valueEnd;
-        value.assign(text.substr(v, valueEnd - v));
+        while (valueEnd < text.size() && !EndsBareByteValue(text[valueEnd])) ++valueEnd;
+        value = text.substr(v, valueEnd - v);
         if (value == "null" || value.empty()) continue;
       }
-      out.append(text.substr(copied, v - copied));
-      AppendJsonString(&out, MaskedValue(key, value));
-      copied = valueEnd;
+      replace(v, valueEnd, MaskedValue(key, value));
       i = valueEnd;
     }
-    out.append(text.substr(copied));
-    return out;
+    if (!changed) return false;
+    out->append(text.substr(copied));
+    return true;
   }
 
-  std::string MaskQuery(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+  // As Mask, for the key=value part.
+  bool MaskQuery(std::string_view text, std::string* out) {
+    bool changed = false;
     std::size_t copied = 0;
     for (std::size_t eq = text.find('='); eq != std::string_view::npos && exact_; eq = text.find('=', eq + 1)) {
       if (eq < copied) continue;
@@ -551,13 +619,16 @@ class ByteMasker {
       const QString key = QUrl::fromPercentEncoding(QByteArray(rawKey.data(), static_cast<qsizetype>(rawKey.size())));
       const std::string_view rawValue = text.substr(eq + 1, valueEnd - eq - 1);
       const QString value = QUrl::fromPercentEncoding(QByteArray(rawValue.data(), static_cast<qsizetype>(rawValue.size())));
-      out.append(text.substr(copied, eq + 1 - copied));
-      out.append(QUrl::toPercentEncoding(Masker::MaskValue(key, value), "*").toStdString());
+      if (!changed) out->reserve(text.size() + 16);
+      changed = true;
+      out->append(text.substr(copied, eq + 1 - copied));
+      out->append(QUrl::toPercentEncoding(Masker::MaskValue(key, value), "*").toStdString());
       copied = valueEnd;
       eq = valueEnd - 1;
     }
-    out.append(text.substr(copied));
-    return out;
+    if (!changed) return false;
+    out->append(text.substr(copied));
+    return true;
   }
 
   bool exact_ = true;
@@ -571,8 +642,10 @@ std::optional<QByteArray> Masker::MaskUtf8Directly(QByteArrayView utf8) {
   // The text form of these bytes begins after a byte order mark.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   ByteMasker masker;
-  const std::string masked = masker.Mask(text);
+  std::string masked;
+  const bool changed = masker.Mask(text, &masked);
   if (!masker.Exact()) return std::nullopt;
+  if (!changed) return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
   return QByteArray(masked.data(), static_cast<qsizetype>(masked.size()));
 }
 
