@@ -144,6 +144,8 @@ const ByteCase kByteCases[] = {
     {"truncated inside a character", std::string(R"({"realName":"张)").substr(0, 14), false, nullptr},
     {"not utf-8", "\xFF{\"uid\":\"x42\"}", false, "x42"},
     {"encoded surrogate", "{\"uid\":\"\xED\xA0\x80y42\"}", false, "y42"},
+    {"noncharacters and the last code point", "?token=\xEF\xBF\xBE\xEF\xBF\xBFq\xF4\x8F\xBF\xBF&x=\xEF\xBF\xBF", true, "q"},
+    {"overlong encoding", "{\"uid\":\"\xC0\xAFo42\"}", false, "o42"},
     {"byte order mark", "\xEF\xBB\xBF{\"uid\":\"m42\"}", true, "m42"},
     {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF?uid=m43", true, "m43"},
     {"byte order mark in a key", "{\"\xEF\xBB\xBFuid\":\"m45\"}", true, nullptr},
