@@ -42,53 +42,6 @@ std::string ClassListBody() {
   return reply.dump();
 }
 
-// A stand-in for the platform log masker, which lives on another branch: replaces the values of
-// the credential keys in a JSON text by "***".
-std::string MaskCredentials(std::string_view text) {
-  static const std::string_view kKeys[] = {"\"uid\"", "\"token\"", "\"accessToken\"", "\"verificationCode\"",
-                                           "\"password\""};
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t quote = text.find('"', i);
-    if (quote == std::string_view::npos) break;
-    out.append(text.substr(i, quote - i));
-    i = quote;
-    std::size_t end = 0;
-    for (std::string_view key : kKeys) {
-      if (text.compare(i, key.size(), key) != 0) continue;
-      std::size_t j = i + key.size();
-      while (j < text.size() && text[j] == ' ') ++j;
-      if (j >= text.size() || text[j] != ':') continue;
-      ++j;
-      while (j < text.size() && text[j] == ' ') ++j;
-      end = j;
-      if (end < text.size() && text[end] == '"') {
-        ++end;
-        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-        end = std::min(end + 1, text.size());
-      } else {
-        while (end < text.size() && text[end] != ',' && text[end] != '}') ++end;
-      }
-      out.append(text.substr(i, j - i));
-      out.append("\"***\"");
-      break;
-    }
-    if (end) {
-      i = end;
-    } else {
-      // Past this string: keys are compared at opening quotes only.
-      const std::size_t close = text.find('"', i + 1);
-      const std::size_t stop = close == std::string_view::npos ? text.size() : close + 1;
-      out.append(text.substr(i, stop - i));
-      i = stop;
-    }
-  }
-  if (i < text.size()) out.append(text.substr(i));
-  return out;
-}
-
 const std::string& Body() {
   static const std::string body = ClassListBody();
   return body;
@@ -115,16 +68,6 @@ void BM_MapClassList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
 }
 BENCHMARK(BM_MapClassList)->Unit(benchmark::kMicrosecond);
-
-void BM_MaskAndMapClassList(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(MaskCredentials(Body()));
-    auto mapped = net::MapReply<net::LessonListResponse>(Body());
-    benchmark::DoNotOptimize(mapped);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Body().size()));
-}
-BENCHMARK(BM_MaskAndMapClassList)->Unit(benchmark::kMicrosecond);
 
 // The masking alone: on the body's bytes, as the client does, and on a text copy of them, as it
 // did before.
