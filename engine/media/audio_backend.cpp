@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -12,6 +13,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libavutil/version.h>
 }
 
 Q_LOGGING_CATEGORY(lcAudio, "pelmora.audio")
@@ -105,7 +107,13 @@ void AudioBackend::PrepareEnvironment() {
     // machines and says so at length: FFmpeg on stderr, and the media plugin through Qt's
     // uncategorised debug channel, which none of this app's own logging uses. A failure that
     // matters still reaches the player as an error. QT_LOGGING_RULES can turn the lines back on.
-    av_log_set_level(AV_LOG_FATAL);
+    // FFmpeg is looked up here rather than linked: it and the hardware-decoding libraries it
+    // brings would otherwise be loaded and relocated before the first frame of every start,
+    // while only the media plugin, loaded after this, decodes with it.
+    QLibrary avutil(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR);
+    using SetLevel = void (*)(int);
+    if (auto setLevel = reinterpret_cast<SetLevel>(avutil.resolve("av_log_set_level"))) setLevel(AV_LOG_FATAL);
+    else qCInfo(lcAudio).noquote() << "FFmpeg's log level stays as it is:" << avutil.errorString();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
   });
 }
