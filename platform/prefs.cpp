@@ -134,18 +134,19 @@ float Prefs::GetFloat(const QString& key, float defaultValue) const {
   return v ? *v : defaultValue;
 }
 
-void Prefs::SetString(const QString& key, const QString& value) {
-  values_.insert(key, value);
-  Changed(key);
-}
+void Prefs::SetString(const QString& key, const QString& value) { Set(key, value); }
 
-void Prefs::SetInt(const QString& key, std::int32_t value) {
-  values_.insert(key, value);
-  Changed(key);
-}
+void Prefs::SetInt(const QString& key, std::int32_t value) { Set(key, value); }
 
-void Prefs::SetFloat(const QString& key, float value) {
-  values_.insert(key, value);
+void Prefs::SetFloat(const QString& key, float value) { Set(key, value); }
+
+void Prefs::Set(const QString& key, Value value) {
+  // The same value of the same type again changes nothing on disk: a key that is not waiting to
+  // be written holds there what it holds here. Start-up stores several values that are already
+  // stored, and a write is the slowest thing it would do.
+  const auto it = values_.constFind(key);
+  if (it != values_.cend() && *it == value) return;
+  values_.insert(key, std::move(value));
   Changed(key);
 }
 
@@ -272,6 +273,10 @@ bool Prefs::OpenFile(bool* damaged) {
   const QByteArray nativeDir = QFile::encodeName(dir);
   const QByteArray nativePath = QFile::encodeName(path_);
   readOnly_ = info.exists() && (::access(nativeDir.constData(), W_OK) != 0 || ::access(nativePath.constData(), W_OK) != 0);
+  // An empty file holds nothing to lose: it is made without waiting for the disk (a first start
+  // would otherwise wait for several syncs before its first frame). A power cut while it is made
+  // can leave it damaged; the next start then sets it aside and makes it again.
+  const bool fresh = !readOnly_ && (!info.exists() || info.size() == 0);
   if (!readOnly_ && !CreatePrivateFile(path_, &lastError_)) return false;
 
   // Read-only, SQLite needs the log files to exist already; without a log there is nothing to
@@ -295,11 +300,16 @@ bool Prefs::OpenFile(bool* damaged) {
   }
   // The write-ahead log makes every commit atomic against a killed process; with NORMAL
   // synchronisation a commit does not wait for the disk, which keeps a save well under a frame.
-  if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL")) {
+  if ((fresh && !Exec("PRAGMA synchronous=OFF")) || !Exec("PRAGMA journal_mode=WAL") ||
+      (!fresh && !Exec("PRAGMA synchronous=NORMAL"))) {
     *damaged = IsDamage(sqlite3_errcode(db_));
     return false;
   }
   if (!Load(damaged)) return false;
+  if (fresh && !Exec("PRAGMA synchronous=NORMAL")) {
+    *damaged = IsDamage(sqlite3_errcode(db_));
+    return false;
+  }
   if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", -1,
                          &upsert_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &remove_, nullptr) != SQLITE_OK) {

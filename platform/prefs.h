@@ -77,6 +77,7 @@ class Prefs {
   bool HasOwnShape(bool* damaged);
   bool Exec(const char* sql);
   void Fail(const QString& what);
+  void Set(const QString& key, Value value);
   void Changed(const QString& key);
 
   QString path_;

@@ -91,6 +91,30 @@ TEST_F(PrefsTest, FreeTextKeysAndExactValuesSurviveAReopen) {
   EXPECT_EQ(prefs.GetFloat(QStringLiteral("f0")), 0.6f);
 }
 
+TEST_F(PrefsTest, AValueOfAnotherTypeReplacesAnEqualLookingOne) {
+  {
+    Prefs prefs(File());
+    prefs.SetFloat(QStringLiteral("float then int"), 1.f);
+    prefs.SetString(QStringLiteral("text then int"), QStringLiteral("1"));
+    prefs.SetInt(QStringLiteral("int then float"), 0);
+    prefs.SetInt(QStringLiteral("int then int"), 7);
+    ASSERT_TRUE(prefs.Save());
+  }
+  {
+    Prefs prefs(File());
+    prefs.SetInt(QStringLiteral("float then int"), 1);
+    prefs.SetInt(QStringLiteral("text then int"), 1);
+    prefs.SetFloat(QStringLiteral("int then float"), 0.f);
+    prefs.SetInt(QStringLiteral("int then int"), 7);
+    ASSERT_TRUE(prefs.Save());
+  }
+  Prefs prefs(File());
+  EXPECT_EQ(prefs.GetInt(QStringLiteral("float then int"), -1), 1);
+  EXPECT_EQ(prefs.GetInt(QStringLiteral("text then int"), -1), 1);
+  EXPECT_EQ(prefs.GetFloat(QStringLiteral("int then float"), -1.f), 0.f);
+  EXPECT_EQ(prefs.GetInt(QStringLiteral("int then int")), 7);
+}
+
 TEST_F(PrefsTest, DeletionsPersist) {
   {
     Prefs prefs(File());
