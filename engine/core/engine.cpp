@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/redraw.h"
@@ -65,6 +67,7 @@ Engine::~Engine() {
   RunDestroyPass();
   invokes_.clear();
   routines_.clear();
+  afterFrame_.clear();
   scenes_.reset();
   instance_ = nullptr;
 }
@@ -108,6 +111,43 @@ void Engine::OnTimer() {
   const float dt = float(double(now - lastTickNs_) / 1e9);
   lastTickNs_ = now;
   Tick(dt);
+  // A scene switched to at once ("load it now") shows in the next frame; that frame follows at
+  // once instead of a frame interval later, since the frame that asked for the switch shows
+  // nothing the next one does not replace. Only one such tick follows a tick of the clock, and
+  // it is made before the event loop draws the frame that asked for the switch.
+  if (catchUp_ || !timer_.isActive() || !scenes_->switchReady()) return;
+  catchUp_ = true;
+  OnTimer();
+  catchUp_ = false;
+  // The clock goes on a whole interval after this tick.
+  timer_.start(1000 / targetFps_);
+}
+
+void Engine::AfterFrame(std::function<void()> fn) {
+  // In a tick, the frame count has been raised once the scenes' switches are made.
+  const int frame = Time::frame_ + (inTick_ && frameCounted_ ? 0 : 1);
+  afterFrame_.push_back({frame, std::move(fn)});
+}
+
+void Engine::RunAfterFrame() {
+  // Whatever the work queues goes after what already waits.
+  std::vector<AfterFrameWork> waiting = std::exchange(afterFrame_, {});
+  std::vector<AfterFrameWork> later;
+  for (auto& work : waiting) {
+    if (work.frame > Time::frame_) {
+      later.push_back(std::move(work));
+      continue;
+    }
+    try {
+      work.fn();
+    } catch (const std::exception& e) {
+      qCCritical(lcNode) << "work after a frame failed:" << e.what();
+    } catch (...) {
+      qCCritical(lcNode) << "work after a frame failed with an unknown error";
+    }
+  }
+  later.insert(later.end(), std::make_move_iterator(afterFrame_.begin()), std::make_move_iterator(afterFrame_.end()));
+  afterFrame_ = std::move(later);
 }
 
 void Engine::Tick(float dt) {
@@ -116,9 +156,14 @@ void Engine::Tick(float dt) {
   if (!(dt >= 0)) dt = 0;
   dt = std::min(dt, Time::maximumDeltaTime);
 
+  // The frames made so far have been drawn, unless this tick catches up on a scene switch before
+  // the last one was.
+  frameCounted_ = false;
+  if (!catchUp_ && !afterFrame_.empty()) RunAfterFrame();
   scenes_->Process();
 
   ++Time::frame_;
+  frameCounted_ = true;
   Time::unscaledDelta_ = dt;
   Time::delta_ = dt;
   Time::time_ += dt;

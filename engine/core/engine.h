@@ -66,6 +66,11 @@ class Engine : public QObject {
   int targetFrameRate() const { return targetFps_; }
   void setTargetFrameRate(int fps);
   bool ticking() const { return inTick_; }
+  // Runs `fn` once the frame being made now (between ticks: the next one) has been drawn: at the
+  // start of the first tick after it that the clock makes a frame interval on (any later tick,
+  // on a manual clock). Work that a scene's first frame does not show goes here, so that the
+  // scene appears without waiting for it. Queued work runs in order.
+  void AfterFrame(std::function<void()> fn);
   bool inEndOfFrame() const { return inEndOfFrame_; }
 
   // ---- Objects ------------------------------------------------------------------------------------
@@ -167,6 +172,15 @@ class Engine : public QObject {
   HookId lastHook_ = 0;
   std::function<void()> quitHandler_;
 
+  struct AfterFrameWork {
+    int frame;  // runs once this frame is drawn
+    std::function<void()> fn;
+  };
+  std::vector<AfterFrameWork> afterFrame_;
+  void RunAfterFrame();
+  // The tick made at once after a tick that asked for a scene switch (see OnTimer).
+  bool catchUp_ = false;
+  bool frameCounted_ = false;  // this tick's frame is in Time::frame_
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 lastTickNs_ = 0;

@@ -149,6 +149,11 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const QString& na
   return p->op;
 }
 
+bool SceneManager::switchReady() const {
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [](const auto& p) { return !p->unload && p->built && (!p->op || p->op->allowSceneActivation()); });
+}
+
 void SceneManager::Process() {
   if (pending_.empty()) return;
   auto list = pending_;

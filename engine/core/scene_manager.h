@@ -47,6 +47,8 @@ class SceneManager {
   bool busy() const { return !pending_.empty(); }
   // A load of `name` asked for and not yet switched in.
   bool Loading(const QString& name) const;
+  // A scene switch that the next tick will make: a load that is built and free to activate.
+  bool switchReady() const;
   // The loaded scene at `index` (0 to sceneCount() - 1), in load order; none outside that range.
   Scene* GetSceneAt(int index) const;
   Scene* persistentScene() const { return persistent_.get(); }

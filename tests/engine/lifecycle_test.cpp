@@ -1,5 +1,7 @@
+#include <QCoreApplication>
 #include <QStringList>
 
+#include "engine/core/component_registry.h"
 #include "engine/core/persistent_instance.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -261,6 +263,82 @@ TEST_F(LifecycleTest, ADuplicateAddedOutsideAFrameGoesAtTheNextDestroyPass) {
   Frames(1);
   EXPECT_FALSE(second);
   EXPECT_EQ(PersistentInstance<Service>::Instance(), first);
+}
+
+// Queues work after the frame from its Awake and Start, and in Start may switch to a scene at once.
+class FrameWaiter : public Component {
+  Q_OBJECT
+ public:
+  QString tag = "w";
+  Q_PROPERTY(QString next MEMBER next)
+  QString next;
+
+ protected:
+  void Awake() override {
+    Engine::Instance()->AfterFrame([t = tag, frame = Time::frameCount()] {
+      journal << QStringLiteral("%1.awake-work frame %2 at %3").arg(t).arg(frame).arg(Time::frameCount());
+    });
+  }
+  void Start() override {
+    Engine::Instance()->AfterFrame([t = tag] { journal << t + ".start-work"; });
+    if (!next.isEmpty()) Engine::Instance()->scenes().LoadScene(next);
+  }
+};
+
+TEST_F(LifecycleTest, WorkAfterAFrameWaitsUntilThatFrameIsMadeAndRunsInOrder) {
+  ComponentRegistry::Ensure<FrameWaiter>();
+  // Between ticks the frame waited for is the next one.
+  engine_->AfterFrame([] { journal << "before the first frame"; });
+  Frames(1);
+  EXPECT_TRUE(journal.isEmpty()) << journal.join(", ").toStdString();
+  auto* r = engine_->CreateNode("R")->AddComponent<Recorder>();
+  r->onUpdate = [] {
+    if (Time::frameCount() == 2) Engine::Instance()->AfterFrame([] { journal << "queued in frame 2"; });
+  };
+  journal.clear();
+  Frames(1);
+  EXPECT_EQ(journal.first(), "before the first frame") << "it runs first, before the frame's own work";
+  EXPECT_FALSE(journal.contains("queued in frame 2"));
+  Frames(1);
+  EXPECT_TRUE(journal.contains("queued in frame 2"));
+
+  // A scene's objects wake while the frame that shows them is being made: their work waits for
+  // that frame, and what was queued first runs first.
+  WriteScene("Next", R"({"nodes": [{"name": "W", "components": [{"type": "FrameWaiter"}]}]})");
+  ASSERT_EQ(engine_->scenes().LoadScene("Next"), "");
+  journal.clear();
+  Frames(1);
+  const int shown = Time::frameCount();
+  EXPECT_TRUE(journal.filter("work").isEmpty()) << journal.join(", ").toStdString();
+  Frames(1);
+  EXPECT_EQ(journal.filter("work"),
+            (QStringList{QStringLiteral("w.awake-work frame %1 at %2").arg(shown - 1).arg(shown), "w.start-work"}));
+  journal.clear();
+  Frames(3);
+  EXPECT_TRUE(journal.filter("work").isEmpty()) << "each runs once";
+}
+
+TEST_F(LifecycleTest, ASceneSwitchedToAtOnceShowsInTheNextFrameWithoutAFrameInterval) {
+  ComponentRegistry::Ensure<FrameWaiter>();
+  WriteScene("Gate", R"({"nodes": [{"name": "G", "components": [{"type": "FrameWaiter", "next": "Shown"}]}]})");
+  WriteScene("Shown", R"({"nodes": [{"name": "S", "components": [{"type": "Recorder"}]}]})");
+  ComponentRegistry::Ensure<Recorder>();
+  ASSERT_EQ(engine_->scenes().LoadScene("Gate"), "");
+  // A second between frames: only a tick that follows at once can make the second frame now.
+  engine_->setTargetFrameRate(1);
+  engine_->StartRealClock();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine_->scenes().activeSceneName(), "Shown");
+  EXPECT_EQ(Time::frameCount(), 2);
+  EXPECT_TRUE(journal.contains("r.Start"));
+  // That tick came before the gate's frame could be drawn, so the gate's work still waits.
+  EXPECT_TRUE(journal.filter("work").isEmpty()) << journal.join(", ").toStdString();
+  // Only one tick follows at once: "Shown" switches nowhere, and the clock goes on at its rate.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Time::frameCount(), 2);
+  engine_->StopRealClock();
+  Frames(1);
+  EXPECT_EQ(journal.filter("work"), (QStringList{"w.awake-work frame 0 at 2", "w.start-work"}));
 }
 
 }  // namespace
