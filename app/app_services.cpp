@@ -8,6 +8,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "host/dll_loader.h"
 #include "host/edu/edu_entry.h"
 #include "host/host_components.h"
@@ -81,6 +82,12 @@ void OpenPage(const QString& page) {
   Public::ShowWindow(QString(), QString::fromUtf8(Agreement::kBrowserFailedText) + QLatin1Char('\n') + address, {});
 }
 
+// After the frame being made now is on screen; at once where no engine runs.
+void AfterFirstFrame(std::function<void()> fn) {
+  if (engine::Engine* e = engine::Engine::Instance()) e->AfterFrame(std::move(fn));
+  else fn();
+}
+
 // Where the edu runtime's content groups are served; a setting.
 constexpr char kEduContentAddress[] = "https://content.pelmora.example/edu/";
 
@@ -123,25 +130,38 @@ bool WireServerClient(const Options& options, QString& error) {
 
 void WireShell() {
   HookTokens& tokens = Tokens();
-  // The subject list is asked for with the token, which the key store may still be reading.
+  // The requests the shell sends while it wakes start once the splash is on screen: the first
+  // request sets up the network and TLS, which the splash's first frame need not wait for. The
+  // subject list is asked for with the token, which the key store may still be reading.
   tokens += Public::OnWakeSubjectList.Set([](Public& shell) {
-    UserPrefs::WhenTokenKnown([host = QPointer<Public>(&shell)] {
-      if (host) net::HttpUtils::SyncPageInfo(host.data());
+    AfterFirstFrame([host = QPointer<Public>(&shell)] {
+      if (!host) return;
+      UserPrefs::WhenTokenKnown([host] {
+        if (host) net::HttpUtils::SyncPageInfo(host.data());
+      });
     });
   });
-  tokens += Public::OnWakeContacts.Set([](Public& shell) { net::HttpUtils::GetCSWxCode(&shell); });
+  tokens += Public::OnWakeContacts.Set([](Public& shell) {
+    AfterFirstFrame([host = QPointer<Public>(&shell)] {
+      if (host) net::HttpUtils::GetCSWxCode(host.data());
+    });
+  });
   tokens += Splash::SetServerMode.Set([] { net::HttpUtils::SetModeByNative(); });
   tokens += Splash::OnWakeStudyDatabase.Set([](const QString& folder) {
-    // A database that cannot be opened must not stop the start-up road; the failure is logged
-    // where it happens and shown here, and lessons then report their writes as failed.
-    try {
-      namespace db = com::vantrel::pelmora::DataBase;
-      db::DBUtil::Init(folder, net::HttpUtils::Mode());
-      if (db::DBUtil::Instance()->CreatedNew()) db::StudyDataManager::ForgetDownloads();
-    } catch (const std::exception&) {
-      // "Splash" wakes before the shell beside it; the queue runs once the shell is up.
-      Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
-    }
+    namespace db = com::vantrel::pelmora::DataBase;
+    // Opening (and on a first start creating) the file waits on the disk, so it waits until the
+    // splash is on screen; whoever needs the database sooner opens it then.
+    db::DBUtil::OpenWhenNeeded([folder, mode = net::HttpUtils::Mode()] {
+      // A database that cannot be opened must not stop the start-up road; the failure is logged
+      // where it happens and shown here, and lessons then report their writes as failed.
+      try {
+        db::DBUtil::Init(folder, mode);
+        if (db::DBUtil::Instance()->CreatedNew()) db::StudyDataManager::ForgetDownloads();
+      } catch (const std::exception&) {
+        Public::PostTask([] { Public::ShowToast(QStringLiteral("数据库连接失败")); });
+      }
+    });
+    AfterFirstFrame([] { db::DBUtil::OpenPending(); });
   });
   tokens += Public::OnWakePresetPass.Set([](Public& shell) { packages::PresetManager::Preset(&shell); });
   tokens += Public::OpenWebPage.Set([](const QString& page) { OpenPage(page); });
@@ -226,9 +246,10 @@ void WireLessonHost() {
 bool WireServices(Options& options, QString& error) {
   Tokens().Clear();
   platform::Prefs::SetInstanceFile(engine::Application::persistentDataPath() + QStringLiteral("/prefs.sqlite3"));
-  // Read before the first scene, so the answer is in long before the sign-in scene asks.
   platform::SecretStore::ResetInstance();
-  UserPrefs::LoadToken();
+  // Asked for once the first frame is on screen (the key store's service is slow to reach), and
+  // still long before the sign-in scene asks; the requests that need it wait for the answer.
+  AfterFirstFrame([] { UserPrefs::LoadToken(); });
 
   static platform::DesktopHost host(platform::DesktopHost::Options{.serverMode = options.serverMode});
   platform::HostBridge::SetCurrent(&host);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <utility>
 
 #include "platform/log.h"
 #include "records/numeric.h"
@@ -27,6 +29,7 @@ using Analyze = UserAction::AnalyzeDataColumns;
 constexpr char kOpenFailed[] = "数据库连接失败";
 
 std::unique_ptr<DBUtil> g_instance;
+std::function<void()> g_pendingOpen;
 
 // ---- schema -----------------------------------------------------------------------------------
 
@@ -236,9 +239,13 @@ void CreateAndCompleteTables(DBHelper& db) {
 
 // ---- facade -----------------------------------------------------------------------------------
 
-DBUtil* DBUtil::Instance() { return g_instance.get(); }
+DBUtil* DBUtil::Instance() {
+  if (!g_instance) OpenPending();
+  return g_instance.get();
+}
 
 DBUtil& DBUtil::Require() {
+  if (!g_instance) OpenPending();
   if (!g_instance) throw DbError("the study database is not open");
   return *g_instance;
 }
@@ -254,7 +261,15 @@ QString DBUtil::FileName(int mode) {
   }
 }
 
+void DBUtil::OpenWhenNeeded(std::function<void()> open) { g_pendingOpen = std::move(open); }
+
+void DBUtil::OpenPending() {
+  // Taken out first: the opening itself asks for the instance.
+  if (auto open = std::exchange(g_pendingOpen, nullptr)) open();
+}
+
 void DBUtil::Init(const QString& folder, int mode) {
+  g_pendingOpen = nullptr;
   if (g_instance) return;
   RenameLegacyFiles(folder);
   const QString file = folder + "/" + FileName(mode);
@@ -273,6 +288,7 @@ void DBUtil::Init(const QString& folder, int mode) {
 }
 
 void DBUtil::Dispose() {
+  g_pendingOpen = nullptr;
   if (!g_instance) return;
   g_instance->db_->CloseConnection();
   g_instance.reset();

@@ -5,6 +5,7 @@
 // Errors are thrown (DbError, RuleError, JsonError, all std::runtime_error) and none is caught
 // here: callers on the edge of the event loop or the script interpreter turn them into error texts.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,15 @@ class DBUtil {
   // when the file still cannot be opened or its tables cannot be created; the facade then stays
   // closed.
   static void Init(const QString& folder, int mode);
-  // Closes the database; Init may open it again.
+  // Closes the database; Init may open it again. An opening still waiting (OpenWhenNeeded) is
+  // dropped.
   static void Dispose();
+  // Keeps `open` (which calls Init) to be run later: by OpenPending, or by the first Instance or
+  // Require, whichever comes first, so that nobody finds the database closed because its opening
+  // waited. It runs once; Init called meanwhile makes it moot.
+  static void OpenWhenNeeded(std::function<void()> open);
+  // Runs the opening OpenWhenNeeded keeps, if one waits.
+  static void OpenPending();
 
   // The file name of a server mode's database.
   static QString FileName(int mode);

@@ -63,9 +63,15 @@ void Splash::Awake() {
 }
 
 void Splash::Start() {
-  platform::Prefs& prefs = platform::Prefs::Instance();
-  prefs.SetString(QLatin1String(kLessonIdKey), QLatin1String(kLessonIdValue));
-  prefs.Save();
+  auto store = [] {
+    platform::Prefs& prefs = platform::Prefs::Instance();
+    prefs.SetString(QLatin1String(kLessonIdKey), QLatin1String(kLessonIdValue));
+    prefs.Save();
+  };
+  // A store's first write in a run waits for the disk to sync its log; the splash does not wait
+  // for it. Nobody reads the value before the main menu.
+  if (engine::Engine* e = engine::Engine::Instance()) e->AfterFrame(store);
+  else store();
 }
 
 void Splash::VideoFinished() {

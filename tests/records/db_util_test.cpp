@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "tests/records/records_fixture.h"
@@ -241,6 +242,61 @@ TEST(DBUtilFiles, DisposeClosesAndInitOpensTheSameDataAgain) {
   DBUtil::Instance()->ClassId = "c1";
   EXPECT_EQ(DBUtil::Instance()->GetScheduleClassBean("9").clsTotalTimes, 3);
   DBUtil::Dispose();
+}
+
+TEST(DBUtilFiles, AnOpeningKeptForLaterRunsOnceWhenTheDatabaseIsFirstNeeded) {
+  struct Case {
+    const char* what;
+    std::function<DBUtil*()> firstUse;
+  };
+  const Case cases[] = {
+      {"asked for", [] { return DBUtil::Instance(); }},
+      {"required", [] { return &DBUtil::Require(); }},
+      {"its time came", [] {
+         DBUtil::OpenPending();
+         return DBUtil::Instance();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    int runs = 0;
+    DBUtil::OpenWhenNeeded([&] {
+      ++runs;
+      DBUtil::Init(dir.path(), 0);
+    });
+    EXPECT_FALSE(QFile::exists(dir.filePath("vantrel0.db")));
+    DBUtil* db = c.firstUse();
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(QFile::exists(dir.filePath("vantrel0.db")));
+    DBUtil::OpenPending();
+    EXPECT_EQ(DBUtil::Instance(), db);
+    EXPECT_EQ(runs, 1);
+    DBUtil::Dispose();
+  }
+
+  QTemporaryDir dir;
+  int runs = 0;
+  auto open = [&] {
+    ++runs;
+    DBUtil::Init(dir.path(), 0);
+  };
+  // Closing before the opening's time drops it; opening directly makes it moot.
+  DBUtil::OpenWhenNeeded(open);
+  DBUtil::Dispose();
+  EXPECT_EQ(DBUtil::Instance(), nullptr);
+  DBUtil::OpenWhenNeeded(open);
+  DBUtil::Init(dir.path(), 1);
+  DBUtil::OpenPending();
+  EXPECT_EQ(runs, 0);
+  EXPECT_FALSE(QFile::exists(dir.filePath("vantrel0.db")));
+  DBUtil::Dispose();
+
+  // An opening that fails is not tried again by every later use.
+  DBUtil::OpenWhenNeeded([&runs] { ++runs; });
+  EXPECT_EQ(DBUtil::Instance(), nullptr);
+  EXPECT_THROW(DBUtil::Require(), DbError);
+  EXPECT_EQ(runs, 1);
 }
 
 QStringList g_log;

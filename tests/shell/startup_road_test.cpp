@@ -228,7 +228,12 @@ TEST_F(StartupRoadTest, SplashWakesTheServicesOpensTheDatabaseAndHandsOverWhenTh
   Open(QStringLiteral("Splash"));
   EXPECT_EQ(engine::Application::targetFrameRate(), 60);
   EXPECT_NE(DataBase::DBUtil::Instance(), nullptr);
+  // The splash's first frame waits for no write: the island is stored, and saved, once it is drawn.
+  EXPECT_EQ(platform::Prefs::Instance().GetString(QStringLiteral("lessonId")), QString());
+  Frames(1);
   EXPECT_EQ(platform::Prefs::Instance().GetString(QStringLiteral("lessonId")), QStringLiteral("Sz"));
+  EXPECT_EQ(platform::Prefs(data_.filePath(QStringLiteral("prefs.sqlite3"))).GetString(QStringLiteral("lessonId")),
+            QStringLiteral("Sz"));
   ASSERT_NE(Public::Instance(), nullptr);
   ASSERT_NE(SoundManager::Instance(), nullptr);
   ASSERT_NE(utils::Handler::Instance(), nullptr);
