@@ -1,20 +1,10 @@
 #include "engine/media/audio_backend.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QSoundEffect>
-#include <QUrl>
 #include <mutex>
 
-extern "C" {
-#include <libavutil/log.h>
-#include <libavutil/version.h>
-}
+#include "engine/media/media_module.h"
 
 Q_LOGGING_CATEGORY(lcAudio, "pelmora.audio")
 
@@ -38,58 +28,16 @@ class SilentBackend final : public AudioBackend {
   bool silent() const override { return true; }
 };
 
-// Short effects: the low-latency player keeps the decoded samples ready.
-class EffectVoice final : public AudioVoice {
- public:
-  explicit EffectVoice(const AudioClipPtr& clip) : effect_(QMediaDevices::defaultAudioOutput()) {
-    effect_.setSource(QUrl::fromLocalFile(clip->filePath()));
-  }
-  void Start(bool loop) override {
-    effect_.stop();
-    effect_.setLoopCount(loop ? int(QSoundEffect::Infinite) : 1);
-    effect_.play();  // queued until the samples are loaded
-  }
-  void Stop() override { effect_.stop(); }
-  void setVolume(float v) override { effect_.setVolume(v); }
-  void setLoop(bool loop) override { effect_.setLoopCount(loop ? int(QSoundEffect::Infinite) : 1); }
-  bool audible() const override { return effect_.isPlaying(); }
-
- private:
-  QSoundEffect effect_;
-};
-
-// Music and long sounds: decoded as they play.
-class StreamVoice final : public AudioVoice {
- public:
-  explicit StreamVoice(const AudioClipPtr& clip) {
-    player_.setAudioOutput(&output_);
-    player_.setSource(QUrl::fromLocalFile(clip->filePath()));
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                     [](QMediaPlayer::Error, const QString& text) { qCWarning(lcAudio) << "playback:" << text; });
-  }
-  ~StreamVoice() override { player_.stop(); }
-  void Start(bool loop) override {
-    player_.setLoops(loop ? int(QMediaPlayer::Infinite) : 1);
-    player_.setPosition(0);
-    player_.play();
-  }
-  void Stop() override { player_.stop(); }
-  void setVolume(float v) override { output_.setVolume(v); }
-  void setLoop(bool loop) override { player_.setLoops(loop ? int(QMediaPlayer::Infinite) : 1); }
-  bool audible() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
-
- private:
-  QAudioOutput output_;
-  QMediaPlayer player_;
-};
-
 class DeviceBackend final : public AudioBackend {
  public:
+  explicit DeviceBackend(const MediaModule& module) : module_(module) {}
   std::unique_ptr<AudioVoice> CreateVoice(const AudioClipPtr& clip) override {
-    if (clip->streamed()) return std::make_unique<StreamVoice>(clip);
-    return std::make_unique<EffectVoice>(clip);
+    return std::unique_ptr<AudioVoice>(module_.createVoice(clip->filePath(), clip->streamed()));
   }
   bool silent() const override { return false; }
+
+ private:
+  const MediaModule& module_;
 };
 
 std::unique_ptr<AudioBackend>& Current() {
@@ -103,17 +51,10 @@ void AudioBackend::PrepareEnvironment() {
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   static std::once_flag quiet;
   std::call_once(quiet, [] {
-    // Every decoder opened probes for hardware decoding (VAAPI, VDPAU, CUDA), which fails on most
-    // machines and says so at length: FFmpeg on stderr, and the media plugin through Qt's
-    // uncategorised debug channel, which none of this app's own logging uses. A failure that
-    // matters still reaches the player as an error. QT_LOGGING_RULES can turn the lines back on.
-    // FFmpeg is looked up here rather than linked: it and the hardware-decoding libraries it
-    // brings would otherwise be loaded and relocated before the first frame of every start,
-    // while only the media plugin, loaded after this, decodes with it.
-    QLibrary avutil(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR);
-    using SetLevel = void (*)(int);
-    if (auto setLevel = reinterpret_cast<SetLevel>(avutil.resolve("av_log_set_level"))) setLevel(AV_LOG_FATAL);
-    else qCInfo(lcAudio).noquote() << "FFmpeg's log level stays as it is:" << avutil.errorString();
+    // The media plugin says at length, through Qt's uncategorised debug channel (which none of
+    // this app's own logging uses), how its probing for hardware decoders failed; the media
+    // module quiets FFmpeg's own lines. A failure that matters still reaches the player as an
+    // error. QT_LOGGING_RULES can turn the lines back on.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
   });
 }
@@ -121,14 +62,15 @@ void AudioBackend::PrepareEnvironment() {
 bool AudioBackend::HasOutputDevice() {
   if (!QCoreApplication::instance()) return false;
   PrepareEnvironment();
-  return !QMediaDevices::audioOutputs().isEmpty();
+  const MediaModule* module = LoadMediaModule();
+  return module && module->hasOutputDevice();
 }
 
 std::unique_ptr<AudioBackend> AudioBackend::CreateSilent() { return std::make_unique<SilentBackend>(); }
 
 std::unique_ptr<AudioBackend> AudioBackend::CreateDevice() {
   if (!HasOutputDevice()) return {};
-  return std::make_unique<DeviceBackend>();
+  return std::make_unique<DeviceBackend>(*LoadMediaModule());
 }
 
 AudioBackend& AudioBackend::Instance() {
