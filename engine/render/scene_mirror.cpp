@@ -317,9 +317,35 @@ QSGImageNode* SceneMirror::State::NewImageNode() {
   return node;
 }
 
+namespace {
+
+// A picture in which every pixel is fully opaque, in a format without alpha (the same bits: an
+// opaque pixel reads the same premultiplied or not); any other picture as it is. Renderers draw a
+// texture without alpha as opaque: without blending, and leaving out what it covers. A single
+// pixel that is not fully opaque keeps the picture blended.
+QImage OpaqueForm(const QImage& img) {
+  const QImage::Format format = img.format();
+  const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+  const bool rgba = format == QImage::Format_RGBA8888 || format == QImage::Format_RGBA8888_Premultiplied;
+  if (!argb && !rgba) return img;
+  const int w = img.width();
+  for (int y = 0; y < img.height(); ++y) {
+    const uchar* line = img.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uchar alpha = argb ? uchar(qAlpha(reinterpret_cast<const QRgb*>(line)[x])) : line[4 * x + 3];
+      if (alpha != 255) return img;
+    }
+  }
+  QImage opaque = img;  // a copy of its own: the picture it came from keeps its format
+  opaque.reinterpretAsFormat(argb ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
+  return opaque;
+}
+
+}  // namespace
+
 QSGTexture* SceneMirror::State::NewTexture(const QImage& img) {
   QSGTexture* texture = window->createTextureFromImage(
-      img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
+      OpaqueForm(img), Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
   texture->setFiltering(QSGTexture::Linear);
   if (Mipmapped()) texture->setMipmapFiltering(QSGTexture::Linear);
   return texture;
