@@ -143,7 +143,7 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
     s.engine.Tick(1.f / 60);
     if (!render) continue;
     const QImage shown = s.window.grabWindow();
-    if (frame == 2 || frame == 300 || frame == 700)
+    if (frame == 2 || frame == 25 || frame == 60 || frame == 120)
       Keep(shown, "literacy_" + std::string(culling ? "culled" : "all") + (moving ? "_" : "_still_") + std::to_string(frame));
     benchmark::DoNotOptimize(shown);
   }

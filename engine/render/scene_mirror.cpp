@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSet>
 #include <QQuickWindow>
 #include <QSGClipNode>
 #include <QSGImageNode>
@@ -102,6 +103,28 @@ Rect SkeletonArea(const SkeletonGraphic* g) {
 }
 
 bool IsWhite(Color c) { return std::abs(c.r - 1) < 0.002f && std::abs(c.g - 1) < 0.002f && std::abs(c.b - 1) < 0.002f; }
+
+// Makes `holder`'s children `want`, in that order, by as few changes as it takes. The renderer
+// hears of every child taken off or put on and redoes the whole of its subtree (the software
+// renderer measures it again and repaints where it was and where it is), so a list that gains a
+// node at one end keeps the rest where they are.
+void SetChildren(QSGNode* holder, const std::vector<QSGNode*>& want) {
+  const QSet<QSGNode*> wanted(want.begin(), want.end());
+  for (QSGNode* child = holder->firstChild(); child;) {
+    QSGNode* next = child->nextSibling();
+    if (!wanted.contains(child)) holder->removeChildNode(child);
+    child = next;
+  }
+  QSGNode* previous = nullptr;
+  for (QSGNode* w : want) {
+    if ((previous ? previous->nextSibling() : holder->firstChild()) != w) {
+      if (w->parent()) w->parent()->removeChildNode(w);
+      if (previous) holder->insertChildNodeAfter(w, previous);
+      else holder->prependChildNode(w);
+    }
+    previous = w;
+  }
+}
 
 template <class T>
 T* Own(T* node) {
@@ -736,8 +759,7 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     want.push_back(p.alpha);
   }
   if (want != m.shownParts) {
-    m.content->removeAllChildNodes();
-    for (QSGNode* w : want) m.content->appendChildNode(w);
+    SetChildren(m.content, want);
     m.shownParts = std::move(want);
   }
 }
@@ -797,12 +819,7 @@ bool SceneMirror::State::Visit(Node* n, const Box& clip) {
       if (child->activeInHierarchy() && Visit(child, inner)) want.push_back(mirrors.value(child)->xform);
   }
   if (want != m.attached) {
-    QSGNode* holder = m.holder();
-    holder->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      holder->appendChildNode(w);
-    }
+    SetChildren(m.holder(), want);
     m.attached = std::move(want);
   }
   return !m.attached.empty();
@@ -827,11 +844,7 @@ void SceneMirror::State::Sync(float height) {
   std::vector<QSGNode*> have;
   for (QSGNode* ch = root->firstChild(); ch; ch = ch->nextSibling()) have.push_back(ch);
   if (have != want) {
-    root->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      root->appendChildNode(w);
-    }
+    SetChildren(root, want);
   }
   Sweep();
 }
