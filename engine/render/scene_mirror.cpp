@@ -254,7 +254,8 @@ struct SceneMirror::State {
   // Places the part `part` (in pixels of the picture drawn at its scale, whose corner is
   // `topLeft` in the node's item space).
   void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part);
-  QSGTexture* NewTexture(const QImage& img);
+  // `mayBeOpaque`: whether the picture may be uploaded as opaque when it has no transparent pixel.
+  QSGTexture* NewTexture(const QImage& img, bool mayBeOpaque);
   bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
   QHash<QString, Upload>::iterator Drop(QHash<QString, Upload>::iterator it);
@@ -345,7 +346,9 @@ namespace {
 // A picture in which every pixel is fully opaque, in a format without alpha (the same bits: an
 // opaque pixel reads the same premultiplied or not); any other picture as it is. Renderers draw a
 // texture without alpha as opaque: without blending, and leaving out what it covers. A single
-// pixel that is not fully opaque keeps the picture blended.
+// pixel that is not fully opaque keeps the picture blended. Finding out reads every pixel of an
+// opaque picture and copies it once, which pays for a picture uploaded once and drawn for a
+// while, not for one whose pixels change every frame (a video).
 QImage OpaqueForm(const QImage& img) {
   const QImage::Format format = img.format();
   const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
@@ -366,9 +369,9 @@ QImage OpaqueForm(const QImage& img) {
 
 }  // namespace
 
-QSGTexture* SceneMirror::State::NewTexture(const QImage& img) {
+QSGTexture* SceneMirror::State::NewTexture(const QImage& img, bool mayBeOpaque) {
   QSGTexture* texture = window->createTextureFromImage(
-      OpaqueForm(img), Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
+      mayBeOpaque ? OpaqueForm(img) : img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
   texture->setFiltering(QSGTexture::Linear);
   if (Mipmapped()) texture->setMipmapFiltering(QSGTexture::Linear);
   return texture;
@@ -389,7 +392,8 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
       uploads.remove(key);
       return {};
     }
-    u.texture = NewTexture(img);
+    // Pictures from files keep their first pixels; those drawn at run time change theirs.
+    u.texture = NewTexture(img, version == 1);
     u.version = version;
     u.serial = ++lastSerial;
     u.bytes = img.sizeInBytes();
@@ -488,7 +492,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
       QRectF area;
       const QImage img = text->Rasterize(r.size(), scale, area);
       delete m.ownTexture;
-      m.ownTexture = img.isNull() ? nullptr : NewTexture(img);
+      m.ownTexture = img.isNull() ? nullptr : NewTexture(img, false);  // text has its see-through background
       m.textImage = KeepPictures() ? img : QImage();
       if (m.ownTexture) {
         node->setTexture(m.ownTexture);
