@@ -39,6 +39,7 @@
 #include "maps/map_components.h"
 #include "maps/lesson_rz_c.h"
 #include "net/http_utils.h"
+#include "parent/parent_components.h"
 #include "platform/prefs.h"
 #include "shell/shell_components.h"
 #include "shell/user_prefs.h"
@@ -58,6 +59,7 @@ struct Screen {
     engine::Application::setAssetsPath(QStringLiteral(PELMORA_ASSETS_DIR));
     engine::Application::setPersistentDataPath(data.path());
     platform::Prefs::SetInstanceFile(data.filePath("prefs.sqlite"));
+    maps::LessonRzC::LocalPosition = {0, 0, 0};  // the literacy map opens at its start
     // Requests go to a closed loopback port.
     net::HttpUtils::SetHeads("http://127.0.0.1:9/", "http://127.0.0.1:9/");
     com::vantrel::pelmora::UserPrefs::SetUserId("bench");
@@ -88,41 +90,74 @@ bool FlingStep(Screen& s, int frame) {
 }
 constexpr int kFlingFrames = 360;
 
-// The literacy map with every node and decoration built, flung from one end to the other and back
-// (one pass is 1200 frames), culling on and, for comparison, off.
-void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true) {
-  maps::LessonRzC::LocalPosition = {0, 0, 0};
-  Screen s("LessonRz");
+// With PELMORA_BENCH_SHOTS set, the first frame of each side is saved there, to be looked at.
+void Keep(const QImage& frame, const std::string& name) {
+  const QString dir = qEnvironmentVariable("PELMORA_BENCH_SHOTS");
+  if (!dir.isEmpty()) frame.save(dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+// The literacy map's content at a frame of its fling: from one end to the other and back in
+// 1200 frames.
+float LiteracyX(float travel, int frame) {
+  const float t = float(frame % 1200) / 599.5f;
+  return -travel * (t <= 1 ? t : 2 - t);
+}
+constexpr int kLiteracyFrames = 1200;
+
+maps::LessonRzC* LiteracyMap(Screen& s) {
   engine::Node* canvas = s.engine.scenes().Find("Canvas");
   auto* map = canvas ? canvas->GetComponent<maps::LessonRzC>() : nullptr;
-  engine::Node* content = map ? map->Content() : nullptr;
-  if (!content || map->buttons().size() != 946) {
+  return map && map->Content() && map->buttons().size() == 946 ? map : nullptr;
+}
+
+// One frame of the literacy fling, culling on, for the frames beside the plain scene.
+bool LiteracyStep(Screen& s, int frame) {
+  maps::LessonRzC* map = LiteracyMap(s);
+  if (!map) return false;
+  if (frame == 0) map->SetCulling(true);
+  engine::Node* content = map->Content();
+  const engine::Vec3 at = content->localPosition();
+  content->setLocalPosition({LiteracyX(content->sizeDelta().x - kWidth, frame), at.y, at.z});
+  return true;
+}
+
+// The literacy map with every node and decoration built, flung from one end to the other and back
+// (one pass is 1200 frames), culling on and, for comparison, off. The CPU time is the whole
+// process's: the rasteriser's helper threads draw a large part of each picture.
+void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true) {
+  Screen s("LessonRz");
+  maps::LessonRzC* map = LiteracyMap(s);
+  if (!map) {
     state.SkipWithError("the literacy map did not load");
     return;
   }
   map->SetCulling(culling);
+  engine::Node* content = map->Content();
   const float travel = content->sizeDelta().x - kWidth;
   int frame = 0;
   for (auto _ : state) {
-    const float t = float(frame % 1200) / 599.5f;
-    const float x = moving ? -travel * (t <= 1 ? t : 2 - t) : -travel / 2;
+    const float x = moving ? LiteracyX(travel, frame) : -travel / 2;
     const engine::Vec3 at = content->localPosition();
     content->setLocalPosition({x, at.y, at.z});
     ++frame;
     s.engine.Tick(1.f / 60);
-    if (render) benchmark::DoNotOptimize(s.window.grabWindow());
+    if (!render) continue;
+    const QImage shown = s.window.grabWindow();
+    if (frame == 2 || frame == 25 || frame == 60 || frame == 120)
+      Keep(shown, "literacy_" + std::string(culling ? "culled" : "all") + (moving ? "_" : "_still_") + std::to_string(frame));
+    benchmark::DoNotOptimize(shown);
   }
 }
 void BM_LiteracyMapFling(benchmark::State& state) { LiteracyMapFling(state, true); }
 // The frame's own work without the picture: the engine's tick with the culling.
 void BM_LiteracyMapFlingTickOnly(benchmark::State& state) { LiteracyMapFling(state, true, false); }
-// The yardstick: the same map standing still halfway along, every frame drawn again.
+// The same map standing still halfway along, every frame drawn again.
 void BM_LiteracyMapStill(benchmark::State& state) { LiteracyMapFling(state, true, true, false); }
-BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 void BM_LiteracyMapFlingWithoutCulling(benchmark::State& state) { LiteracyMapFling(state, false); }
-BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 
 // Back from a lesson: the scene built, the map content made from its template and every node
 // found, the saved place restored, up to the first frame.
@@ -157,12 +192,6 @@ double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// With PELMORA_BENCH_SHOTS set, the first frame of each side is saved there, to be looked at.
-void Keep(const QImage& frame, const std::string& name) {
-  const QString dir = qEnvironmentVariable("PELMORA_BENCH_SHOTS");
-  if (!dir.isEmpty()) frame.save(dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
 // Each iteration is one pass of `frames` frames from a freshly loaded screen, the same frames that
@@ -250,6 +279,13 @@ void BM_HomeWheelTurning(benchmark::State& state) { Frames(state, "Home", WheelS
 void BM_BareHomeWheelTurning(benchmark::State& state) {
   BareFrames(state, Recorded("Home", WheelStep, kWheelFrames), "home_bare");
 }
+// The literacy fling's whole pass, culling on, beside the plain scene replaying it.
+void BM_LiteracyMapFlingPass(benchmark::State& state) { Frames(state, "LessonRz", LiteracyStep, kLiteracyFrames, "literacy"); }
+void BM_BareLiteracyMapFling(benchmark::State& state) {
+  BareFrames(state, Recorded("LessonRz", LiteracyStep, kLiteracyFrames), "literacy_bare");
+}
+BENCHMARK(BM_LiteracyMapFlingPass)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLiteracyMapFling)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinMapFling)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePinyinMapFling)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeWheelTurning)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -320,6 +356,7 @@ int main(int argc, char** argv) {
   engine::RegisterMediaTypes();
   com::vantrel::pelmora::RegisterShellComponents();
   maps::RegisterMapComponents();
+  parent::RegisterParentComponents();  // the gate and the page view every map and Home hold
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSet>
 #include <QQuickWindow>
 #include <QSGClipNode>
 #include <QSGImageNode>
@@ -102,6 +103,28 @@ Rect SkeletonArea(const SkeletonGraphic* g) {
 }
 
 bool IsWhite(Color c) { return std::abs(c.r - 1) < 0.002f && std::abs(c.g - 1) < 0.002f && std::abs(c.b - 1) < 0.002f; }
+
+// Makes `holder`'s children `want`, in that order, by as few changes as it takes. The renderer
+// hears of every child taken off or put on and redoes the whole of its subtree (the software
+// renderer measures it again and repaints where it was and where it is), so a list that gains a
+// node at one end keeps the rest where they are.
+void SetChildren(QSGNode* holder, const std::vector<QSGNode*>& want) {
+  const QSet<QSGNode*> wanted(want.begin(), want.end());
+  for (QSGNode* child = holder->firstChild(); child;) {
+    QSGNode* next = child->nextSibling();
+    if (!wanted.contains(child)) holder->removeChildNode(child);
+    child = next;
+  }
+  QSGNode* previous = nullptr;
+  for (QSGNode* w : want) {
+    if ((previous ? previous->nextSibling() : holder->firstChild()) != w) {
+      if (w->parent()) w->parent()->removeChildNode(w);
+      if (previous) holder->insertChildNodeAfter(w, previous);
+      else holder->prependChildNode(w);
+    }
+    previous = w;
+  }
+}
 
 template <class T>
 T* Own(T* node) {
@@ -231,7 +254,8 @@ struct SceneMirror::State {
   // Places the part `part` (in pixels of the picture drawn at its scale, whose corner is
   // `topLeft` in the node's item space).
   void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part);
-  QSGTexture* NewTexture(const QImage& img);
+  // `mayBeOpaque`: whether the picture may be uploaded as opaque when it has no transparent pixel.
+  QSGTexture* NewTexture(const QImage& img, bool mayBeOpaque);
   bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
   QHash<QString, Upload>::iterator Drop(QHash<QString, Upload>::iterator it);
@@ -317,9 +341,37 @@ QSGImageNode* SceneMirror::State::NewImageNode() {
   return node;
 }
 
-QSGTexture* SceneMirror::State::NewTexture(const QImage& img) {
+namespace {
+
+// A picture in which every pixel is fully opaque, in a format without alpha (the same bits: an
+// opaque pixel reads the same premultiplied or not); any other picture as it is. Renderers draw a
+// texture without alpha as opaque: without blending, and leaving out what it covers. A single
+// pixel that is not fully opaque keeps the picture blended. Finding out reads every pixel of an
+// opaque picture and copies it once, which pays for a picture uploaded once and drawn for a
+// while, not for one whose pixels change every frame (a video).
+QImage OpaqueForm(const QImage& img) {
+  const QImage::Format format = img.format();
+  const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+  const bool rgba = format == QImage::Format_RGBA8888 || format == QImage::Format_RGBA8888_Premultiplied;
+  if (!argb && !rgba) return img;
+  const int w = img.width();
+  for (int y = 0; y < img.height(); ++y) {
+    const uchar* line = img.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uchar alpha = argb ? uchar(qAlpha(reinterpret_cast<const QRgb*>(line)[x])) : line[4 * x + 3];
+      if (alpha != 255) return img;
+    }
+  }
+  QImage opaque = img;  // a copy of its own: the picture it came from keeps its format
+  opaque.reinterpretAsFormat(argb ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
+  return opaque;
+}
+
+}  // namespace
+
+QSGTexture* SceneMirror::State::NewTexture(const QImage& img, bool mayBeOpaque) {
   QSGTexture* texture = window->createTextureFromImage(
-      img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
+      mayBeOpaque ? OpaqueForm(img) : img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
   texture->setFiltering(QSGTexture::Linear);
   if (Mipmapped()) texture->setMipmapFiltering(QSGTexture::Linear);
   return texture;
@@ -340,7 +392,8 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
       uploads.remove(key);
       return {};
     }
-    u.texture = NewTexture(img);
+    // Pictures from files keep their first pixels; those drawn at run time change theirs.
+    u.texture = NewTexture(img, version == 1);
     u.version = version;
     u.serial = ++lastSerial;
     u.bytes = img.sizeInBytes();
@@ -439,7 +492,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
       QRectF area;
       const QImage img = text->Rasterize(r.size(), scale, area);
       delete m.ownTexture;
-      m.ownTexture = img.isNull() ? nullptr : NewTexture(img);
+      m.ownTexture = img.isNull() ? nullptr : NewTexture(img, false);  // text has its see-through background
       m.textImage = KeepPictures() ? img : QImage();
       if (m.ownTexture) {
         node->setTexture(m.ownTexture);
@@ -710,8 +763,7 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     want.push_back(p.alpha);
   }
   if (want != m.shownParts) {
-    m.content->removeAllChildNodes();
-    for (QSGNode* w : want) m.content->appendChildNode(w);
+    SetChildren(m.content, want);
     m.shownParts = std::move(want);
   }
 }
@@ -771,12 +823,7 @@ bool SceneMirror::State::Visit(Node* n, const Box& clip) {
       if (child->activeInHierarchy() && Visit(child, inner)) want.push_back(mirrors.value(child)->xform);
   }
   if (want != m.attached) {
-    QSGNode* holder = m.holder();
-    holder->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      holder->appendChildNode(w);
-    }
+    SetChildren(m.holder(), want);
     m.attached = std::move(want);
   }
   return !m.attached.empty();
@@ -801,11 +848,7 @@ void SceneMirror::State::Sync(float height) {
   std::vector<QSGNode*> have;
   for (QSGNode* ch = root->firstChild(); ch; ch = ch->nextSibling()) have.push_back(ch);
   if (have != want) {
-    root->removeAllChildNodes();
-    for (QSGNode* w : want) {
-      if (w->parent()) w->parent()->removeChildNode(w);
-      root->appendChildNode(w);
-    }
+    SetChildren(root, want);
   }
   Sweep();
 }

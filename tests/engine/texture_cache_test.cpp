@@ -95,5 +95,48 @@ TEST_F(TextureCacheTest, PicturesNoLongerDrawnGoOnceTheCacheIsFullAndWhatAFrameD
   EXPECT_EQ(view_->textureCacheBytes(), each);
 }
 
+// A picture with no see-through pixel is uploaded and drawn as opaque; one pixel that is not fully
+// opaque, wherever it is and in whichever format, keeps the whole picture blended over what lies
+// beneath it.
+TEST_F(TextureCacheTest, OnlyAPictureWithEveryPixelOpaqueIsDrawnWithoutBlending) {
+  QImage redPixels(64, 64, QImage::Format_ARGB32_Premultiplied);
+  redPixels.fill(Qt::red);
+  Node* backdrop = Show(std::make_shared<Texture>(redPixels))->node();
+  backdrop->setSizeDelta({600, 600});
+  RawImage* top = Show(nullptr);
+  struct Case {
+    const char* name;
+    QImage::Format format;
+    int alpha;  // of the one odd pixel
+    QPoint at;  // in the picture
+  };
+  const Case cases[] = {
+      {"all opaque", QImage::Format_ARGB32_Premultiplied, 255, {0, 0}},
+      {"last pixel clear", QImage::Format_ARGB32_Premultiplied, 0, {63, 63}},
+      {"first pixel half", QImage::Format_ARGB32_Premultiplied, 128, {0, 0}},
+      {"straight alpha, inner pixel half", QImage::Format_ARGB32, 128, {40, 20}},
+      {"bytes in order, last pixel half", QImage::Format_RGBA8888, 128, {63, 63}},
+      {"bytes in order premultiplied, inner pixel clear", QImage::Format_RGBA8888_Premultiplied, 0, {20, 40}},
+      {"bytes in order, all opaque", QImage::Format_RGBA8888, 255, {5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage img(64, 64, c.format);
+    img.fill(QColor(0, 0, 255));
+    img.setPixelColor(c.at, QColor(0, 0, 255, c.alpha));
+    top->setTexture(std::make_shared<Texture>(img));
+    Frames(1);
+    const QImage frame = Grab();
+    // The picture covers 64 x 64 window pixels about the centre, one window pixel to each of its.
+    const QPoint corner = At(0, 0).toPoint() - QPoint(32, 32);
+    const double a = c.alpha / 255.0;
+    const QColor odd = frame.pixelColor(corner + c.at);
+    EXPECT_NEAR(odd.red(), 255 * (1 - a), 2) << "what lies beneath shows through";
+    EXPECT_NEAR(odd.blue(), 255 * a, 2);
+    const QPoint other = corner + QPoint((c.at.x() + 32) % 64, (c.at.y() + 32) % 64);
+    EXPECT_EQ(frame.pixelColor(other), QColor(0, 0, 255));
+  }
+}
+
 }  // namespace
 }  // namespace engine::test
