@@ -24,6 +24,8 @@ QStringList Candidates() {
 
 const MediaModule* LoadMediaModule(QString* why) {
   static const MediaModule* module = nullptr;
+  // Kept loaded, and held here, for the rest of the run: its players and their threads live as long.
+  static QLibrary* library = nullptr;
   static QString failure;
   static bool tried = false;
   if (!tried) {
@@ -31,14 +33,17 @@ const MediaModule* LoadMediaModule(QString* why) {
     QStringList errors;
     for (const QString& path : Candidates()) {
       if (!QFileInfo::exists(path)) continue;
-      // Kept loaded for the rest of the run: its players and their threads live as long.
-      auto* library = new QLibrary(path);
+      auto* candidate = new QLibrary(path);
       using Entry = const MediaModule* (*)();
-      auto entry = library->load() ? reinterpret_cast<Entry>(library->resolve("pelmora_media_module")) : nullptr;
-      if (entry && (module = entry())) break;
-      errors << library->errorString();
-      delete library;
+      auto entry = candidate->load() ? reinterpret_cast<Entry>(candidate->resolve("pelmora_media_module")) : nullptr;
+      if (entry && (module = entry())) {
+        library = candidate;
+        break;
+      }
+      errors << candidate->errorString();
+      delete candidate;
     }
+    if (library) qCDebug(lcAudio).noquote() << "media module:" << library->fileName();
     if (!module) {
       failure = errors.isEmpty() ? QStringLiteral("libpelmora_media.so was not found") : errors.join(QStringLiteral("; "));
       qCWarning(lcAudio).noquote() << "no sound or video:" << failure;

@@ -63,6 +63,13 @@ class IslandsCTest : public test::ShippedAssetsTest {
       if (s->isPlaying() && s->clip() && s->clip()->name() == QLatin1String(clip)) return true;
     return false;
   }
+  // A delayed effect counts as playing from the moment it is scheduled (its clip may load within
+  // the first frame); it sounds only from its start on.
+  bool EffectSounding(const char* clip) const {
+    for (engine::AudioSource* s : sound_->node()->GetComponents<engine::AudioSource>())
+      if (s->isPlaying() && s->time() > 0 && s->clip() && s->clip()->name() == QLatin1String(clip)) return true;
+    return false;
+  }
   void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
 };
 
@@ -104,10 +111,10 @@ TEST_F(IslandsCTest, TheRocketLaunchesOncePerCycleAndTakesTapsAgainOnlyAfterItsR
   Frames(1);
   for (const char* f : {"ball", "missile", "shi", "zi", "rocket"}) EXPECT_EQ(Playing(c, f), "chufa") << f;
   EXPECT_FALSE(ButtonOf(c, "rocket")->interactable());
-  EXPECT_FALSE(EffectPlaying("launch"));
+  EXPECT_FALSE(EffectSounding("launch"));
   ASSERT_TRUE(engine::test::EngineTest::FramesUntil([] { return engine::Resources::pendingCount() == 0; }));
   Seconds(0.8f);
-  EXPECT_TRUE(EffectPlaying("launch")) << "0.7 s after the lift-off";
+  EXPECT_TRUE(EffectSounding("launch")) << "0.7 s after the lift-off";
   Seconds(2.0f);
   EXPECT_EQ(Playing(c, "rocket"), "chufa");
   EXPECT_FALSE(ButtonOf(c, "rocket")->interactable()) << "no taps before the calm step";
