@@ -160,9 +160,12 @@ TEST_F(ShellTest, BackKeyByScene) {
     Overlay("Toast")->SetActive(false);
     PressBack();
     Frames(1);  // a scene switch takes effect at the start of the next frame
-    EXPECT_EQ(Shown("Toast"), c.toast);
+    // The back key's own toast; a load that fails at once (this test has no "t01") may show the
+    // loading screen's instead.
+    const bool exitToast = Shown("Toast") && OverlayComponent<engine::Text>("Toast/Text")->text() ==
+                                                 QString::fromUtf8("再按一次返回键退出");
+    EXPECT_EQ(exitToast, c.toast);
     if (c.toast) {
-      EXPECT_EQ(OverlayComponent<engine::Text>("Toast/Text")->text(), QString::fromUtf8("再按一次返回键退出"));
       EXPECT_NEAR(Public::Instance()->backCountdown(), 3 - 1.f / 60, 1e-4);
     }
     const QString expected = *c.loads ? QStringLiteral("Loading") : QString::fromUtf8(c.scene);
