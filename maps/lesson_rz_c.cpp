@@ -269,8 +269,8 @@ void LessonRzC::ScrollUpdate() {
     else if (!_buttons[size_t(i)]->IsDownloadOrUnzip()) nodes_[size_t(i)]->SetActive(false);
   }
   for (size_t i = 0; i < decorations_.size() && culling_; ++i) {
-    const float x = i < decorationXs_.size() && !decorations_[i]->IsChildOf(liftedNode_) ? origin + unit * decorationXs_[i]
-                                                                                       : ScreenX(decorations_[i]);
+    const bool lifted = liftedNode_ && decorations_[i]->IsChildOf(liftedNode_);
+    const float x = i < decorationXs_.size() && !lifted ? origin + unit * decorationXs_[i] : ScreenX(decorations_[i]);
     decorations_[i]->SetActive(x >= -kDecorationMargin && x <= width + kDecorationMargin);
   }
   if (_szLevelMenuC && content) _szLevelMenuC->Refresh(_unlockPosition, content->localPosition().x);

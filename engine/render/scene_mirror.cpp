@@ -177,6 +177,9 @@ struct SceneMirror::State {
       QSGTransformNode* place = nullptr;
       QSGImageNode* image = nullptr;
       quint64 upload = 0;
+      QSizeF seen;      // its size on screen at the last sync, when upright
+      QSize pixels;     // the size of the copy it is drawn from; empty while it is transformed
+      SceneMirror::Picture standIn;  // what a part drawn from a copy stands for, for a record
     };
     std::vector<Part> parts;
     std::vector<QSGNode*> shownParts;
@@ -244,7 +247,8 @@ struct SceneMirror::State {
   Mirror* MirrorFor(Node* n);
   void SetChain(Mirror& m, bool group, bool clip);
   void UpdateContent(Mirror& m, Graphic* g);
-  void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color);
+  void UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color, const Affine2& world, const OnScreen& at, bool steady,
+                      bool moved);
   void SetKind(Mirror& m, Mirror::Kind kind);
   QSGImageNode* NewImageNode();
   static QSGImageNode* ImageNodeOf(const Mirror& m) {
@@ -302,6 +306,15 @@ void SceneMirror::State::SetChain(Mirror& m, bool wantGroup, bool wantClip) {
     at->appendChildNode(m.clip);
   }
 }
+
+// A picture copied at its size onto whole pixels is drawn the same filtered or not; unfiltered,
+// the software rasteriser blends it in one pass on the drawing thread instead of row by row,
+// handing the rows of a tall one to its helper threads.
+namespace {
+void SetFiltering(QSGImageNode* node, QSGTexture::Filtering filtering) {
+  if (node->filtering() != filtering) node->setFiltering(filtering);  // a change redraws the node
+}
+}  // namespace
 
 void SceneMirror::State::SetKind(Mirror& m, Mirror::Kind kind) {
   if (m.kind == kind) return;
@@ -475,7 +488,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
   m.seen = at;
   const bool changed = m.drawnVersion != g->visualVersion() || m.drawnXform != n->transformVersion();
   if (skeleton) {
-    UpdateSkeleton(m, skeleton, color);
+    UpdateSkeleton(m, skeleton, color, world, at, steady, changed);
   } else if (isText) {
     auto* text = static_cast<Text*>(g);
     const bool fits = at.fits && std::abs(at.scale.x - at.scale.y) < 1e-4f * at.scale.x;
@@ -705,10 +718,13 @@ void SceneMirror::State::PlaceAtScale(Mirror& m, const Affine2& world, const OnS
     const double ex = double(dpr) * world.tx, ey = double(dpr) * (double(viewHeight) - world.ty);
     corner = QPointF(std::round(corner.x() + ex) - ex, std::round(corner.y() + ey) - ey);
   }
-  ImageNodeOf(m)->setRect(QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())));
+  QSGImageNode* image = ImageNodeOf(m);
+  image->setRect(QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())));
+  SetFiltering(image, at.upright ? QSGTexture::Nearest : QSGTexture::Linear);
 }
 
-void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color) {
+void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color color, const Affine2& world,
+                                        const OnScreen& at, bool steady, bool moved) {
   SetKind(m, Mirror::Skeleton);
   const std::vector<SkeletonDrawItem>& list = g->drawList();
   const bool redraw = m.drawnVersion != g->visualVersion();
@@ -728,6 +744,8 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     m.parts.push_back(p);
   }
 
+  const Vec2 screen = Screen::size();
+  const double screenPixels = double(screen.x) * double(screen.y) * double(dpr) * double(dpr);
   std::vector<QSGNode*> want;
   want.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
@@ -741,25 +759,67 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
     const bool tinted = !IsWhite(tint);
     QString key = QString::number(picture->id());
     if (tinted) key += QStringLiteral("|%1").arg(ToQColor(tint).rgb(), 0, 16);
-    const Shown shown =
-        Cached(key, picture->version(), tinted, [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); });
-    if (!shown.texture) continue;
+    auto make = [&] { return tinted ? Tinted(picture->image(), tint) : picture->image(); };
     Mirror::Part& p = m.parts[i];
-    if (p.upload != shown.serial) {
+
+    // An upright part whose size on screen held since the last sync is drawn, like a picture,
+    // from a copy at that size with its corner on a whole pixel: the rasteriser copies it instead
+    // of filtering every pixel. A part that turns or changes size is filtered as it goes.
+    const Affine2& t = item.transform;
+    const bool upright = at.upright && t.a > 0 && t.d > 0 && std::abs(t.b) <= 1e-5f * t.a && std::abs(t.c) <= 1e-5f * t.d;
+    const QSizeF size = upright ? QSizeF(double(t.a) * at.scale.x, double(t.d) * at.scale.y) : QSizeF();
+    QSize pixels;
+    if (upright && steady && size == p.seen) {
+      pixels = QSize(int(std::lround(size.width())), int(std::lround(size.height())));
+      // A part drawn larger than its pixels gets a copy no larger than the screen.
+      const double own = double(picture->size().width()) * picture->size().height();
+      if (pixels.isEmpty() || double(pixels.width()) * pixels.height() > std::max(screenPixels, own)) pixels = {};
+    } else if (upright) {
+      wantsFrame = true;  // to draw it from a copy once its size holds
+    }
+    p.seen = size;
+    Shown shown;
+    if (pixels.isEmpty() || pixels == picture->size()) {
+      shown = Cached(key, picture->version(), tinted, make);
+    } else {
+      shown = Cached(key + QStringLiteral("|@%1x%2").arg(pixels.width()).arg(pixels.height()), picture->version(), tinted,
+                     [&] { return make().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    }
+    if (!shown.texture) continue;
+    const bool modeChanged = p.pixels != pixels;
+    if (p.upload != shown.serial || modeChanged) {
       p.image->setTexture(shown.texture);
-      p.image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(picture->size())));
+      p.image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(pixels.isEmpty() ? picture->size() : pixels)));
       p.upload = shown.serial;
     }
-    if (redraw) {
-      // The picture's y-up unit square, seen in the node's item space (y down), as ItemMatrix does.
-      const Affine2& t = item.transform;
-      const QMatrix4x4 place(t.a, -t.c, 0, t.tx,
-                             -t.b, t.d, 0, -t.ty,
-                             0, 0, 1, 0,
-                             0, 0, 0, 1);
-      if (p.place->matrix() != place) p.place->setMatrix(place);
+    if (redraw || moved || modeChanged) {
+      if (pixels.isEmpty()) {
+        // The picture's y-up unit square, seen in the node's item space (y down), as ItemMatrix does.
+        const QMatrix4x4 place(t.a, -t.c, 0, t.tx,
+                               -t.b, t.d, 0, -t.ty,
+                               0, 0, 1, 0,
+                               0, 0, 0, 1);
+        if (p.place->matrix() != place) p.place->setMatrix(place);
+        if (modeChanged) p.image->setRect(QRectF(-0.5, -0.5, 1, 1));
+        SetFiltering(p.image, QSGTexture::Linear);
+        p.standIn = {};
+      } else {
+        // Under a transform that takes the node's scale away, the copy's corner in device
+        // pixels, moved onto a whole one.
+        const QMatrix4x4 unscale(1 / at.scale.x, 0, 0, 0, 0, 1 / at.scale.y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        if (p.place->matrix() != unscale) p.place->setMatrix(unscale);
+        const QPointF topLeft(double(t.tx) - double(t.a) / 2, -double(t.ty) - double(t.d) / 2);
+        const double ex = double(dpr) * world.tx, ey = double(dpr) * (double(viewHeight) - world.ty);
+        const QPointF corner(std::round(topLeft.x() * at.scale.x + ex) - ex, std::round(topLeft.y() * at.scale.y + ey) - ey);
+        const QRectF rect(corner, QSizeF(pixels));
+        if (p.image->rect() != rect) p.image->setRect(rect);
+        SetFiltering(p.image, QSGTexture::Nearest);
+        if (KeepPictures())
+          p.standIn = {make(), QRectF(QPointF(0, 0), QSizeF(picture->size())), QRectF(topLeft, QSizeF(t.a, t.d))};
+      }
       if (p.alpha->opacity() != item.color.a) p.alpha->setOpacity(item.color.a);
     }
+    p.pixels = pixels;
     want.push_back(p.alpha);
   }
   if (want != m.shownParts) {
@@ -960,6 +1020,7 @@ SceneMirror::Drawn SceneMirror::Record() const {
       key(p.alpha);
       key(p.place);
       key(p.image);
+      if (!p.pixels.isEmpty() && !p.standIn.image.isNull()) index.standIns.insert(p.place, p.standIn);
     }
     if (m->ownTexture) index.images.insert(m->ownTexture, m->textImage);
     const bool picture = m->kind == State::Mirror::Picture || m->kind == State::Mirror::AtScale;

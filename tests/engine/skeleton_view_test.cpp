@@ -127,12 +127,89 @@ TEST_F(SkeletonViewTest, MissingPicturesAndEmptySlotsDrawNothing) {
   robot->animationState()->SetAnimation(0, "drop", false);
   Frames(1);
   ASSERT_EQ(robot->drawList().size(), 4u);
-  for (auto& d : robot->drawList()) qWarning() << d.image << d.transform.a << d.transform.b << d.transform.c << d.transform.d << d.transform.tx << d.transform.ty << d.color.r << d.color.g << d.color.b << d.color.a;
   img = Grab();
   EXPECT_EQ(Px(img, 35, 35), QColor(Qt::white));
   EXPECT_EQ(Px(img, 0, 0), QColor(Qt::blue));
   EXPECT_EQ(Px(img, 200, 50), QColor(Qt::green));
   EXPECT_NEAR(qGray(Px(img, -200, 0).rgb()), 128, 4);
+}
+
+// One 16-pixel picture, 100 units (50 pixels) square, that grows and turns on demand.
+const char* kTile = R"({
+  "bones": [ { "name": "root" } ],
+  "slots": [ { "name": "tile", "bone": "root", "attachment": "tile" } ],
+  "skins": { "default": { "tile": { "tile": { "image": "parts/ramp.png", "width": 1, "height": 1 } } } },
+  "animations": {
+    "grow": { "bones": { "root": { "scale": [ { "time": 0, "x": 1, "y": 1 }, { "time": 1, "x": 1.5, "y": 1.5 } ] } } },
+    "spin": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 1, "angle": 90 } ] } } }
+  }
+})";
+
+// Where the frame differs from the white background.
+QRect Inked(const QImage& img) {
+  QRect r;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != qRgb(255, 255, 255)) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+TEST_F(SkeletonViewTest, AnUprightPartWhoseSizeHoldsIsDrawnFromACopyAtThatSizeOnWholePixels) {
+  QImage ramp(16, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ramp.setPixel(x, y, qRgb(16 * x, 255 - 16 * y, 128));
+  ASSERT_TRUE(ramp.save(assets_.path() + "/Anim/parts/ramp.png"));
+  WriteDocument("Anim/tile_SkeletonData.json", kTile);
+  Node* n = engine_->CreateNode("Tile", canvas_);
+  n->setAnchoredPosition({0.7f, 0.3f});  // 0.35 and 0.15 pixels off the grid
+  auto* tile = n->AddComponent<SkeletonGraphic>();
+  tile->setSkeletonDataAsset("Anim/tile_SkeletonData");
+  ASSERT_TRUE(tile->IsValid());
+
+  // The first frame filters it where it lies.
+  Frames(1);
+  const QRect filtered = Inked(Grab());
+  // Once its size held, its corner is on a whole pixel and every pixel is the picture scaled to
+  // 50 pixels, as smooth scaling makes it.
+  const int uploads = view_->uploadsMade();
+  Frames(1);
+  QImage img = Grab();
+  ASSERT_EQ(Inked(img).size(), QSize(50, 50));
+  EXPECT_EQ(view_->uploadsMade(), uploads + 1);
+  const QPoint corner = Inked(img).topLeft();
+  EXPECT_LE((QPointF(corner) - filtered.topLeft()).manhattanLength(), 2);
+  const QImage want = ramp.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int off = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) {
+      const QRgb a = img.pixel(corner + QPoint(x, y)), b = want.pixel(x, y);
+      off = std::max({off, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LE(off, 1);  // premultiplied on the way
+
+  // While it grows it is filtered from the picture itself: no copy is made for a passing size.
+  tile->animationState()->SetAnimation(0, "grow", false);
+  for (int i = 0; i < 6; ++i) {
+    Frames(1, 0.1f);
+    Grab();
+  }
+  EXPECT_EQ(view_->uploadsMade(), uploads + 1);
+  Frames(6, 0.1f);  // grown: 75 pixels
+  Grab();
+  Frames(1);
+  img = Grab();
+  EXPECT_EQ(Inked(img).size(), QSize(75, 75));
+  EXPECT_EQ(view_->uploadsMade(), uploads + 2);
+
+  // Turned, it is filtered again, in place.
+  tile->animationState()->SetAnimation(0, "spin", false);
+  Frames(1, 0.5f);
+  Grab();
+  Frames(1, 0);
+  img = Grab();
+  const QRect turned = Inked(img);
+  EXPECT_GT(turned.width(), 65);  // the 50-pixel square at 45 degrees spans 71
+  EXPECT_LE((QPointF(turned.center()) - QPointF(Inked(Grab()).center())).manhattanLength(), 1);
 }
 
 }  // namespace
