@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -121,6 +122,37 @@ bool LiteracyStep(Screen& s, int frame) {
   return true;
 }
 
+// The drawing thread's CPU time in the scene graph's sync (the view's mirror of the scene) and in
+// its rendering, per frame drawn; the rest of a frame is the engine's tick, the grab's copy and
+// the rasteriser's helper threads.
+class FramePhases {
+ public:
+  explicit FramePhases(QQuickWindow& window) {
+    auto on = [&](auto signal, auto slot) { QObject::connect(&window, signal, &window, slot, Qt::DirectConnection); };
+    on(&QQuickWindow::beforeSynchronizing, [this] { mark_ = Now(); });
+    on(&QQuickWindow::afterSynchronizing, [this] { sync_ += Now() - mark_; });
+    on(&QQuickWindow::beforeRendering, [this] { mark_ = Now(); });
+    on(&QQuickWindow::afterRendering, [this] {
+      render_ += Now() - mark_;
+      ++frames_;
+    });
+  }
+  void Report(benchmark::State& state) const {
+    if (!frames_) return;
+    state.counters["sync_ms"] = sync_ / frames_;
+    state.counters["render_ms"] = render_ / frames_;
+  }
+
+ private:
+  static double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  double mark_ = 0, sync_ = 0, render_ = 0;
+  long frames_ = 0;
+};
+
 // The literacy map with every node and decoration built, flung from one end to the other and back
 // (one pass is 1200 frames), culling on and, for comparison, off. The CPU time is the whole
 // process's: the rasteriser's helper threads draw a large part of each picture.
@@ -135,6 +167,7 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
   engine::Node* content = map->Content();
   const float travel = content->sizeDelta().x - kWidth;
   int frame = 0;
+  FramePhases phases(s.window);
   for (auto _ : state) {
     const float x = moving ? LiteracyX(travel, frame) : -travel / 2;
     const engine::Vec3 at = content->localPosition();
@@ -147,6 +180,7 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
       Keep(shown, "literacy_" + std::string(culling ? "culled" : "all") + (moving ? "_" : "_still_") + std::to_string(frame));
     benchmark::DoNotOptimize(shown);
   }
+  phases.Report(state);
 }
 void BM_LiteracyMapFling(benchmark::State& state) { LiteracyMapFling(state, true); }
 // The frame's own work without the picture: the engine's tick with the culling.
@@ -156,6 +190,18 @@ void BM_LiteracyMapStill(benchmark::State& state) { LiteracyMapFling(state, true
 BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 void BM_LiteracyMapFlingWithoutCulling(benchmark::State& state) { LiteracyMapFling(state, false); }
+// The floor of a frame drawn this way: an empty window of the same size, grabbed.
+void BM_EmptyWindowGrab(benchmark::State& state) {
+  QQuickWindow window;
+  window.resize(kWidth, kHeight);
+  window.show();
+  for (auto _ : state) {
+    window.contentItem()->update();
+    const QImage shown = window.grabWindow();
+    benchmark::DoNotOptimize(shown);
+  }
+}
+BENCHMARK(BM_EmptyWindowGrab)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 
