@@ -180,6 +180,11 @@ globalThis.CoreHotfix = { HotfixLaunch: { Start: function () {
   Launch* launch = Enter();
   ASSERT_TRUE(launch && launch->coreStarted()) << (launch ? launch->failure().toStdString() : "");
   EXPECT_FLOAT_EQ(launch->fakeCount, 1.f);
+  // The bar as the hidden panel left it: short of full, however long the start took (a slow start
+  // fills it before the core is there).
+  engine::Node* bar = engine_->scenes().FindIncludingInactive("LoadingCanvas/Loading/Slider");
+  ASSERT_TRUE(bar);
+  bar->GetComponent<engine::Slider>()->setValue(0.5f);
   auto domain = Hotfix::DllLoader::Instance().domain();
   domain->engine().evaluate("log = []");
   engine_->input().KeyPressed(engine::Key::Escape);
@@ -189,8 +194,7 @@ globalThis.CoreHotfix = { HotfixLaunch: { Start: function () {
   ASSERT_EQ(log.size(), 3) << CoreLog().toStdString();
   // OnUpdate first, then the progress (the bar is full from the start of the core on), then the
   // back key; the late update after every update.
-  EXPECT_TRUE(log[0].startsWith("U"));
-  EXPECT_NE(log[0], "U1.0000");
+  EXPECT_EQ(log[0], "U0.5000");
   EXPECT_EQ(log[1], "E1.0000");
   EXPECT_EQ(log[2], "L");
 }
