@@ -128,7 +128,9 @@ bool LiteracyStep(Screen& s, int frame) {
 class FramePhases {
  public:
   explicit FramePhases(QQuickWindow& window) {
-    auto on = [&](auto signal, auto slot) { QObject::connect(&window, signal, &window, slot, Qt::DirectConnection); };
+    auto on = [&](auto signal, auto slot) {
+      connections_.push_back(QObject::connect(&window, signal, &window, slot, Qt::DirectConnection));
+    };
     on(&QQuickWindow::beforeSynchronizing, [this] { mark_ = Now(); });
     on(&QQuickWindow::afterSynchronizing, [this] { sync_ += Now() - mark_; });
     on(&QQuickWindow::beforeRendering, [this] { mark_ = Now(); });
@@ -137,6 +139,11 @@ class FramePhases {
       ++frames_;
     });
   }
+  ~FramePhases() {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  }
+  FramePhases(const FramePhases&) = delete;
+  FramePhases& operator=(const FramePhases&) = delete;
   void Report(benchmark::State& state) const {
     if (!frames_) return;
     state.counters["sync_ms"] = sync_ / frames_;
@@ -149,6 +156,7 @@ class FramePhases {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   }
+  std::vector<QMetaObject::Connection> connections_;
   double mark_ = 0, sync_ = 0, render_ = 0;
   long frames_ = 0;
 };

@@ -256,8 +256,12 @@ struct SceneMirror::State {
   }
   OnScreen ScaleOnScreen(const Affine2& world) const;
   // Places the part `part` (in pixels of the picture drawn at its scale, whose corner is
-  // `topLeft` in the node's item space).
-  void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part);
+  // `topLeft` in the node's item space): `unscale` takes the node's scale away above `image`.
+  void PlaceAtScale(QSGTransformNode* unscale, QSGImageNode* image, const Affine2& world, const OnScreen& at,
+                    QPointF topLeft, QRect part);
+  void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part) {
+    PlaceAtScale(static_cast<QSGTransformNode*>(m.content), ImageNodeOf(m), world, at, topLeft, part);
+  }
   // `mayBeOpaque`: whether the picture may be uploaded as opaque when it has no transparent pixel.
   QSGTexture* NewTexture(const QImage& img, bool mayBeOpaque);
   bool Mipmapped() const;
@@ -705,11 +709,11 @@ SceneMirror::State::OnScreen SceneMirror::State::ScaleOnScreen(const Affine2& w)
   return at;
 }
 
-void SceneMirror::State::PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part) {
+void SceneMirror::State::PlaceAtScale(QSGTransformNode* unscale, QSGImageNode* image, const Affine2& world,
+                                      const OnScreen& at, QPointF topLeft, QRect part) {
   // Under the node's own transform, one that takes its scale away leaves a move, and a turn for
   // a turned node, in device pixels. Upright, the corner goes on a whole pixel, so the
   // rasteriser copies the picture as it is; turned, it still samples no more pixels than it draws.
-  auto* unscale = static_cast<QSGTransformNode*>(m.content);
   const QMatrix4x4 matrix(1 / at.scale.x, 0, 0, 0, 0, 1 / at.scale.y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   if (unscale->matrix() != matrix) unscale->setMatrix(matrix);
   QPointF corner(topLeft.x() * at.scale.x, topLeft.y() * at.scale.y);
@@ -718,8 +722,8 @@ void SceneMirror::State::PlaceAtScale(Mirror& m, const Affine2& world, const OnS
     const double ex = double(dpr) * world.tx, ey = double(dpr) * (double(viewHeight) - world.ty);
     corner = QPointF(std::round(corner.x() + ex) - ex, std::round(corner.y() + ey) - ey);
   }
-  QSGImageNode* image = ImageNodeOf(m);
-  image->setRect(QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())));
+  const QRectF rect(corner + QPointF(part.topLeft()), QSizeF(part.size()));
+  if (image->rect() != rect) image->setRect(rect);
   SetFiltering(image, at.upright ? QSGTexture::Nearest : QSGTexture::Linear);
 }
 
@@ -804,16 +808,8 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
         SetFiltering(p.image, QSGTexture::Linear);
         p.standIn = {};
       } else {
-        // Under a transform that takes the node's scale away, the copy's corner in device
-        // pixels, moved onto a whole one.
-        const QMatrix4x4 unscale(1 / at.scale.x, 0, 0, 0, 0, 1 / at.scale.y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-        if (p.place->matrix() != unscale) p.place->setMatrix(unscale);
         const QPointF topLeft(double(t.tx) - double(t.a) / 2, -double(t.ty) - double(t.d) / 2);
-        const double ex = double(dpr) * world.tx, ey = double(dpr) * (double(viewHeight) - world.ty);
-        const QPointF corner(std::round(topLeft.x() * at.scale.x + ex) - ex, std::round(topLeft.y() * at.scale.y + ey) - ey);
-        const QRectF rect(corner, QSizeF(pixels));
-        if (p.image->rect() != rect) p.image->setRect(rect);
-        SetFiltering(p.image, QSGTexture::Nearest);
+        PlaceAtScale(p.place, p.image, world, at, topLeft, QRect(QPoint(0, 0), pixels));
         if (KeepPictures())
           p.standIn = {make(), QRectF(QPointF(0, 0), QSizeF(picture->size())), QRectF(topLeft, QSizeF(t.a, t.d))};
       }
