@@ -50,6 +50,22 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kIdleSeconds = 10;
 
+// Draws the window's next frame as the window system has it drawn: the scene graph synced,
+// rendered into the window's backing store and flushed. A grab would also copy the whole frame
+// out, about half a millisecond at this size that a window on screen never pays; frames kept as
+// pictures are grabbed instead.
+void DrawFrame(QQuickWindow& window) {
+  window.update();  // a frame that is asked for is flushed
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(&window, &request);
+}
+
+// Shows a window and waits until it is exposed: only then does it draw frames of its own.
+void ShowExposed(QQuickWindow& window) {
+  window.show();
+  for (int i = 0; i < 100 && !window.isExposed(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 struct Screen {
   QTemporaryDir data;
   engine::Engine engine;
@@ -68,7 +84,7 @@ struct Screen {
     window.resize(kWidth, kHeight);
     view = new engine::SceneView(window.contentItem());
     view->setSize(QSizeF(kWidth, kHeight));
-    window.show();
+    ShowExposed(window);
     engine.scenes().LoadScene(QString::fromLatin1(scene));
     engine.Tick(1.f / 60);
     window.grabWindow();
@@ -143,6 +159,7 @@ class FramePhases {
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
   }
   FramePhases(const FramePhases&) = delete;
+  long frames() const { return frames_; }
   FramePhases& operator=(const FramePhases&) = delete;
   void Report(benchmark::State& state) const {
     if (!frames_) return;
@@ -164,8 +181,10 @@ class FramePhases {
 // The literacy map with every node and decoration built, flung from one end to the other and back
 // (one pass is 1200 frames), culling on and, for comparison, off. The CPU time is the whole
 // process's: the rasteriser's helper threads draw a large part of each picture.
-void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true) {
+void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true,
+                      bool tiled = true) {
   Screen s("LessonRz");
+  s.view->setDrawsInTiles(tiled);
   maps::LessonRzC* map = LiteracyMap(s);
   if (!map) {
     state.SkipWithError("the literacy map did not load");
@@ -175,6 +194,7 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
   engine::Node* content = map->Content();
   const float travel = content->sizeDelta().x - kWidth;
   int frame = 0;
+  const int tiles = s.view->tilesMarked();
   FramePhases phases(s.window);
   for (auto _ : state) {
     const float x = moving ? LiteracyX(travel, frame) : -travel / 2;
@@ -183,12 +203,15 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
     ++frame;
     s.engine.Tick(1.f / 60);
     if (!render) continue;
-    const QImage shown = s.window.grabWindow();
     if (frame == 2 || frame == 25 || frame == 60 || frame == 120)
-      Keep(shown, "literacy_" + std::string(culling ? "culled" : "all") + (moving ? "_" : "_still_") + std::to_string(frame));
-    benchmark::DoNotOptimize(shown);
+      Keep(s.window.grabWindow(),
+           "literacy_" + std::string(culling ? "culled" : "all") + (moving ? "_" : "_still_") + std::to_string(frame));
+    else
+      DrawFrame(s.window);
   }
+  if (render && phases.frames() != frame) state.SkipWithError("a frame was not drawn");
   phases.Report(state);
+  if (render && frame) state.counters["tiles"] = double(s.view->tilesMarked() - tiles) / frame;
 }
 void BM_LiteracyMapFling(benchmark::State& state) { LiteracyMapFling(state, true); }
 // The frame's own work without the picture: the engine's tick with the culling.
@@ -198,18 +221,23 @@ void BM_LiteracyMapStill(benchmark::State& state) { LiteracyMapFling(state, true
 BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 void BM_LiteracyMapFlingWithoutCulling(benchmark::State& state) { LiteracyMapFling(state, false); }
-// The floor of a frame drawn this way: an empty window of the same size, grabbed.
-void BM_EmptyWindowGrab(benchmark::State& state) {
+// The floor of a frame drawn this way: an empty window of the same size.
+void BM_EmptyWindowFrame(benchmark::State& state) {
   QQuickWindow window;
   window.resize(kWidth, kHeight);
-  window.show();
+  ShowExposed(window);
   for (auto _ : state) {
     window.contentItem()->update();
-    const QImage shown = window.grabWindow();
-    benchmark::DoNotOptimize(shown);
+    DrawFrame(window);
   }
 }
-BENCHMARK(BM_EmptyWindowGrab)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_EmptyWindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+// The same fling and the same map standing still, drawn by Qt's software renderer instead of
+// the view's tiles: the yardstick of the tiles, in the same run.
+void BM_LiteracyMapFlingQtRenderer(benchmark::State& state) { LiteracyMapFling(state, true, true, true, false); }
+void BM_LiteracyMapStillQtRenderer(benchmark::State& state) { LiteracyMapFling(state, true, true, false, false); }
+BENCHMARK(BM_LiteracyMapFlingQtRenderer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_LiteracyMapStillQtRenderer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 
@@ -268,9 +296,8 @@ void Frames(benchmark::State& state, const char* scene, const Step& step, int fr
         return;
       }
       s.engine.Tick(1.f / 60);
-      const QImage shown = s.window.grabWindow();
-      if (frame == 1) Keep(shown, shot);
-      benchmark::DoNotOptimize(shown);
+      if (frame == 1) Keep(s.window.grabWindow(), shot);
+      else DrawFrame(s.window);
     }
     state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9 / frames);
     cpu += CpuSeconds() - cpu0;
@@ -307,15 +334,14 @@ void BareFrames(benchmark::State& state, const std::vector<engine::SceneMirror::
     QQuickWindow window;
     window.resize(kWidth, kHeight);
     bench::BareScene bare(window);
-    window.show();
+    ShowExposed(window);
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
     for (std::size_t frame = 0; frame < record.size(); ++frame) {
       bare.Show(record[frame]);
-      const QImage shown = window.grabWindow();
-      if (frame == 1) Keep(shown, shot);
-      benchmark::DoNotOptimize(shown);
+      if (frame == 1) Keep(window.grabWindow(), shot);
+      else DrawFrame(window);
     }
     state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9 / double(record.size()));
     cpu += CpuSeconds() - cpu0;

@@ -24,6 +24,7 @@
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "engine/render/raster_frame.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/mask.h"
@@ -220,6 +221,7 @@ struct SceneMirror::State {
 
   QQuickWindow* window = nullptr;
   QSGTransformNode* root = nullptr;  // owned by the item's node tree
+  bool rasterPictures = false;
   QHash<const Node*, Mirror*> mirrors;
   QHash<QString, Upload> uploads;
   quint64 generation = 0;
@@ -262,8 +264,9 @@ struct SceneMirror::State {
   void PlaceAtScale(Mirror& m, const Affine2& world, const OnScreen& at, QPointF topLeft, QRect part) {
     PlaceAtScale(static_cast<QSGTransformNode*>(m.content), ImageNodeOf(m), world, at, topLeft, part);
   }
-  // `mayBeOpaque`: whether the picture may be uploaded as opaque when it has no transparent pixel.
-  QSGTexture* NewTexture(const QImage& img, bool mayBeOpaque);
+  // `mayBeOpaque`: whether the picture may be uploaded as opaque when it has no transparent pixel;
+  // `lasting`: whether it is likely drawn for a while, so that finding its opaque core pays.
+  QSGTexture* NewTexture(const QImage& img, bool mayBeOpaque, bool lasting = false);
   bool Mipmapped() const;
   Shown Cached(const QString& key, quint64 version, bool derived, const std::function<QImage()>& make);
   QHash<QString, Upload>::iterator Drop(QHash<QString, Upload>::iterator it);
@@ -386,7 +389,8 @@ QImage OpaqueForm(const QImage& img) {
 
 }  // namespace
 
-QSGTexture* SceneMirror::State::NewTexture(const QImage& img, bool mayBeOpaque) {
+QSGTexture* SceneMirror::State::NewTexture(const QImage& img, bool mayBeOpaque, bool lasting) {
+  if (rasterPictures) return new RasterPicture(mayBeOpaque ? OpaqueForm(img) : img, lasting);
   QSGTexture* texture = window->createTextureFromImage(
       mayBeOpaque ? OpaqueForm(img) : img, Mipmapped() ? QQuickWindow::TextureHasMipmaps : QQuickWindow::CreateTextureOptions());
   texture->setFiltering(QSGTexture::Linear);
@@ -410,7 +414,7 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
       return {};
     }
     // Pictures from files keep their first pixels; those drawn at run time change theirs.
-    u.texture = NewTexture(img, version == 1);
+    u.texture = NewTexture(img, version == 1, version == 1 && !derived);
     u.version = version;
     u.serial = ++lastSerial;
     u.bytes = img.sizeInBytes();
@@ -1027,9 +1031,11 @@ SceneMirror::Drawn SceneMirror::Record() const {
 
 void SceneMirror::setKeepPictures(bool keep) { keepPictures.store(keep, std::memory_order_relaxed); }
 
-SceneMirror::SceneMirror(QQuickWindow* window, QSGTransformNode* root) : s_(std::make_unique<State>()) {
+SceneMirror::SceneMirror(QQuickWindow* window, QSGTransformNode* root, bool rasterPictures)
+    : s_(std::make_unique<State>()) {
   s_->window = window;
   s_->root = root;
+  s_->rasterPictures = rasterPictures;
 }
 
 SceneMirror::~SceneMirror() = default;

@@ -29,8 +29,9 @@ namespace engine {
 
 class SceneMirror {
  public:
-  // Mirrors into `root`, which the view's item node tree owns.
-  SceneMirror(QQuickWindow* window, QSGTransformNode* root);
+  // Mirrors into `root`, which the view's item node tree owns. With `rasterPictures`, pictures
+  // are RasterPicture textures, for a tree the view draws itself (RasterFrame).
+  SceneMirror(QQuickWindow* window, QSGTransformNode* root, bool rasterPictures = false);
   ~SceneMirror();
 
   QSGTransformNode* root() const;

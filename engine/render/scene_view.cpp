@@ -7,6 +7,7 @@
 
 #include "engine/core/redraw.h"
 #include "engine/core/time.h"
+#include "engine/render/raster_frame.h"
 #include "engine/render/scene_mirror.h"
 #include "engine/render/text_editor_overlay.h"
 #include "engine/ui/canvas.h"
@@ -85,7 +86,36 @@ void SceneView::OnFrame() {
   update();
 }
 
+void SceneView::setDrawsInTiles(bool on) {
+  tiled_ = on;
+  update();
+}
+
 QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  // Tiles tell Qt that they hide what is beneath them, which a view faded as a whole does not.
+  bool opaque = true;
+  for (const QQuickItem* i = this; i && opaque; i = i->parentItem()) opaque = i->opacity() >= 1;
+  const bool tiled =
+      tiled_ && opaque && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+  if (old && (dynamic_cast<RasterFrame*>(old) != nullptr) != tiled) {
+    // Drawn the other way from now on: a new tree, and a mirror for it.
+    delete old;
+    old = nullptr;
+  }
+  if (tiled) {
+    auto* frame = static_cast<RasterFrame*>(old);
+    if (!frame) frame = new RasterFrame(window());
+    if (!mirror_ || !old) {
+      frame->root()->removeAllChildNodes();
+      mirror_ = std::make_unique<SceneMirror>(window(), frame->root(), true);
+      frame->Invalidate();
+    }
+    syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
+    SyncMirror();
+    frame->Update(size());
+    tilesMarked_.fetch_add(frame->tilesMarked(), std::memory_order_relaxed);
+    return frame;
+  }
   if (!mirror_ || !old) {
     // A new scene graph (or a first frame): mirrors made for another one cannot be reused.
     auto* root = static_cast<QSGTransformNode*>(old);
@@ -95,11 +125,15 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   }
   // Read before the sync: a change made after it asks for the next frame.
   syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
+  SyncMirror();
+  return mirror_->root();
+}
+
+void SceneView::SyncMirror() {
   mirror_->Sync(display_, float(window()->effectiveDevicePixelRatio()), float(height()));
   sweepFrame_.store(mirror_->nextSweepFrame(), std::memory_order_relaxed);
   again_.store(mirror_->wantsFrame(), std::memory_order_relaxed);
   syncs_.fetch_add(1, std::memory_order_relaxed);
-  return mirror_->root();
 }
 
 QImage SceneView::GrabFrame() {

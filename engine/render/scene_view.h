@@ -56,6 +56,14 @@ class SceneView : public QQuickItem {
   SceneMirror::Drawn RecordFrame() const;
   // How many times the view brought its scene graph up to date, one for every frame drawn.
   int syncCount() const { return syncs_.load(std::memory_order_relaxed); }
+  // How many tiles the view has had drawn again in all, while it draws itself (RasterFrame).
+  int tilesMarked() const { return tilesMarked_.load(std::memory_order_relaxed); }
+
+  // Whether the view, in a window drawn in software, draws its scenes itself, in tiles
+  // (RasterFrame), rather than through Qt's software renderer: on unless turned off, which only a
+  // comparison with Qt's renderer does.
+  bool drawsInTiles() const { return tiled_; }
+  void setDrawsInTiles(bool on);
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -76,6 +84,7 @@ class SceneView : public QQuickItem {
  private:
   void OnFrame();
   void DropMirror();
+  void SyncMirror();
 
   QPointer<Engine> engine_;
   Engine::HookId hook_ = 0;
@@ -84,11 +93,13 @@ class SceneView : public QQuickItem {
   std::unique_ptr<TextEditorOverlay> overlay_;
   int display_ = 0;
   bool passEmpty_ = false;
+  bool tiled_ = true;
   // Written while the scene graph syncs, which can be on the render thread.
   std::atomic<quint64> syncedChange_{0};
   std::atomic<int> sweepFrame_{0};
   std::atomic<bool> again_{false};
   std::atomic<int> syncs_{0};
+  std::atomic<int> tilesMarked_{0};
 };
 
 }  // namespace engine

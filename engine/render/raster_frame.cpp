@@ -1,0 +1,362 @@
+#include "engine/render/raster_frame.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGClipNode>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGRectangleNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
+#include <QSGTransformNode>
+#include <QTransform>
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// The largest rectangle of fully opaque pixels: row by row, how many opaque pixels stand above
+// each column (itself included), and the largest rectangle under that skyline.
+QRect OpaqueCore(const QImage& img) {
+  const int w = img.width(), h = img.height();
+  std::vector<int> height(size_t(w) + 1, 0);  // one more column of height 0 ends every run
+  std::vector<int> stack;
+  stack.reserve(size_t(w) + 1);
+  QRect best;
+  qint64 bestArea = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < w; ++x) height[size_t(x)] = qAlpha(line[x]) == 255 ? height[size_t(x)] + 1 : 0;
+    stack.clear();
+    for (int x = 0; x <= w; ++x) {
+      while (!stack.empty() && height[size_t(stack.back())] >= height[size_t(x)]) {
+        const int top = height[size_t(stack.back())];
+        stack.pop_back();
+        const int left = stack.empty() ? 0 : stack.back() + 1;
+        if (const qint64 area = qint64(top) * (x - left); area > bestArea) {
+          bestArea = area;
+          best = QRect(left, y - top + 1, x - left, top);
+        }
+      }
+      stack.push_back(x);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+RasterPicture::RasterPicture(const QImage& image, bool findCore)
+    : image_(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                     : image.convertToFormat(QImage::Format_RGB32)) {
+  // Only a core as large as a tile can hide what is beneath a tile (a picture is rarely drawn at
+  // more than twice its size).
+  const bool large = image_.width() * 2 >= RasterFrame::kTileWidth && image_.height() * 2 >= RasterFrame::kTileHeight;
+  if (!findCore || !large || !image_.hasAlphaChannel()) return;
+  // A picture freed while off screen and uploaded again when it comes back has the same core:
+  // it is found once for the pixels it was made from.
+  static QMutex lock;
+  static QHash<qint64, QRect> found;
+  const QMutexLocker hold(&lock);
+  const auto known = found.constFind(image.cacheKey());
+  core_ = known != found.cend() ? *known : *found.insert(image.cacheKey(), OpaqueCore(image_));
+}
+
+namespace {
+
+// One thing to draw, in the view's space (its pixels, y down).
+struct Item {
+  const QSGNode* key = nullptr;  // pairs an item with itself in the last list; never followed
+  QImage image;                  // null for a solid rectangle
+  QRect core;                    // the picture's fully opaque rectangle, in its pixels
+  QRectF source;
+  QRectF target;
+  QColor color;
+  QTransform transform;
+  qreal opacity = 1;
+  bool smooth = false;
+  bool clipped = false;
+  QRegion clip;  // while clipped
+  QRect bounds;  // every pixel it may touch
+  QRect cover;   // the pixels it paints opaque; empty for an item that shows what is beneath
+
+  bool DrawsAsBefore(const Item& o) const {
+    return image.cacheKey() == o.image.cacheKey() && source == o.source && target == o.target &&
+           color == o.color && transform == o.transform && opacity == o.opacity && smooth == o.smooth &&
+           clipped == o.clipped && (!clipped || clip == o.clip);
+  }
+};
+
+// The largest rectangle of whole pixels inside `r`.
+QRect Inner(const QRectF& r) {
+  const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
+  const int right = int(std::floor(r.right())), bottom = int(std::floor(r.bottom()));
+  return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+// The part of an item's target that it paints opaque, in its own space.
+QRectF OpaquePart(const Item& item) {
+  if (item.image.isNull()) return item.color.alpha() == 255 ? item.target : QRectF();
+  if (!item.image.hasAlphaChannel()) return item.target;
+  if (item.core.isEmpty() || item.source.isEmpty()) return {};
+  // A pixel in from every side: a smoothly scaled edge blends the pixels beyond it.
+  const QRectF core = QRectF(item.core.adjusted(1, 1, -1, -1)) & item.source;
+  if (core.isEmpty()) return {};
+  const qreal sx = item.target.width() / item.source.width(), sy = item.target.height() / item.source.height();
+  return {item.target.x() + (core.x() - item.source.x()) * sx, item.target.y() + (core.y() - item.source.y()) * sy,
+          core.width() * sx, core.height() * sy};
+}
+
+void Finish(Item& item) {
+  const QRectF area = item.transform.mapRect(item.target);
+  // A pixel of margin: a smoothly drawn edge may reach into the pixel beside it.
+  item.bounds = area.toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (item.clipped) item.bounds &= item.clip.boundingRect();
+  if (item.opacity < 1 || item.transform.type() > QTransform::TxScale || (item.clipped && item.clip.rectCount() != 1))
+    return;
+  const QRectF opaque = OpaquePart(item);
+  if (opaque.isEmpty()) return;
+  item.cover = Inner(item.transform.mapRect(opaque));
+  if (item.clipped) item.cover &= item.clip.boundingRect();
+}
+
+// Flattens the tree in drawing order, as Qt's software renderer reads it: transforms multiply,
+// opacities multiply, clips are whole-pixel rectangles mapped into the view and intersected.
+void Collect(const QSGNode* node, const QTransform& transform, qreal opacity, const QRegion* clip,
+             std::vector<Item>& out) {
+  for (const QSGNode* child = node->firstChild(); child; child = child->nextSibling()) {
+    if (child->isSubtreeBlocked()) continue;
+    switch (child->type()) {
+      case QSGNode::TransformNodeType:
+        Collect(child, static_cast<const QSGTransformNode*>(child)->matrix().toTransform() * transform, opacity,
+                clip, out);
+        break;
+      case QSGNode::OpacityNodeType: {
+        const qreal inner = opacity * static_cast<const QSGOpacityNode*>(child)->opacity();
+        if (!qFuzzyIsNull(inner)) Collect(child, transform, inner, clip, out);
+        break;
+      }
+      case QSGNode::ClipNodeType: {
+        QRegion region = transform.map(QRegion(static_cast<const QSGClipNode*>(child)->clipRect().toRect()));
+        if (clip) region &= *clip;
+        Collect(child, transform, opacity, &region, out);
+        break;
+      }
+      case QSGNode::GeometryNodeType: {
+        Item item;
+        if (auto* image = dynamic_cast<const QSGImageNode*>(child)) {
+          auto* picture = dynamic_cast<const RasterPicture*>(image->texture());
+          if (!picture || picture->image().isNull()) break;
+          item.image = picture->image();
+          item.core = picture->core();
+          item.source = image->sourceRect();
+          item.target = image->rect();
+          item.smooth = image->filtering() == QSGTexture::Linear;
+        } else if (auto* rect = dynamic_cast<const QSGRectangleNode*>(child)) {
+          item.color = rect->color();
+          item.target = rect->rect();
+          if (item.color.alpha() == 0) break;
+        } else {
+          break;
+        }
+        item.key = child;
+        item.transform = transform;
+        item.opacity = opacity;
+        if (clip) {
+          item.clipped = true;
+          item.clip = *clip;
+        }
+        Finish(item);
+        if (!item.bounds.isEmpty()) out.push_back(std::move(item));
+        Collect(child, transform, opacity, clip, out);
+        break;
+      }
+      default:
+        Collect(child, transform, opacity, clip, out);
+        break;
+    }
+  }
+}
+
+// The rectangles where `now` draws differently from `before`; the whole view when items that
+// are in both changed their order.
+std::vector<QRect> Damage(const std::vector<Item>& before, const std::vector<Item>& now, const QRect& whole) {
+  std::vector<QRect> damage;
+  auto changed = [&](const Item& a, const Item& b) {
+    if (a.DrawsAsBefore(b)) return;
+    damage.push_back(a.bounds);
+    damage.push_back(b.bounds);
+  };
+  const bool sameKeys = before.size() == now.size() &&
+                        std::equal(before.begin(), before.end(), now.begin(),
+                                   [](const Item& a, const Item& b) { return a.key == b.key; });
+  if (sameKeys) {
+    for (size_t i = 0; i < now.size(); ++i) changed(before[i], now[i]);
+    return damage;
+  }
+  QHash<const QSGNode*, int> was;
+  was.reserve(int(before.size()));
+  for (int i = 0; i < int(before.size()); ++i) was.insert(before[i].key, i);
+  std::vector<bool> kept(before.size(), false);
+  int last = -1;
+  for (const Item& item : now) {
+    const auto found = was.constFind(item.key);
+    if (found == was.cend()) {
+      damage.push_back(item.bounds);
+      continue;
+    }
+    if (*found < last) return {whole};
+    last = *found;
+    kept[size_t(*found)] = true;
+    changed(before[size_t(*found)], item);
+  }
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!kept[i]) damage.push_back(before[i].bounds);
+  return damage;
+}
+
+}  // namespace
+
+struct RasterFrame::State {
+  QQuickWindow* window = nullptr;
+  QSGTransformNode* root = nullptr;
+  std::vector<Item> items;
+  std::vector<Tile*> tiles;  // children of the frame, row by row
+  int columns = 0;
+  QSize size;
+  bool invalid = true;
+  int marked = 0;
+
+  void Paint(QPainter& painter, QRect tile, const QTransform& base, const QRegion* given, qreal inherited) const;
+};
+
+class RasterFrame::Tile final : public QSGRenderNode {
+ public:
+  Tile(std::shared_ptr<const State> state, QRect rect) : state_(std::move(state)), rect_(rect) {}
+
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
+  const QRect& area() const { return rect_; }
+
+  void render(const RenderState* rs) override {
+    auto* painter = static_cast<QPainter*>(
+        state_->window->rendererInterface()->getResource(state_->window, QSGRendererInterface::PainterResource));
+    if (!painter) return;
+    state_->Paint(*painter, rect_, matrix()->toTransform(), rs->clipRegion(), inheritedOpacity());
+  }
+  StateFlags changedStates() const override { return {}; }
+  RenderingFlags flags() const override {
+    return opaque_ ? RenderingFlags(BoundedRectRendering | OpaqueRendering) : RenderingFlags(BoundedRectRendering);
+  }
+  QRectF rect() const override { return rect_; }
+
+ private:
+  std::shared_ptr<const State> state_;
+  QRect rect_;
+  bool opaque_ = false;
+};
+
+void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& base, const QRegion* given,
+                               qreal inherited) const {
+  const QRegion area = given && !given->isEmpty() ? *given : base.map(QRegion(tile));
+  // The topmost item that covers the whole tile hides everything before it.
+  size_t first = 0;
+  for (size_t i = items.size(); i-- > 0;) {
+    if (items[i].cover.contains(tile)) {
+      first = i;
+      break;
+    }
+  }
+  painter.setTransform(QTransform());
+  painter.setClipRegion(area);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  bool clippedNow = false;
+  for (size_t i = first; i < items.size(); ++i) {
+    const Item& item = items[i];
+    if (!item.bounds.intersects(tile)) continue;
+    if (item.clipped || clippedNow) {
+      painter.setTransform(QTransform());
+      painter.setClipRegion(item.clipped ? area & base.map(item.clip) : area);
+      clippedNow = item.clipped;
+    }
+    painter.setTransform(item.transform * base);
+    painter.setOpacity(item.opacity * inherited);
+    if (item.image.isNull()) {
+      // As Qt draws a rectangle node: smoothed edges, for one that is turned.
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.fillRect(item.target, item.color);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
+      painter.drawImage(item.target, item.image, item.source);
+    }
+  }
+}
+
+RasterFrame::RasterFrame(QQuickWindow* window) : s_(std::make_shared<State>()) {
+  s_->window = window;
+  s_->root = new QSGTransformNode;
+}
+
+RasterFrame::~RasterFrame() {
+  // The tiles are children and go with this node; the mirror's nodes are not the root's to free.
+  delete s_->root;
+}
+
+QSGTransformNode* RasterFrame::root() const { return s_->root; }
+int RasterFrame::tilesMarked() const { return s_->marked; }
+int RasterFrame::tileCount() const { return int(s_->tiles.size()); }
+void RasterFrame::Invalidate() { s_->invalid = true; }
+
+void RasterFrame::Update(QSizeF size) {
+  State& s = *s_;
+  const QSize pixels(int(std::ceil(size.width())), int(std::ceil(size.height())));
+  if (pixels != s.size) {
+    removeAllChildNodes();
+    for (Tile* t : s.tiles) delete t;
+    s.tiles.clear();
+    s.size = pixels;
+    s.columns = (pixels.width() + kTileWidth - 1) / kTileWidth;
+    const int rows = (pixels.height() + kTileHeight - 1) / kTileHeight;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < s.columns; ++c) {
+        const QRect area(c * kTileWidth, r * kTileHeight, std::min(kTileWidth, pixels.width() - c * kTileWidth),
+                         std::min(kTileHeight, pixels.height() - r * kTileHeight));
+        auto* tile = new Tile(s_, area);
+        s.tiles.push_back(tile);
+        appendChildNode(tile);
+      }
+    s.invalid = true;
+  }
+
+  std::vector<Item> items;
+  items.reserve(s.items.size());
+  Collect(s.root, s.root->matrix().toTransform(), 1, nullptr, items);
+  const QRect whole(QPoint(0, 0), pixels);
+  const std::vector<QRect> damage = s.invalid ? std::vector<QRect>{whole} : Damage(s.items, items, whole);
+  s.items = std::move(items);
+  s.invalid = false;
+
+  std::vector<bool> dirty(s.tiles.size(), false);
+  for (const QRect& d : damage) {
+    const QRect r = d & whole;
+    if (r.isEmpty()) continue;
+    for (int row = r.top() / kTileHeight; row <= r.bottom() / kTileHeight; ++row)
+      for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col)
+        dirty[size_t(row * s.columns + col)] = true;
+  }
+  s.marked = 0;
+  for (size_t i = 0; i < s.tiles.size(); ++i) {
+    if (!dirty[i]) continue;
+    Tile* tile = s.tiles[i];
+    tile->SetOpaque(std::any_of(s.items.begin(), s.items.end(),
+                                [&](const Item& item) { return item.cover.contains(tile->area()); }));
+    tile->markDirty(QSGNode::DirtyMaterial);
+    ++s.marked;
+  }
+}
+
+}  // namespace engine
