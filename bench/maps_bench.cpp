@@ -180,7 +180,8 @@ class FramePhases {
 
 // The literacy map with every node and decoration built, flung from one end to the other and back
 // (one pass is 1200 frames), culling on and, for comparison, off. The CPU time is the whole
-// process's: the rasteriser's helper threads draw a large part of each picture.
+// process's: Qt's renderer hands draws taller than about 95 rows to the rasteriser's helper
+// threads.
 void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true, bool moving = true,
                       bool tiled = true) {
   Screen s("LessonRz");
@@ -221,17 +222,6 @@ void BM_LiteracyMapStill(benchmark::State& state) { LiteracyMapFling(state, true
 BENCHMARK(BM_LiteracyMapStill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingTickOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 void BM_LiteracyMapFlingWithoutCulling(benchmark::State& state) { LiteracyMapFling(state, false); }
-// The floor of a frame drawn this way: an empty window of the same size.
-void BM_EmptyWindowFrame(benchmark::State& state) {
-  QQuickWindow window;
-  window.resize(kWidth, kHeight);
-  ShowExposed(window);
-  for (auto _ : state) {
-    window.contentItem()->update();
-    DrawFrame(window);
-  }
-}
-BENCHMARK(BM_EmptyWindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 // The same fling and the same map standing still, drawn by Qt's software renderer instead of
 // the view's tiles: the yardstick of the tiles, in the same run.
 void BM_LiteracyMapFlingQtRenderer(benchmark::State& state) { LiteracyMapFling(state, true, true, true, false); }
