@@ -13,6 +13,7 @@
 #include <QSGTransformNode>
 #include <QTransform>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -221,10 +222,23 @@ std::vector<QRect> Damage(const std::vector<Item>& before, const std::vector<Ite
 
 }  // namespace
 
+// For every frame drawing itself in one window, in the window's pixels: what changed since its
+// tiles were last drawn, and where it draws (Qt draws a see-through view laid over a tile again
+// wherever the tile is drawn, over what the tile left there). The first update after a frame was
+// drawn starts the next frame's record.
+struct WindowChanges {
+  bool drawing = false;
+  QHash<const void*, QRegion> byFrame;
+};
+QMutex changesLock;
+QHash<const QQuickWindow*, WindowChanges> changesByWindow;
+
 struct RasterFrame::State {
   QQuickWindow* window = nullptr;
   QSGTransformNode* root = nullptr;
   std::vector<Item> items;
+  QPointF offset;
+  bool alone = false;
   std::vector<Tile*> tiles;  // children of the frame, row by row
   int columns = 0;
   QSize size;
@@ -240,12 +254,33 @@ class RasterFrame::Tile final : public QSGRenderNode {
 
   void SetOpaque(bool opaque) { opaque_ = opaque; }
   const QRect& area() const { return rect_; }
+  // What changed in the tile since it was last drawn, in the view's pixels.
+  void Changed(const QRect& r) { changed_ |= r & rect_; }
 
   void render(const RenderState* rs) override {
     auto* painter = static_cast<QPainter*>(
         state_->window->rendererInterface()->getResource(state_->window, QSGRendererInterface::PainterResource));
+    const QRect changed = std::exchange(changed_, QRect());
+    QRegion others;
+    {
+      const QMutexLocker hold(&changesLock);
+      WindowChanges& w = changesByWindow[state_->window];
+      w.drawing = true;
+      for (auto it = w.byFrame.cbegin(); it != w.byFrame.cend(); ++it)
+        if (it.key() != state_.get()) others += *it;
+    }
     if (!painter) return;
-    state_->Paint(*painter, rect_, matrix()->toTransform(), rs->clipRegion(), inheritedOpacity());
+    const QTransform base = matrix()->toTransform();
+    const QRegion* asked = rs->clipRegion();
+    if (!opaque_ || changed.isEmpty() || !state_->alone || !asked || asked->isEmpty()) {
+      state_->Paint(*painter, rect_, base, asked, inheritedOpacity());
+      return;
+    }
+    // Whatever else Qt draws here lies under another view's change or drawing.
+    const QRect tile = base.mapRect(QRectF(rect_)).toAlignedRect();
+    const QRect around = (base.mapRect(QRectF(changed)).toAlignedRect() | (others & tile).boundingRect()) & tile;
+    const QRegion area = *asked & around;
+    if (!area.isEmpty()) state_->Paint(*painter, rect_, base, &area, inheritedOpacity());
   }
   StateFlags changedStates() const override { return {}; }
   RenderingFlags flags() const override {
@@ -256,6 +291,7 @@ class RasterFrame::Tile final : public QSGRenderNode {
  private:
   std::shared_ptr<const State> state_;
   QRect rect_;
+  QRect changed_;
   bool opaque_ = false;
 };
 
@@ -302,6 +338,14 @@ RasterFrame::RasterFrame(QQuickWindow* window) : s_(std::make_shared<State>()) {
 }
 
 RasterFrame::~RasterFrame() {
+  {
+    const QMutexLocker hold(&changesLock);
+    auto w = changesByWindow.find(s_->window);
+    if (w != changesByWindow.end()) {
+      w->byFrame.remove(s_.get());
+      if (w->byFrame.isEmpty()) changesByWindow.erase(w);
+    }
+  }
   // The tiles are children and go with this node; the mirror's nodes are not the root's to free.
   delete s_->root;
 }
@@ -311,8 +355,10 @@ int RasterFrame::tilesMarked() const { return s_->marked; }
 int RasterFrame::tileCount() const { return int(s_->tiles.size()); }
 void RasterFrame::Invalidate() { s_->invalid = true; }
 
-void RasterFrame::Update(QSizeF size) {
+void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   State& s = *s_;
+  s.offset = offset;
+  s.alone = alone;
   const QSize pixels(int(std::ceil(size.width())), int(std::ceil(size.height())));
   if (pixels != s.size) {
     removeAllChildNodes();
@@ -341,12 +387,33 @@ void RasterFrame::Update(QSizeF size) {
   s.invalid = false;
 
   std::vector<bool> dirty(s.tiles.size(), false);
+  QRegion changed;
   for (const QRect& d : damage) {
     const QRect r = d & whole;
     if (r.isEmpty()) continue;
+    changed += r;
     for (int row = r.top() / kTileHeight; row <= r.bottom() / kTileHeight; ++row)
-      for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col)
+      for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col) {
         dirty[size_t(row * s.columns + col)] = true;
+        s.tiles[size_t(row * s.columns + col)]->Changed(r);
+      }
+  }
+  {
+    const QMutexLocker hold(&changesLock);
+    WindowChanges& w = changesByWindow[s.window];
+    if (w.drawing) {
+      w.drawing = false;
+      w.byFrame.clear();
+    }
+    // Where it draws: every item's place while they are few, else all of it.
+    QRegion drawn;
+    if (s.items.size() <= 32) {
+      for (const Item& item : s.items) drawn += item.bounds & whole;
+    } else {
+      drawn = whole;
+    }
+    QRegion& mine = w.byFrame[s_.get()];
+    mine += (changed + drawn).translated(offset.toPoint());
   }
   s.marked = 0;
   for (size_t i = 0; i < s.tiles.size(); ++i) {

@@ -5,9 +5,14 @@
 // must be drawn again, and for a few hundred moving pictures that bookkeeping costs more than
 // the painting. Here the view's area is cut into tiles, each one render node to Qt. Every sync
 // flattens the mirror into a draw list (picture, place, opacity, clip, in the view's space),
-// compares it with the last one and marks only the tiles where something changed. A tile draws,
-// over the whole area Qt gives it, the items that reach into it, starting at the topmost opaque
-// one that covers it; a tile so covered tells Qt it is opaque, so nothing beneath it is drawn.
+// compares it with the last one and marks only the tiles where something changed. A tile draws
+// the items that reach into it, starting at the topmost opaque one that covers it; a tile so
+// covered tells Qt it is opaque, so nothing beneath it is drawn.
+//
+// Qt redraws the whole of a marked tile's area, and asks a tile to draw again wherever something
+// laid over it changed, without saying which it is. A covered tile therefore draws only the
+// rectangle around what changed in it, and what changed in every other view of the window, when
+// the window shows nothing but such views (`alone`); otherwise it draws all Qt asks for.
 //
 // The mirror's tree hangs under root(), which is never part of the window's scene graph: Qt's
 // renderer never sees the nodes the mirror changes. Pictures are RasterPicture textures, which
@@ -16,6 +21,7 @@
 #include <QRegion>
 #include <QSGNode>
 #include <QSGTexture>
+#include <QPointF>
 #include <QSizeF>
 
 #include <memory>
@@ -56,8 +62,9 @@ class RasterFrame final : public QSGNode {
 
   // The mirror's tree, owned by this node.
   QSGTransformNode* root() const;
-  // After the mirror synced: reads its tree for a view of `size` and marks the tiles to draw.
-  void Update(QSizeF size);
+  // After the mirror synced: reads its tree for a view of `size`, at `offset` in the window, and
+  // marks the tiles to draw. `alone`: nothing in the window draws but views drawing themselves.
+  void Update(QSizeF size, QPointF offset, bool alone);
   // Every tile is drawn again at the next frame (a new mirror in the same tree).
   void Invalidate();
 

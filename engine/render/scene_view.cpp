@@ -86,6 +86,24 @@ void SceneView::OnFrame() {
   update();
 }
 
+namespace {
+// Whether nothing in the window draws but views of scenes, each at its size: then a view drawing
+// itself in tiles knows everything that changes in the window.
+bool OnlyViewsDrawUnder(const QQuickItem* item) {
+  for (const QQuickItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (qobject_cast<const SceneView*>(child)) {
+      if (child->mapRectToScene(QRectF(0, 0, 1, 1)).size() != QSizeF(1, 1)) return false;
+    } else if (child->flags() & QQuickItem::ItemHasContents) {
+      return false;
+    }
+    if (!OnlyViewsDrawUnder(child)) return false;
+  }
+  return true;
+}
+bool OnlyViewsDraw(const QQuickWindow* window) { return window && OnlyViewsDrawUnder(window->contentItem()); }
+}  // namespace
+
 void SceneView::setDrawsInTiles(bool on) {
   tiled_ = on;
   update();
@@ -112,7 +130,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
     SyncMirror();
-    frame->Update(size());
+    frame->Update(size(), mapToScene(QPointF(0, 0)), OnlyViewsDraw(window()));
     tilesMarked_.fetch_add(frame->tilesMarked(), std::memory_order_relaxed);
     return frame;
   }

@@ -66,12 +66,14 @@ class RasterFrameTest : public ViewTest {
         if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
             std::abs(qBlue(a) - qBlue(b)) > 1) {
           if (!count++) *first = QPoint(x, y);
+          box_ |= QRect(x, y, 1, 1);
         }
       }
     return count;
   }
 
   SceneView* overlay_ = nullptr;
+  QRect box_;
 };
 
 TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDrawnAgain) {
@@ -156,7 +158,8 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
     Frames(1);
     const int tiles = view_->tilesMarked();
     QPoint at;
-    EXPECT_EQ(Differences(&at), 0) << "first at " << at.x() << "," << at.y();
+    box_ = QRect();
+    EXPECT_EQ(Differences(&at), 0) << "first at " << at.x() << "," << at.y() << " box " << box_.x() << "," << box_.y() << " " << box_.width() << "x" << box_.height();
     if (step.mostTiles >= 0) {
       EXPECT_LE(view_->tilesMarked() - tiles, step.mostTiles);
     }
