@@ -222,13 +222,17 @@ std::vector<QRect> Damage(const std::vector<Item>& before, const std::vector<Ite
 
 }  // namespace
 
-// For every frame drawing itself in one window, in the window's pixels: what changed since its
-// tiles were last drawn, and where it draws (Qt draws a see-through view laid over a tile again
-// wherever the tile is drawn, over what the tile left there). The first update after a frame was
-// drawn starts the next frame's record.
+// For every frame drawing itself in one window, in the window's pixels: what changed since the
+// window's tiles were last drawn (the first update after they were starts anew), and where it
+// draws as of its last update (Qt draws a see-through view laid over a tile again wherever the
+// tile is drawn, over what the tile left there).
+struct FrameChanges {
+  QRegion changed;
+  QRegion drawn;
+};
 struct WindowChanges {
   bool drawing = false;
-  QHash<const void*, QRegion> byFrame;
+  QHash<const void*, FrameChanges> byFrame;
 };
 QMutex changesLock;
 QHash<const QQuickWindow*, WindowChanges> changesByWindow;
@@ -267,7 +271,7 @@ class RasterFrame::Tile final : public QSGRenderNode {
       WindowChanges& w = changesByWindow[state_->window];
       w.drawing = true;
       for (auto it = w.byFrame.cbegin(); it != w.byFrame.cend(); ++it)
-        if (it.key() != state_.get()) others += *it;
+        if (it.key() != state_.get()) others += it->changed + it->drawn;
     }
     if (!painter) return;
     const QTransform base = matrix()->toTransform();
@@ -403,7 +407,7 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
     WindowChanges& w = changesByWindow[s.window];
     if (w.drawing) {
       w.drawing = false;
-      w.byFrame.clear();
+      for (FrameChanges& f : w.byFrame) f.changed = QRegion();
     }
     // Where it draws: every item's place while they are few, else all of it.
     QRegion drawn;
@@ -412,8 +416,9 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
     } else {
       drawn = whole;
     }
-    QRegion& mine = w.byFrame[s_.get()];
-    mine += (changed + drawn).translated(offset.toPoint());
+    FrameChanges& mine = w.byFrame[s_.get()];
+    mine.changed += changed.translated(offset.toPoint());
+    mine.drawn = drawn.translated(offset.toPoint());
   }
   s.marked = 0;
   for (size_t i = 0; i < s.tiles.size(); ++i) {

@@ -149,6 +149,7 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
       {"the ball is hidden", [&] { ball->SetActive(false); }, 4},
       {"it comes back", [&] { ball->SetActive(true); }, 4},
       {"the overlay's toast moves over the map", [&] { toast->setAnchoredPosition({200, -100}); }, 0},
+      {"a ball passes under the toast", [&] { ball->setAnchoredPosition({150, -90}); }, 8},
       {"the toast goes", [&] { toast->SetActive(false); }, 0},
   };
   Grab();
