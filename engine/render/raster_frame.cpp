@@ -235,7 +235,8 @@ struct WindowChanges {
   QHash<const void*, FrameChanges> byFrame;
 };
 QMutex changesLock;
-QHash<const QQuickWindow*, WindowChanges> changesByWindow;
+// Never freed: a frame may go while the program ends.
+QHash<const QQuickWindow*, WindowChanges>& changesByWindow = *new QHash<const QQuickWindow*, WindowChanges>;
 
 struct RasterFrame::State {
   QQuickWindow* window = nullptr;

@@ -29,8 +29,8 @@ namespace engine {
 
 class SceneMirror {
  public:
-  // Mirrors into `root`, which the view's item node tree owns. With `rasterPictures`, pictures
-  // are RasterPicture textures, for a tree the view draws itself (RasterFrame).
+  // Mirrors into `root`, which the view's item node tree owns, or the RasterFrame that draws it:
+  // with `rasterPictures`, pictures are RasterPicture textures, for a tree the view draws itself.
   SceneMirror(QQuickWindow* window, QSGTransformNode* root, bool rasterPictures = false);
   ~SceneMirror();
 

@@ -2,7 +2,8 @@
 // The Qt Quick item that shows the scenes. It wires three parts: the scene-graph mirror of the
 // node tree under every root Canvas (SceneMirror), the translation of the window's pointer and key
 // input into engine input (ViewInput), and the real text input laid over the focused InputField
-// (TextEditorOverlay).
+// (TextEditorOverlay). In a window drawn in software the view draws the mirror itself, in tiles
+// (RasterFrame); with a GPU, Qt's renderer draws it.
 //
 // A frame is drawn only when something that draws changed (see Redraw), an upload waits to be
 // freed or a picture to be drawn from its copy: while nothing moves, the window keeps its last
