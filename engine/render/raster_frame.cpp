@@ -357,7 +357,6 @@ RasterFrame::~RasterFrame() {
 
 QSGTransformNode* RasterFrame::root() const { return s_->root; }
 int RasterFrame::tilesMarked() const { return s_->marked; }
-int RasterFrame::tileCount() const { return int(s_->tiles.size()); }
 void RasterFrame::Invalidate() { s_->invalid = true; }
 
 void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {

@@ -68,9 +68,8 @@ class RasterFrame final : public QSGNode {
   // Every tile is drawn again at the next frame (a new mirror in the same tree).
   void Invalidate();
 
-  // How many tiles the last update marked, and how many there are, for tests.
+  // How many tiles the last update marked.
   int tilesMarked() const;
-  int tileCount() const;
 
   // The largest tile, in the view's pixels. The software painter hands a draw of more than about
   // 95 rows to helper threads, which costs more than it saves for the parts of a frame that

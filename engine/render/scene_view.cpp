@@ -128,7 +128,6 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       mirror_ = std::make_unique<SceneMirror>(window(), frame->root(), true);
       frame->Invalidate();
     }
-    syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
     SyncMirror();
     frame->Update(size(), mapToScene(QPointF(0, 0)), OnlyViewsDraw(window()));
     tilesMarked_.fetch_add(frame->tilesMarked(), std::memory_order_relaxed);
@@ -141,13 +140,13 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->removeAllChildNodes();
     mirror_ = std::make_unique<SceneMirror>(window(), root);
   }
-  // Read before the sync: a change made after it asks for the next frame.
-  syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
   SyncMirror();
   return mirror_->root();
 }
 
 void SceneView::SyncMirror() {
+  // Read before the sync: a change made after it asks for the next frame.
+  syncedChange_.store(Redraw::count(), std::memory_order_relaxed);
   mirror_->Sync(display_, float(window()->effectiveDevicePixelRatio()), float(height()));
   sweepFrame_.store(mirror_->nextSweepFrame(), std::memory_order_relaxed);
   again_.store(mirror_->wantsFrame(), std::memory_order_relaxed);
