@@ -14,7 +14,7 @@ trap 'rm -f "$out"' EXIT
 for ((i = 1; i <= RUNS; i++)); do
   : >"$out"
   PELMORA_ROAD_MEMORY=$out ctest --test-dir "$BUILD" --output-on-failure \
-    -R 'ChildRoadIntegration.SignedInTheChildPlaysTheFirstPinyinLesson' >/dev/null
+    -R 'ChildRoadIntegration.SignedInTheChildPlaysTheFirstFivePinyinLessons' >/dev/null
   python3 - "$out" <<'PY'
 import sys
 kb = dict(line.rsplit(' ', 1) for line in open(sys.argv[1]).read().splitlines())
