@@ -195,7 +195,7 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
   engine::Node* content = map->Content();
   const float travel = content->sizeDelta().x - kWidth;
   int frame = 0;
-  const int tiles = s.view->tilesMarked();
+  const int tiles = s.view->tilesMarked(), uploads = s.view->uploadsMade();
   FramePhases phases(s.window);
   for (auto _ : state) {
     const float x = moving ? LiteracyX(travel, frame) : -travel / 2;
@@ -212,7 +212,10 @@ void LiteracyMapFling(benchmark::State& state, bool culling, bool render = true,
   }
   if (render && phases.frames() != frame) state.SkipWithError("a frame was not drawn");
   phases.Report(state);
-  if (render && frame) state.counters["tiles"] = double(s.view->tilesMarked() - tiles) / frame;
+  if (render && frame) {
+    state.counters["tiles"] = double(s.view->tilesMarked() - tiles) / frame;
+    state.counters["uploads"] = double(s.view->uploadsMade() - uploads) / frame;
+  }
 }
 void BM_LiteracyMapFling(benchmark::State& state) { LiteracyMapFling(state, true); }
 // The frame's own work without the picture: the engine's tick with the culling.

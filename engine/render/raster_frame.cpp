@@ -20,31 +20,71 @@ namespace engine {
 
 namespace {
 
-// The largest rectangle of fully opaque pixels: row by row, how many opaque pixels stand above
-// each column (itself included), and the largest rectangle under that skyline.
+// Whether every pixel of the rectangle is fully opaque (premultiplied, alpha in the top byte).
+bool AllOpaque(const QImage& img, const QRect& r) {
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const quint32*>(img.constScanLine(y));
+    quint32 all = 0xffffffffu;
+    for (int x = r.left(); x <= r.right(); ++x) all &= line[x];
+    if (all < 0xff000000u) return false;
+  }
+  return true;
+}
+
+// A large rectangle of fully opaque pixels, within a few pixels of the largest: the largest
+// rectangle of wholly opaque blocks of 4 x 4 pixels (row by row, how many opaque blocks stand
+// above each column, and the largest rectangle under that skyline), grown pixel by pixel on every
+// side while what it takes in is opaque. Blocks make it a sixteenth of the work on every pixel.
 QRect OpaqueCore(const QImage& img) {
-  const int w = img.width(), h = img.height();
-  std::vector<int> height(size_t(w) + 1, 0);  // one more column of height 0 ends every run
+  constexpr int kBlock = 4;
+  const int columns = img.width() / kBlock, rows = img.height() / kBlock;
+  if (!columns || !rows) return {};
+  std::vector<quint32> blocks(static_cast<size_t>(columns));
+  std::vector<int> height(size_t(columns) + 1, 0);  // one more column of height 0 ends every run
   std::vector<int> stack;
-  stack.reserve(size_t(w) + 1);
+  stack.reserve(size_t(columns) + 1);
   QRect best;
   qint64 bestArea = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x) height[size_t(x)] = qAlpha(line[x]) == 255 ? height[size_t(x)] + 1 : 0;
+  for (int row = 0; row < rows; ++row) {
+    std::fill(blocks.begin(), blocks.end(), 0xffffffffu);
+    for (int y = row * kBlock; y < (row + 1) * kBlock; ++y) {
+      const auto* line = reinterpret_cast<const quint32*>(img.constScanLine(y));
+      for (int c = 0; c < columns; ++c) {
+        const quint32* p = line + c * kBlock;
+        blocks[size_t(c)] &= p[0] & p[1] & p[2] & p[3];
+      }
+    }
+    for (int c = 0; c < columns; ++c) height[size_t(c)] = blocks[size_t(c)] >= 0xff000000u ? height[size_t(c)] + 1 : 0;
     stack.clear();
-    for (int x = 0; x <= w; ++x) {
-      while (!stack.empty() && height[size_t(stack.back())] >= height[size_t(x)]) {
+    for (int c = 0; c <= columns; ++c) {
+      while (!stack.empty() && height[size_t(stack.back())] >= height[size_t(c)]) {
         const int top = height[size_t(stack.back())];
         stack.pop_back();
         const int left = stack.empty() ? 0 : stack.back() + 1;
-        if (const qint64 area = qint64(top) * (x - left); area > bestArea) {
+        if (const qint64 area = qint64(top) * (c - left); area > bestArea) {
           bestArea = area;
-          best = QRect(left, y - top + 1, x - left, top);
+          best = QRect(left * kBlock, (row - top + 1) * kBlock, (c - left) * kBlock, top * kBlock);
         }
       }
-      stack.push_back(x);
+      stack.push_back(c);
     }
+  }
+  if (best.isEmpty()) return best;
+  // Grown by at most a block and the pixels left over past the last whole block, on each side.
+  const int w = img.width(), h = img.height();
+  for (int step = 0; step < 2 * kBlock; ++step) {
+    bool grew = false;
+    auto grow = [&](bool can, const QRect& added, const QRect& wider) {
+      if (can && AllOpaque(img, added)) {
+        best = wider;
+        grew = true;
+      }
+    };
+    grow(best.left() > 0, QRect(best.left() - 1, best.top(), 1, best.height()), best.adjusted(-1, 0, 0, 0));
+    grow(best.right() < w - 1, QRect(best.right() + 1, best.top(), 1, best.height()), best.adjusted(0, 0, 1, 0));
+    grow(best.top() > 0, QRect(best.left(), best.top() - 1, best.width(), 1), best.adjusted(0, -1, 0, 0));
+    grow(best.bottom() < h - 1, QRect(best.left(), best.bottom() + 1, best.width(), 1), best.adjusted(0, 0, 0, 1));
+    if (!grew) break;
   }
   return best;
 }
@@ -59,12 +99,17 @@ RasterPicture::RasterPicture(const QImage& image, bool findCore)
   const bool large = image_.width() * 2 >= RasterFrame::kTileWidth && image_.height() * 2 >= RasterFrame::kTileHeight;
   if (!findCore || !large || !image_.hasAlphaChannel()) return;
   // A picture freed while off screen and uploaded again when it comes back has the same core:
-  // it is found once for the pixels it was made from.
+  // it is found once for the pixels it was made from. Copies made at a scale are new pixels every
+  // time, so what is remembered is forgotten now and then.
   static QMutex lock;
   static QHash<qint64, QRect> found;
   const QMutexLocker hold(&lock);
-  const auto known = found.constFind(image.cacheKey());
-  core_ = known != found.cend() ? *known : *found.insert(image.cacheKey(), OpaqueCore(image_));
+  if (const auto known = found.constFind(image.cacheKey()); known != found.cend()) {
+    core_ = *known;
+    return;
+  }
+  if (found.size() >= 4096) found.clear();
+  core_ = *found.insert(image.cacheKey(), OpaqueCore(image_));
 }
 
 namespace {
@@ -222,6 +267,37 @@ std::vector<QRect> Damage(const std::vector<Item>& before, const std::vector<Ite
 
 }  // namespace
 
+// Draws a see-through picture placed pixel for pixel in two steps: its fully opaque core copied
+// as a picture without alpha, which the rasteriser copies line by line, and the rest of it
+// blended. Every pixel comes out as one blend would leave it, since an opaque pixel blended is
+// itself. False, drawing nothing, where the picture is scaled, sampled between pixels, faded or
+// has no core.
+bool DrawCoreAsCopy(QPainter& painter, const Item& item, qreal opacity) {
+  if (item.core.isEmpty() || item.smooth || opacity < 1 || painter.transform().type() > QTransform::TxTranslate)
+    return false;
+  const QRect source = item.source.toRect();
+  if (QRectF(source) != item.source || item.target.size() != item.source.size()) return false;
+  const QRect core = item.core & source;
+  // A thin core saves less than the extra draws cost.
+  if (core.width() < RasterFrame::kTileWidth / 2 || core.height() < RasterFrame::kTileHeight / 2) return false;
+  const QPointF shift = item.target.topLeft() - QPointF(source.topLeft());
+  const QImage& image = item.image;
+  const QImage opaque(image.constScanLine(core.top()) + core.left() * 4, core.width(), core.height(),
+                      image.bytesPerLine(), QImage::Format_RGB32);
+  painter.drawImage(QRectF(QPointF(core.topLeft()) + shift, QSizeF(core.size())), opaque,
+                    QRectF(QPointF(0, 0), QSizeF(core.size())));
+  // What lies above and below the core, and beside it.
+  const QRect rest[] = {
+      QRect(source.left(), source.top(), source.width(), core.top() - source.top()),
+      QRect(QPoint(source.left(), core.bottom() + 1), source.bottomRight()),
+      QRect(QPoint(source.left(), core.top()), QPoint(core.left() - 1, core.bottom())),
+      QRect(QPoint(core.right() + 1, core.top()), QPoint(source.right(), core.bottom())),
+  };
+  for (const QRect& r : rest)
+    if (!r.isEmpty()) painter.drawImage(QRectF(QPointF(r.topLeft()) + shift, QSizeF(r.size())), image, QRectF(r));
+  return true;
+}
+
 // For every frame drawing itself in one window, in the window's pixels: what changed since the
 // window's tiles were last drawn (the first update after they were starts anew), and where it
 // draws as of its last update (Qt draws a see-through view laid over a tile again wherever the
@@ -332,7 +408,8 @@ void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& 
       painter.setRenderHint(QPainter::Antialiasing, false);
     } else {
       painter.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
-      painter.drawImage(item.target, item.image, item.source);
+      if (!DrawCoreAsCopy(painter, item, item.opacity * inherited))
+        painter.drawImage(item.target, item.image, item.source);
     }
   }
 }

@@ -104,7 +104,7 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
     { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
       { "name": "Sky", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [ { "type": "Image", "sprite": "Pics/sky" } ] },
       { "name": "Content", "size": [1800, 1000], "children": [
-        { "name": "Hill", "position": [-300, -350], "size": [1200, 600], "components": [ { "type": "Image", "sprite": "Pics/hill" } ] },
+        { "name": "Hill", "position": [-300, -350], "size": [1000, 500], "components": [ { "type": "Image", "sprite": "Pics/hill" } ] },
         { "name": "Ball", "position": [-500, 200], "size": [200, 200], "components": [ { "type": "Image", "sprite": "Pics/ball" } ] },
         { "name": "Turned", "position": [300, 150], "size": [240, 240], "rotation": 30,
           "components": [ { "type": "Image", "sprite": "Pics/ball" } ] },
