@@ -266,7 +266,7 @@ void LessonRzC::ScrollUpdate() {
   for (int i = 0; i < count && culling_; ++i) {
     const float x = nodeX(i);
     if (x >= -kNodeMargin && x <= width + kNodeMargin) nodes_[size_t(i)]->SetActive(true);
-    else if (!_buttons[size_t(i)]->IsDownloadOrUnzip()) nodes_[size_t(i)]->SetActive(false);
+    else if (nodes_[size_t(i)]->activeSelf() && !_buttons[size_t(i)]->IsDownloadOrUnzip()) nodes_[size_t(i)]->SetActive(false);
   }
   for (size_t i = 0; i < decorations_.size() && culling_; ++i) {
     const bool lifted = liftedNode_ && decorations_[i]->IsChildOf(liftedNode_);

@@ -467,18 +467,24 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   s.items = std::move(items);
   s.invalid = false;
 
-  std::vector<bool> dirty(s.tiles.size(), false);
-  QRegion changed;
+  // What changed in each tile, as one rectangle: a tile draws the rectangle around its changes
+  // anyway, and so does another view's tile beneath or above it.
+  std::vector<QRect> inTile(s.tiles.size());
   for (const QRect& d : damage) {
     const QRect r = d & whole;
     if (r.isEmpty()) continue;
-    changed += r;
     for (int row = r.top() / kTileHeight; row <= r.bottom() / kTileHeight; ++row)
       for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col) {
-        dirty[size_t(row * s.columns + col)] = true;
-        s.tiles[size_t(row * s.columns + col)]->Changed(r);
+        const size_t i = size_t(row * s.columns + col);
+        inTile[i] |= r & s.tiles[i]->area();
       }
   }
+  QRegion changed;
+  for (size_t i = 0; i < s.tiles.size(); ++i)
+    if (!inTile[i].isEmpty()) {
+      changed += inTile[i];
+      s.tiles[i]->Changed(inTile[i]);
+    }
   {
     const QMutexLocker hold(&changesLock);
     WindowChanges& w = changesByWindow[s.window];
@@ -499,7 +505,7 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   }
   s.marked = 0;
   for (size_t i = 0; i < s.tiles.size(); ++i) {
-    if (!dirty[i]) continue;
+    if (inTile[i].isEmpty()) continue;
     Tile* tile = s.tiles[i];
     tile->SetOpaque(std::any_of(s.items.begin(), s.items.end(),
                                 [&](const Item& item) { return item.cover.contains(tile->area()); }));

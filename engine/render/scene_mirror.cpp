@@ -430,6 +430,14 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
 
 namespace {
 
+// The `from` part of a picture scaled to `size`, and of that the `part` that is drawn; whole
+// pictures and parts are taken as they are, not copied.
+QImage AtSize(const QImage& picture, const QRect& from, QSize size, const QRect& part) {
+  const QImage source = from == picture.rect() ? picture : picture.copy(from);
+  const QImage scaled = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return part == scaled.rect() ? scaled : scaled.copy(part);
+}
+
 QImage Tinted(const QImage& src, Color c) {
   QImage out = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QPainter p(&out);
@@ -672,7 +680,7 @@ void SceneMirror::State::UpdateContent(Mirror& m, Graphic* g) {
                          .arg(part.width())
                          .arg(part.height()),
                      version, false,
-                     [&] { return make().copy(from).scaled(onScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(part); });
+                     [&] { return AtSize(make(), from, onScreen, part); });
     } else {
       shown = Cached(key, version, tinted || radial, make);
     }
