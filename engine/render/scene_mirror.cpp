@@ -421,7 +421,6 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
     if (KeepPictures()) u.image = img;
     cacheBytes += u.bytes;
     ++uploadsMade;
-    if (qEnvironmentVariableIsSet("DBG_UPLOADS")) qWarning("upload %s %dx%d", qPrintable(key), img.width(), img.height());
   }
   u.lastUsed = generation;
   u.lastFrame = Time::frameCount();
