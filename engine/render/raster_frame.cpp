@@ -267,25 +267,28 @@ std::vector<QRect> Damage(const std::vector<Item>& before, const std::vector<Ite
 
 }  // namespace
 
-// Draws a see-through picture placed pixel for pixel in two steps: its fully opaque core copied
-// as a picture without alpha, which the rasteriser copies line by line, and the rest of it
-// blended. Every pixel comes out as one blend would leave it, since an opaque pixel blended is
-// itself. False, drawing nothing, where the picture is scaled, sampled between pixels, faded or
-// has no core.
-bool DrawCoreAsCopy(QPainter& painter, const Item& item, qreal opacity) {
-  if (item.core.isEmpty() || item.smooth || opacity < 1 || painter.transform().type() > QTransform::TxTranslate)
-    return false;
+// Draws a see-through picture placed pixel for pixel, at `target` in the painter's untransformed
+// space, in two steps: its fully opaque core copied as a picture without alpha, which the
+// rasteriser copies line by line, and the rest of it blended. Every pixel comes out as one blend
+// would leave it, since an opaque pixel blended is itself. Parts outside `bounds` are not drawn.
+// False, drawing nothing, where the picture is scaled, sampled between pixels, faded or has no
+// core.
+bool DrawCoreAsCopy(QPainter& painter, const Item& item, const QRectF& target, const QRect& bounds, qreal opacity) {
+  if (item.core.isEmpty() || item.smooth || opacity < 1) return false;
   const QRect source = item.source.toRect();
-  if (QRectF(source) != item.source || item.target.size() != item.source.size()) return false;
+  if (QRectF(source) != item.source || target.size() != item.source.size()) return false;
   const QRect core = item.core & source;
   // A thin core saves less than the extra draws cost.
   if (core.width() < RasterFrame::kTileWidth / 2 || core.height() < RasterFrame::kTileHeight / 2) return false;
-  const QPointF shift = item.target.topLeft() - QPointF(source.topLeft());
+  const QPointF shift = target.topLeft() - QPointF(source.topLeft());
+  auto draw = [&](const QRect& part, const QImage& image, const QRectF& from) {
+    const QRectF at(QPointF(part.topLeft()) + shift, QSizeF(part.size()));
+    if (at.toAlignedRect().intersects(bounds)) painter.drawImage(at, image, from);
+  };
   const QImage& image = item.image;
   const QImage opaque(image.constScanLine(core.top()) + core.left() * 4, core.width(), core.height(),
                       image.bytesPerLine(), QImage::Format_RGB32);
-  painter.drawImage(QRectF(QPointF(core.topLeft()) + shift, QSizeF(core.size())), opaque,
-                    QRectF(QPointF(0, 0), QSizeF(core.size())));
+  draw(core, opaque, QRectF(QPointF(0, 0), QSizeF(core.size())));
   // What lies above and below the core, and beside it.
   const QRect rest[] = {
       QRect(source.left(), source.top(), source.width(), core.top() - source.top()),
@@ -294,7 +297,7 @@ bool DrawCoreAsCopy(QPainter& painter, const Item& item, qreal opacity) {
       QRect(QPoint(core.right() + 1, core.top()), QPoint(source.right(), core.bottom())),
   };
   for (const QRect& r : rest)
-    if (!r.isEmpty()) painter.drawImage(QRectF(QPointF(r.topLeft()) + shift, QSizeF(r.size())), image, QRectF(r));
+    if (!r.isEmpty()) draw(r, image, QRectF(r));
   return true;
 }
 
@@ -379,6 +382,7 @@ class RasterFrame::Tile final : public QSGRenderNode {
 void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& base, const QRegion* given,
                                qreal inherited) const {
   const QRegion area = given && !given->isEmpty() ? *given : base.map(QRegion(tile));
+  const QRect bounds = area.boundingRect();
   // The topmost item that covers the whole tile hides everything before it.
   size_t first = 0;
   for (size_t i = items.size(); i-- > 0;) {
@@ -387,29 +391,49 @@ void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& 
       break;
     }
   }
+  // The painter's state is set only where it changes: every change costs the rasteriser work. An
+  // item that is only moved is drawn at its place without a transform.
   painter.setTransform(QTransform());
   painter.setClipRegion(area);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  bool clippedNow = false;
+  bool clippedNow = false, transformed = false;
+  int smooth = -1;
+  qreal opacityNow = -1;
   for (size_t i = first; i < items.size(); ++i) {
     const Item& item = items[i];
     if (!item.bounds.intersects(tile)) continue;
     if (item.clipped || clippedNow) {
       painter.setTransform(QTransform());
+      transformed = false;
       painter.setClipRegion(item.clipped ? area & base.map(item.clip) : area);
       clippedNow = item.clipped;
     }
-    painter.setTransform(item.transform * base);
-    painter.setOpacity(item.opacity * inherited);
+    const QTransform full = item.transform * base;
+    QRectF target = item.target;
+    if (full.type() <= QTransform::TxTranslate) {
+      target.translate(full.dx(), full.dy());
+      if (transformed) painter.setTransform(QTransform());
+      transformed = false;
+    } else {
+      painter.setTransform(full);
+      transformed = true;
+    }
+    if (const qreal opacity = item.opacity * inherited; opacity != opacityNow) {
+      painter.setOpacity(opacity);
+      opacityNow = opacity;
+    }
     if (item.image.isNull()) {
       // As Qt draws a rectangle node: smoothed edges, for one that is turned.
       painter.setRenderHint(QPainter::Antialiasing, true);
-      painter.fillRect(item.target, item.color);
+      painter.fillRect(target, item.color);
       painter.setRenderHint(QPainter::Antialiasing, false);
     } else {
-      painter.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
-      if (!DrawCoreAsCopy(painter, item, item.opacity * inherited))
-        painter.drawImage(item.target, item.image, item.source);
+      if (int(item.smooth) != smooth) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
+        smooth = int(item.smooth);
+      }
+      if (transformed || !DrawCoreAsCopy(painter, item, target, bounds, opacityNow))
+        painter.drawImage(target, item.image, item.source);
     }
   }
 }

@@ -429,10 +429,21 @@ SceneMirror::State::Shown SceneMirror::State::Cached(const QString& key, quint64
 
 namespace {
 
-// The `from` part of a picture scaled to `size`, and of that the `part` that is drawn; whole
-// pictures and parts are taken as they are, not copied.
+// The `from` part of a picture scaled to `size`, and of that the `part` that is drawn. Made
+// larger, a picture is sampled between its pixels, as the rasteriser draws a picture scaled up
+// (in half the time of a smooth scale), and only the part is drawn; made smaller, it is scaled
+// smoothly, every pixel of the picture counted.
 QImage AtSize(const QImage& picture, const QRect& from, QSize size, const QRect& part) {
   const QImage source = from == picture.rect() ? picture : picture.copy(from);
+  if (size.width() >= source.width() && size.height() >= source.height()) {
+    QImage out(part.size(), source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(-part.topLeft()), QSizeF(size)), source, QRectF(source.rect()));
+    return out;
+  }
   const QImage scaled = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return part == scaled.rect() ? scaled : scaled.copy(part);
 }
@@ -799,7 +810,10 @@ void SceneMirror::State::UpdateSkeleton(Mirror& m, SkeletonGraphic* g, Color col
       shown = Cached(key, picture->version(), tinted, make);
     } else {
       shown = Cached(key + QStringLiteral("|@%1x%2").arg(pixels.width()).arg(pixels.height()), picture->version(), tinted,
-                     [&] { return make().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+                     [&] {
+                       const QImage whole = make();
+                       return AtSize(whole, whole.rect(), pixels, QRect(QPoint(0, 0), pixels));
+                     });
     }
     if (!shown.texture) continue;
     const bool modeChanged = p.pixels != pixels;
