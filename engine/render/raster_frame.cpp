@@ -328,13 +328,19 @@ struct RasterFrame::State {
   QSize size;
   bool invalid = true;
   int marked = 0;
+  std::vector<std::vector<quint32>> inTile;  // by tile, the items that reach into it, in order
 
-  void Paint(QPainter& painter, QRect tile, const QTransform& base, const QRegion* given, qreal inherited) const;
+  void Paint(QPainter& painter, size_t index, QRect tile, const QTransform& base, const QRegion* given,
+             qreal inherited) const;
+  // The topmost item that covers the whole tile, whose place in `inTile` painting starts from;
+  // the tile's first item when none covers it.
+  size_t FirstShown(size_t index, const QRect& tile) const;
 };
 
 class RasterFrame::Tile final : public QSGRenderNode {
  public:
-  Tile(std::shared_ptr<const State> state, QRect rect) : state_(std::move(state)), rect_(rect) {}
+  Tile(std::shared_ptr<const State> state, size_t index, QRect rect)
+      : state_(std::move(state)), index_(index), rect_(rect) {}
 
   void SetOpaque(bool opaque) { opaque_ = opaque; }
   const QRect& area() const { return rect_; }
@@ -357,14 +363,14 @@ class RasterFrame::Tile final : public QSGRenderNode {
     const QTransform base = matrix()->toTransform();
     const QRegion* asked = rs->clipRegion();
     if (!opaque_ || changed.isEmpty() || !state_->alone || !asked || asked->isEmpty()) {
-      state_->Paint(*painter, rect_, base, asked, inheritedOpacity());
+      state_->Paint(*painter, index_, rect_, base, asked, inheritedOpacity());
       return;
     }
     // Whatever else Qt draws here lies under another view's change or drawing.
     const QRect tile = base.mapRect(QRectF(rect_)).toAlignedRect();
     const QRect around = (base.mapRect(QRectF(changed)).toAlignedRect() | (others & tile).boundingRect()) & tile;
     const QRegion area = *asked & around;
-    if (!area.isEmpty()) state_->Paint(*painter, rect_, base, &area, inheritedOpacity());
+    if (!area.isEmpty()) state_->Paint(*painter, index_, rect_, base, &area, inheritedOpacity());
   }
   StateFlags changedStates() const override { return {}; }
   RenderingFlags flags() const override {
@@ -374,23 +380,24 @@ class RasterFrame::Tile final : public QSGRenderNode {
 
  private:
   std::shared_ptr<const State> state_;
+  size_t index_;
   QRect rect_;
   QRect changed_;
   bool opaque_ = false;
 };
 
-void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& base, const QRegion* given,
+size_t RasterFrame::State::FirstShown(size_t index, const QRect& tile) const {
+  const std::vector<quint32>& here = inTile[index];
+  for (size_t k = here.size(); k-- > 0;)
+    if (items[here[k]].cover.contains(tile)) return k;
+  return 0;
+}
+
+void RasterFrame::State::Paint(QPainter& painter, size_t index, QRect tile, const QTransform& base, const QRegion* given,
                                qreal inherited) const {
   const QRegion area = given && !given->isEmpty() ? *given : base.map(QRegion(tile));
   const QRect bounds = area.boundingRect();
-  // The topmost item that covers the whole tile hides everything before it.
-  size_t first = 0;
-  for (size_t i = items.size(); i-- > 0;) {
-    if (items[i].cover.contains(tile)) {
-      first = i;
-      break;
-    }
-  }
+  const std::vector<quint32>& here = inTile[index];
   // The painter's state is set only where it changes: every change costs the rasteriser work. An
   // item that is only moved is drawn at its place without a transform.
   painter.setTransform(QTransform());
@@ -399,9 +406,8 @@ void RasterFrame::State::Paint(QPainter& painter, QRect tile, const QTransform& 
   bool clippedNow = false, transformed = false;
   int smooth = -1;
   qreal opacityNow = -1;
-  for (size_t i = first; i < items.size(); ++i) {
-    const Item& item = items[i];
-    if (!item.bounds.intersects(tile)) continue;
+  for (size_t k = FirstShown(index, tile); k < here.size(); ++k) {
+    const Item& item = items[here[k]];
     if (item.clipped || clippedNow) {
       painter.setTransform(QTransform());
       transformed = false;
@@ -476,7 +482,7 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
       for (int c = 0; c < s.columns; ++c) {
         const QRect area(c * kTileWidth, r * kTileHeight, std::min(kTileWidth, pixels.width() - c * kTileWidth),
                          std::min(kTileHeight, pixels.height() - r * kTileHeight));
-        auto* tile = new Tile(s_, area);
+        auto* tile = new Tile(s_, s.tiles.size(), area);
         s.tiles.push_back(tile);
         appendChildNode(tile);
       }
@@ -489,25 +495,35 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   const QRect whole(QPoint(0, 0), pixels);
   const std::vector<QRect> damage = s.invalid ? std::vector<QRect>{whole} : Damage(s.items, items, whole);
   s.items = std::move(items);
+  // Every item listed for the tiles it reaches into.
+  s.inTile.resize(s.tiles.size());
+  for (std::vector<quint32>& list : s.inTile) list.clear();
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    const QRect r = s.items[i].bounds & whole;
+    if (r.isEmpty()) continue;
+    for (int row = r.top() / kTileHeight; row <= r.bottom() / kTileHeight; ++row)
+      for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col)
+        s.inTile[size_t(row * s.columns + col)].push_back(quint32(i));
+  }
   s.invalid = false;
 
   // What changed in each tile, as one rectangle: a tile draws the rectangle around its changes
   // anyway, and so does another view's tile beneath or above it.
-  std::vector<QRect> inTile(s.tiles.size());
+  std::vector<QRect> changedIn(s.tiles.size());
   for (const QRect& d : damage) {
     const QRect r = d & whole;
     if (r.isEmpty()) continue;
     for (int row = r.top() / kTileHeight; row <= r.bottom() / kTileHeight; ++row)
       for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col) {
         const size_t i = size_t(row * s.columns + col);
-        inTile[i] |= r & s.tiles[i]->area();
+        changedIn[i] |= r & s.tiles[i]->area();
       }
   }
   QRegion changed;
   for (size_t i = 0; i < s.tiles.size(); ++i)
-    if (!inTile[i].isEmpty()) {
-      changed += inTile[i];
-      s.tiles[i]->Changed(inTile[i]);
+    if (!changedIn[i].isEmpty()) {
+      changed += changedIn[i];
+      s.tiles[i]->Changed(changedIn[i]);
     }
   {
     const QMutexLocker hold(&changesLock);
@@ -529,10 +545,10 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   }
   s.marked = 0;
   for (size_t i = 0; i < s.tiles.size(); ++i) {
-    if (inTile[i].isEmpty()) continue;
+    if (changedIn[i].isEmpty()) continue;
     Tile* tile = s.tiles[i];
-    tile->SetOpaque(std::any_of(s.items.begin(), s.items.end(),
-                                [&](const Item& item) { return item.cover.contains(tile->area()); }));
+    const std::vector<quint32>& here = s.inTile[i];
+    tile->SetOpaque(!here.empty() && s.items[here[s.FirstShown(i, tile->area())]].cover.contains(tile->area()));
     tile->markDirty(QSGNode::DirtyMaterial);
     ++s.marked;
   }
