@@ -1,5 +1,6 @@
 #include "engine/ui/text.h"
 
+#include <QCache>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -178,7 +179,28 @@ float Text::preferredHeight() const {
 QImage Text::Rasterize(Vec2 size, float scale, QRectF& area) const {
   area = {};
   if (text_.isEmpty() || scale <= 0) return {};
-  const QFont f = MakeFont(font_, int(std::lround(fontSize_ * scale)), style_);
+  const int pixelSize = int(std::lround(fontSize_ * scale));
+  const Color c = drawColor();
+  const QColor pen = QColor::fromRgbF(c.r, c.g, c.b, 1);
+  // Laying out and drawing glyphs is most of what a text costs; the same text drawn again (a
+  // screen opened again, a node scrolled back into view, a character met twice) takes the
+  // picture made before. Kept by the thread that draws, as fonts are.
+  struct Made {
+    QImage image;
+    QRectF area;
+  };
+  thread_local QCache<QString, Made> made(qsizetype(8) << 20);
+  const QString key = QStringList{text_, font_, QString::number(pixelSize), QString::number(int(style_)),
+                                  QString::number(double(size.x)), QString::number(double(size.y)),
+                                  QString::number(double(scale)), QString::number(double(lineSpacing_)),
+                                  QString::number(int(alignment_)), QString::number(int(hwrap_)),
+                                  QString::number(int(vwrap_)), QString::number(pen.rgb(), 16)}
+                          .join(QChar(0x1f));
+  if (const Made* known = made.object(key)) {
+    area = known->area;
+    return known->image;
+  }
+  const QFont f = MakeFont(font_, pixelSize, style_);
   Laid l = LayOut(text_, f, size, scale, lineSpacing_, alignment_, hwrap_, vwrap_);
   const QRect px = l.bounds.toAlignedRect().adjusted(-1, -1, 1, 1);
   if (px.isEmpty() || px.width() > 8192 || px.height() > 8192) return {};
@@ -187,11 +209,11 @@ QImage Text::Rasterize(Vec2 size, float scale, QRectF& area) const {
   {
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Color c = drawColor();
-    p.setPen(QColor::fromRgbF(c.r, c.g, c.b, 1));
+    p.setPen(pen);
     for (const QTextLine& line : l.lines) line.draw(&p, -QPointF(px.topLeft()));
   }
   area = QRectF(px.x() / scale, px.y() / scale, px.width() / scale, px.height() / scale);
+  made.insert(key, new Made{img, area}, img.sizeInBytes());
   return img;
 }
 
