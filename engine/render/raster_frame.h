@@ -73,8 +73,10 @@ class RasterFrame final : public QSGNode {
 
   // The largest tile, in the view's pixels. The software painter hands a draw of more than about
   // 95 rows to helper threads, which costs more than it saves for the parts of a frame that
-  // change, so tiles stay under it.
-  static constexpr int kTileWidth = 256, kTileHeight = 90;
+  // change, so tiles stay under it. They are wide: every tile a picture reaches into draws it
+  // again, with the painter's work of setting up each draw, and in a moving map nearly every row
+  // changes across its width anyway (narrower tiles cost a fling frame more).
+  static constexpr int kTileWidth = 1024, kTileHeight = 90;
 
  private:
   struct State;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/render/raster_frame.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "view_fixture.h"
@@ -136,20 +137,22 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
     std::function<void()> change;
     int mostTiles;  // of the tiled view of display 0; -1: any number
   };
-  const int all = int((kWidth + 255) / 256 * ((kHeight + 89) / 90));
+  // At this size the view's tiles are its rows.
+  const int columns = (kWidth + RasterFrame::kTileWidth - 1) / RasterFrame::kTileWidth;
+  const int all = columns * ((kHeight + RasterFrame::kTileHeight - 1) / RasterFrame::kTileHeight);
   const Step steps[] = {
       {"pictures drawn from copies at their size once it holds", [] {}, -1},
       {"nothing changes", [] {}, 0},
-      {"one ball moves a little", [&] { ball->setAnchoredPosition({-480, 210}); }, 4},
+      {"one ball moves a little", [&] { ball->setAnchoredPosition({-480, 210}); }, 2 * columns},
       {"the ball goes behind the hill", [&] { ball->SetAsFirstSibling(); }, all},
       {"the content scrolls by a fraction of a pixel", [&] { content->setAnchoredPosition({-37.4f, 0}); }, -1},
       {"it scrolls on", [&] { content->setAnchoredPosition({-81.9f, 3}); }, -1},
-      {"a turned ball turns on", [&] { turned->setLocalRotation(47); }, 6},
-      {"the peeking ball slides inside its window", [&] { peek->setAnchoredPosition({20, -30}); }, 6},
-      {"the ball is hidden", [&] { ball->SetActive(false); }, 4},
-      {"it comes back", [&] { ball->SetActive(true); }, 4},
+      {"a turned ball turns on", [&] { turned->setLocalRotation(47); }, 3 * columns},
+      {"the peeking ball slides inside its window", [&] { peek->setAnchoredPosition({20, -30}); }, 2 * columns},
+      {"the ball is hidden", [&] { ball->SetActive(false); }, 2 * columns},
+      {"it comes back", [&] { ball->SetActive(true); }, 2 * columns},
       {"the overlay's toast moves over the map", [&] { toast->setAnchoredPosition({200, -100}); }, 0},
-      {"a ball passes under the toast", [&] { ball->setAnchoredPosition({150, -90}); }, 8},
+      {"a ball passes under the toast", [&] { ball->setAnchoredPosition({150, -90}); }, 4 * columns},
       {"the toast goes", [&] { toast->SetActive(false); }, 0},
   };
   Grab();
@@ -165,7 +168,7 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
       EXPECT_LE(view_->tilesMarked() - tiles, step.mostTiles);
     }
   }
-  EXPECT_GE(all, 20);
+  EXPECT_GE(all, 6);
 }
 
 }  // namespace
