@@ -234,6 +234,38 @@ BENCHMARK(BM_LiteracyMapStillQtRenderer)->Unit(benchmark::kMillisecond)->Repetit
 BENCHMARK(BM_LiteracyMapFling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiteracyMapFlingWithoutCulling)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 
+// A fling as a child makes it: the map's own scroll view let go at the speed of a hard swipe
+// (the screen's width in a quarter of a second), the content gliding on and slowing as the view's
+// inertia has it, for four seconds; one repetition is one fling from the map's start, culling on.
+void LiteracyMapInertialFling(benchmark::State& state, bool tiled) {
+  Screen s("LessonRz");
+  s.view->setDrawsInTiles(tiled);
+  maps::LessonRzC* map = LiteracyMap(s);
+  engine::ScrollRect* scroll = map ? map->scrollRect() : nullptr;
+  if (!scroll) {
+    state.SkipWithError("the literacy map did not load");
+    return;
+  }
+  map->SetCulling(true);
+  engine::Node* content = map->Content();
+  const float start = content->localPosition().x;
+  int frame = 0;
+  FramePhases phases(s.window);
+  for (auto _ : state) {
+    if (frame++ == 0) scroll->setVelocity({-4.f * kWidth, 0});
+    s.engine.Tick(1.f / 60);
+    DrawFrame(s.window);
+  }
+  if (phases.frames() != frame) state.SkipWithError("a frame was not drawn");
+  phases.Report(state);
+  state.counters["travel_px"] = start - content->localPosition().x;
+}
+void BM_LiteracyMapInertialFling(benchmark::State& state) { LiteracyMapInertialFling(state, true); }
+// The same fling through Qt's software renderer: the yardstick in the same run.
+void BM_LiteracyMapInertialFlingQtRenderer(benchmark::State& state) { LiteracyMapInertialFling(state, false); }
+BENCHMARK(BM_LiteracyMapInertialFling)->Unit(benchmark::kMillisecond)->Iterations(240)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_LiteracyMapInertialFlingQtRenderer)->Unit(benchmark::kMillisecond)->Iterations(240)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+
 // Back from a lesson: the scene built, the map content made from its template and every node
 // found, the saved place restored, up to the first frame.
 void BM_LiteracyMapReturn(benchmark::State& state) {
