@@ -20,6 +20,9 @@ namespace engine {
 
 namespace {
 
+// The smallest opaque rectangle worth finding in a picture, and worth copying apart from the rest.
+constexpr int kCoreWidth = 128, kCoreHeight = 45;
+
 // Whether every pixel of the rectangle is fully opaque (premultiplied, alpha in the top byte).
 bool AllOpaque(const QImage& img, const QRect& r) {
   for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -94,9 +97,8 @@ QRect OpaqueCore(const QImage& img) {
 RasterPicture::RasterPicture(const QImage& image, bool findCore)
     : image_(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                      : image.convertToFormat(QImage::Format_RGB32)) {
-  // Only a core as large as a tile can hide what is beneath a tile (a picture is rarely drawn at
-  // more than twice its size).
-  const bool large = image_.width() * 2 >= RasterFrame::kTileWidth && image_.height() * 2 >= RasterFrame::kTileHeight;
+  // A small picture's core hides little and copies little.
+  const bool large = image_.width() >= kCoreWidth && image_.height() >= kCoreHeight;
   if (!findCore || !large || !image_.hasAlphaChannel()) return;
   // A picture freed while off screen and uploaded again when it comes back has the same core:
   // it is found once for the pixels it was made from. Copies made at a scale are new pixels every
@@ -149,10 +151,12 @@ QRectF OpaquePart(const Item& item) {
   if (item.image.isNull()) return item.color.alpha() == 255 ? item.target : QRectF();
   if (!item.image.hasAlphaChannel()) return item.target;
   if (item.core.isEmpty() || item.source.isEmpty()) return {};
-  // A pixel in from every side: a smoothly scaled edge blends the pixels beyond it.
-  const QRectF core = QRectF(item.core.adjusted(1, 1, -1, -1)) & item.source;
-  if (core.isEmpty()) return {};
   const qreal sx = item.target.width() / item.source.width(), sy = item.target.height() / item.source.height();
+  // A pixel in from every side where the picture is filtered or scaled: a smoothed edge blends the
+  // pixels beyond it. A picture drawn pixel for pixel is opaque to its core's edge.
+  const int in = item.smooth || sx != 1 || sy != 1 ? 1 : 0;
+  const QRectF core = QRectF(item.core.adjusted(in, in, -in, -in)) & item.source;
+  if (core.isEmpty()) return {};
   return {item.target.x() + (core.x() - item.source.x()) * sx, item.target.y() + (core.y() - item.source.y()) * sy,
           core.width() * sx, core.height() * sy};
 }
@@ -279,7 +283,7 @@ bool DrawCoreAsCopy(QPainter& painter, const Item& item, const QRectF& target, c
   if (QRectF(source) != item.source || target.size() != item.source.size()) return false;
   const QRect core = item.core & source;
   // A thin core saves less than the extra draws cost.
-  if (core.width() < RasterFrame::kTileWidth / 2 || core.height() < RasterFrame::kTileHeight / 2) return false;
+  if (core.width() < kCoreWidth || core.height() < kCoreHeight) return false;
   const QPointF shift = target.topLeft() - QPointF(source.topLeft());
   auto draw = [&](const QRect& part, const QImage& image, const QRectF& from) {
     const QRectF at(QPointF(part.topLeft()) + shift, QSizeF(part.size()));
@@ -332,9 +336,10 @@ struct RasterFrame::State {
 
   void Paint(QPainter& painter, size_t index, QRect tile, const QTransform& base, const QRegion* given,
              qreal inherited) const;
-  // The topmost item that covers the whole tile, whose place in `inTile` painting starts from;
-  // the tile's first item when none covers it.
-  size_t FirstShown(size_t index, const QRect& tile) const;
+  // Where in the tile's items painting starts: the topmost item that, with the opaque pictures
+  // above it, covers the whole tile (everything before it is hidden); the tile's first item when
+  // nothing covers it. `covered` says which.
+  size_t FirstShown(size_t index, const QRect& tile, bool* covered = nullptr) const;
 };
 
 class RasterFrame::Tile final : public QSGRenderNode {
@@ -386,10 +391,23 @@ class RasterFrame::Tile final : public QSGRenderNode {
   bool opaque_ = false;
 };
 
-size_t RasterFrame::State::FirstShown(size_t index, const QRect& tile) const {
+size_t RasterFrame::State::FirstShown(size_t index, const QRect& tile, bool* covered) const {
   const std::vector<quint32>& here = inTile[index];
-  for (size_t k = here.size(); k-- > 0;)
-    if (items[here[k]].cover.contains(tile)) return k;
+  QRegion opaque;  // of the items from k up, within the tile
+  for (size_t k = here.size(); k-- > 0;) {
+    const QRect cover = items[here[k]].cover & tile;
+    if (cover.isEmpty()) continue;
+    if (cover == tile) {
+      if (covered) *covered = true;
+      return k;
+    }
+    opaque += cover;
+    if (QRegion(tile).subtracted(opaque).isEmpty()) {
+      if (covered) *covered = true;
+      return k;
+    }
+  }
+  if (covered) *covered = false;
   return 0;
 }
 
@@ -547,8 +565,9 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   for (size_t i = 0; i < s.tiles.size(); ++i) {
     if (changedIn[i].isEmpty()) continue;
     Tile* tile = s.tiles[i];
-    const std::vector<quint32>& here = s.inTile[i];
-    tile->SetOpaque(!here.empty() && s.items[here[s.FirstShown(i, tile->area())]].cover.contains(tile->area()));
+    bool covered = false;
+    s.FirstShown(i, tile->area(), &covered);
+    tile->SetOpaque(covered);
     tile->markDirty(QSGNode::DirtyMaterial);
     ++s.marked;
   }

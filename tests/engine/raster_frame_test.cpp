@@ -86,7 +86,8 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
     g.setColorAt(1, QColor(230, 250, 255));
     p.fillRect(0, 0, 96, 54, g);
   }, {96, 54});
-  // A hill: a wavy crest over opaque ground, so that it hides what lies beneath most of it.
+  // A hill: a wavy crest over opaque ground, so that it hides what lies beneath most of it; two
+  // side by side hide the sky across the view's width, neither alone.
   SavePicture(pics + "/hill.png", [](QPainter& p) {
     QPainterPath crest;
     crest.moveTo(0, 60);
@@ -105,7 +106,8 @@ TEST_F(RasterFrameTest, EveryFrameIsQtsOwnAndOnlyTilesWhereSomethingChangedAreDr
     { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
       { "name": "Sky", "anchorMin": [0, 0], "anchorMax": [1, 1], "components": [ { "type": "Image", "sprite": "Pics/sky" } ] },
       { "name": "Content", "size": [1800, 1000], "children": [
-        { "name": "Hill", "position": [-300, -350], "size": [1000, 500], "components": [ { "type": "Image", "sprite": "Pics/hill" } ] },
+        { "name": "Hill", "position": [-500, -350], "size": [1000, 500], "components": [ { "type": "Image", "sprite": "Pics/hill" } ] },
+        { "name": "Next hill", "position": [500, -350], "size": [1000, 500], "components": [ { "type": "Image", "sprite": "Pics/hill" } ] },
         { "name": "Ball", "position": [-500, 200], "size": [200, 200], "components": [ { "type": "Image", "sprite": "Pics/ball" } ] },
         { "name": "Turned", "position": [300, 150], "size": [240, 240], "rotation": 30,
           "components": [ { "type": "Image", "sprite": "Pics/ball" } ] },
