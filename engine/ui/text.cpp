@@ -190,9 +190,9 @@ QImage Text::Rasterize(Vec2 size, float scale, QRectF& area) const {
     QRectF area;
   };
   thread_local QCache<QString, Made> made(qsizetype(8) << 20);
+  auto exact = [](float v) { return QString::number(double(v), 'g', 9); };  // every float apart
   const QString key = QStringList{text_, font_, QString::number(pixelSize), QString::number(int(style_)),
-                                  QString::number(double(size.x)), QString::number(double(size.y)),
-                                  QString::number(double(scale)), QString::number(double(lineSpacing_)),
+                                  exact(size.x), exact(size.y), exact(scale), exact(lineSpacing_),
                                   QString::number(int(alignment_)), QString::number(int(hwrap_)),
                                   QString::number(int(vwrap_)), QString::number(pen.rgb(), 16)}
                           .join(QChar(0x1f));
