@@ -333,13 +333,15 @@ struct RasterFrame::State {
   bool invalid = true;
   int marked = 0;
   std::vector<std::vector<quint32>> inTile;  // by tile, the items that reach into it, in order
+  std::vector<size_t> firstShown;            // by tile, where in its items painting starts
+  std::vector<bool> covered;                 // by tile, whether opaque pictures cover all of it
 
   void Paint(QPainter& painter, size_t index, QRect tile, const QTransform& base, const QRegion* given,
              qreal inherited) const;
   // Where in the tile's items painting starts: the topmost item that, with the opaque pictures
   // above it, covers the whole tile (everything before it is hidden); the tile's first item when
   // nothing covers it. `covered` says which.
-  size_t FirstShown(size_t index, const QRect& tile, bool* covered = nullptr) const;
+  size_t FirstShown(size_t index, const QRect& tile, bool* covered) const;
 };
 
 class RasterFrame::Tile final : public QSGRenderNode {
@@ -398,16 +400,16 @@ size_t RasterFrame::State::FirstShown(size_t index, const QRect& tile, bool* cov
     const QRect cover = items[here[k]].cover & tile;
     if (cover.isEmpty()) continue;
     if (cover == tile) {
-      if (covered) *covered = true;
+      *covered = true;
       return k;
     }
     opaque += cover;
     if (QRegion(tile).subtracted(opaque).isEmpty()) {
-      if (covered) *covered = true;
+      *covered = true;
       return k;
     }
   }
-  if (covered) *covered = false;
+  *covered = false;
   return 0;
 }
 
@@ -424,7 +426,7 @@ void RasterFrame::State::Paint(QPainter& painter, size_t index, QRect tile, cons
   bool clippedNow = false, transformed = false;
   int smooth = -1;
   qreal opacityNow = -1;
-  for (size_t k = FirstShown(index, tile); k < here.size(); ++k) {
+  for (size_t k = firstShown[index]; k < here.size(); ++k) {
     const Item& item = items[here[k]];
     if (item.clipped || clippedNow) {
       painter.setTransform(QTransform());
@@ -523,6 +525,13 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
       for (int col = r.left() / kTileWidth; col <= r.right() / kTileWidth; ++col)
         s.inTile[size_t(row * s.columns + col)].push_back(quint32(i));
   }
+  s.firstShown.resize(s.tiles.size());
+  s.covered.resize(s.tiles.size());
+  for (size_t i = 0; i < s.tiles.size(); ++i) {
+    bool covered = false;
+    s.firstShown[i] = s.FirstShown(i, s.tiles[i]->area(), &covered);
+    s.covered[i] = covered;
+  }
   s.invalid = false;
 
   // What changed in each tile, as one rectangle: a tile draws the rectangle around its changes
@@ -565,9 +574,7 @@ void RasterFrame::Update(QSizeF size, QPointF offset, bool alone) {
   for (size_t i = 0; i < s.tiles.size(); ++i) {
     if (changedIn[i].isEmpty()) continue;
     Tile* tile = s.tiles[i];
-    bool covered = false;
-    s.FirstShown(i, tile->area(), &covered);
-    tile->SetOpaque(covered);
+    tile->SetOpaque(s.covered[i]);
     tile->markDirty(QSGNode::DirtyMaterial);
     ++s.marked;
   }

@@ -18,10 +18,10 @@
 // renderer never sees the nodes the mirror changes. Pictures are RasterPicture textures, which
 // keep their pixels ready to draw.
 #include <QImage>
+#include <QPointF>
 #include <QRegion>
 #include <QSGNode>
 #include <QSGTexture>
-#include <QPointF>
 #include <QSizeF>
 
 #include <memory>
